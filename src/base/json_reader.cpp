@@ -1,0 +1,136 @@
+#include "base/json_reader.h"
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+
+namespace kestrova::json {
+namespace {
+
+Error SimdError(simdjson::error_code code) { return Error(simdjson::error_message(code)); }
+
+std::string_view TypeName(simdjson::ondemand::json_type type) {
+  using T = simdjson::ondemand::json_type;
+  switch (type) {
+    case T::array: return "array";
+    case T::object: return "object";
+    case T::number: return "number";
+    case T::string: return "string";
+    case T::boolean: return "bool";
+    case T::null: return "null";
+  }
+  return "value";
+}
+
+// Null check first: a null never changes a scalar. Returns true when the value is null.
+Result<bool> IsNull(Value& value) {
+  simdjson::ondemand::json_type type;
+  if (auto err = value.type().get(type)) return Fail(SimdError(err));
+  return type == simdjson::ondemand::json_type::null;
+}
+
+Status Mismatch(Value& value, std::string_view key, std::string_view wanted) {
+  simdjson::ondemand::json_type type;
+  if (auto err = value.type().get(type)) return Fail(SimdError(err));
+  return Fail(fmt::format("cannot unmarshal {} into field \"{}\" of type {}", TypeName(type), key,
+                          wanted));
+}
+
+}  // namespace
+
+Status ParseDocument(std::string_view text, const std::function<Status(Value&)>& read) {
+  thread_local simdjson::ondemand::parser parser;
+  const simdjson::padded_string padded(text);
+  simdjson::ondemand::document doc;
+  if (auto err = parser.iterate(padded).get(doc)) return Fail(SimdError(err));
+  Value root;
+  if (auto err = doc.get_value().get(root)) return Fail(SimdError(err));
+  TRY(read(root));
+  const char* rest = nullptr;
+  if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) {
+    return Fail("invalid character after top-level value");
+  }
+  return Ok();
+}
+
+Status ReadObject(Value& value, std::string_view key,
+                  const std::function<Status(std::string_view, Value&)>& field) {
+  TRY_ASSIGN(const bool null, IsNull(value));
+  if (null) return Ok();
+  simdjson::ondemand::object object;
+  if (value.get_object().get(object)) return Mismatch(value, key, "object");
+  std::string lowerKey;
+  for (auto member : object) {
+    std::string_view key;
+    if (auto err = member.unescaped_key().get(key)) return Fail(SimdError(err));
+    lowerKey.assign(key);
+    for (char& c : lowerKey) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    Value inner;
+    if (auto err = member.value().get(inner)) return Fail(SimdError(err));
+    TRY(field(lowerKey, inner));
+  }
+  return Ok();
+}
+
+Status ReadArray(Value& value, std::string_view key, const std::function<Status(Value&)>& element) {
+  TRY_ASSIGN(const bool null, IsNull(value));
+  if (null) return Ok();
+  simdjson::ondemand::array array;
+  if (value.get_array().get(array)) return Mismatch(value, key, "array");
+  for (auto item : array) {
+    Value inner;
+    if (auto err = item.get(inner)) return Fail(SimdError(err));
+    TRY(element(inner));
+  }
+  return Ok();
+}
+
+Status ReadString(Value& value, std::string_view key, std::string& out) {
+  TRY_ASSIGN(const bool null, IsNull(value));
+  if (null) return Ok();
+  std::string_view text;
+  if (value.get_string().get(text)) return Mismatch(value, key, "string");
+  out.assign(text);
+  return Ok();
+}
+
+Status ReadInt(Value& value, std::string_view key, int64_t& out) {
+  TRY_ASSIGN(const bool null, IsNull(value));
+  if (null) return Ok();
+  int64_t number;
+  if (value.get_int64().get(number)) return Mismatch(value, key, "int64");
+  out = number;
+  return Ok();
+}
+
+Status ReadBool(Value& value, std::string_view key, bool& out) {
+  TRY_ASSIGN(const bool null, IsNull(value));
+  if (null) return Ok();
+  bool flag;
+  if (value.get_bool().get(flag)) return Mismatch(value, key, "bool");
+  out = flag;
+  return Ok();
+}
+
+Status ReadTime(Value& value, std::string_view key, Timestamp& out) {
+  std::string text;
+  TRY_ASSIGN(const bool null, IsNull(value));
+  if (null) return Ok();
+  TRY(ReadString(value, key, text));
+  TRY_ASSIGN(out, ParseRFC3339(text));
+  return Ok();
+}
+
+Status ReadStringList(Value& value, std::string_view key, std::vector<std::string>& out) {
+  out.clear();
+  return ReadArray(value, key, [&](Value& item) -> Status {
+    std::string text;
+    TRY(ReadString(item, key, text));
+    out.push_back(std::move(text));
+    return Ok();
+  });
+}
+
+}  // namespace kestrova::json

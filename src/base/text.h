@@ -1,0 +1,27 @@
+#pragma once
+// Small text helpers shared by every layer. Letter-case folding is ASCII only: names and
+// paths may hold any bytes, and folding never changes a byte outside A-Z.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova {
+
+std::string ToLower(std::string_view text);
+bool EqualFold(std::string_view a, std::string_view b);
+bool StartsWithFold(std::string_view text, std::string_view prefix);
+
+// Trims ASCII white space (blank, tab, line feed, vertical tab, form feed, carriage return).
+std::string_view TrimSpace(std::string_view text);
+
+// The text in double quotes with quotes, backslashes, control characters and bytes that are
+// not valid UTF-8 escaped; printable characters of any script stay as they are.
+std::string Quote(std::string_view text);
+
+std::string Join(const std::vector<std::string>& parts, std::string_view separator);
+
+// Whether `text` is well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace kestrova

@@ -1,0 +1,101 @@
+#pragma once
+// File-system services. Every OS error is converted once, in the platform implementation,
+// into an Error that carries its std::error_code and names the path.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "base/time.h"
+
+namespace kestrova::platform {
+
+enum class FileKind { kRegular, kDirectory, kSymlink, kOther };
+
+struct FileInfo {
+  FileKind kind = FileKind::kOther;
+  int64_t size = 0;
+  Timestamp modTime;
+  bool IsDir() const { return kind == FileKind::kDirectory; }
+};
+
+struct DirEntry {
+  std::string name;
+  FileKind kind = FileKind::kOther;  // as listed, links not followed
+};
+
+// Marker in the names of temporary files; names holding it are never user data of ours.
+inline constexpr std::string_view kTempMarker = ".kestrova-tmp-";
+bool IsTempName(std::string_view name);
+
+Result<FileInfo> Stat(const std::string& path);   // follows links
+Result<FileInfo> Lstat(const std::string& path);  // the entry itself
+bool Exists(const std::string& path);
+
+// Entries of a folder in ascending byte order of their names ("." and ".." left out).
+Result<std::vector<DirEntry>> ReadDir(const std::string& path);
+
+Result<std::string> ReadFile(const std::string& path);
+
+// Writes `data` to a temporary file beside `path`, flushes it to disk and renames it over
+// `path`, so readers see the old or the new content, never a mix.
+Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644);
+
+// Creates a folder and its missing parents; an existing folder is fine.
+Status MakeDirs(const std::string& path, unsigned mode = 0755);
+Status Rename(const std::string& from, const std::string& to);
+// Removes a file or an empty folder.
+Status Remove(const std::string& path);
+// Removes a folder with everything below it; a missing path is fine.
+Status RemoveAll(const std::string& path);
+// Flushes a folder's entries (after renames into it) to disk.
+Status SyncDir(const std::string& path);
+// Flushes every file system's pending writes (one call per snapshot instead of one per file).
+void SyncAll();
+Result<std::string> CurrentDir();
+// A new empty temporary folder below the system's temp folder.
+Result<std::string> MakeTempDir(std::string_view prefix);
+
+// An open file, closed on destruction.
+class File {
+ public:
+  static Result<File> OpenRead(const std::string& path);
+  // Creates a new file that did not exist (O_EXCL) with `mode` before the umask.
+  static Result<File> CreateNew(const std::string& path, unsigned mode);
+  // Opens for writing, truncating, creating with `mode` when missing.
+  static Result<File> OpenTruncate(const std::string& path, unsigned mode);
+  // Opens an existing file for writing at zero length, without creating it.
+  static Result<File> OpenTruncateExisting(const std::string& path);
+  // Opens for appending, creating with `mode` when missing.
+  static Result<File> OpenAppend(const std::string& path, unsigned mode);
+
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Reads up to `size` bytes; 0 at the end of the file.
+  Result<size_t> Read(char* buffer, size_t size);
+  // Writes all of `data` (one write call for a short line).
+  Status Write(std::string_view data);
+  Status Sync();
+  Result<FileInfo> Info();
+  Status Close();
+  const std::string& Path() const { return path_; }
+
+ // Adopts an open descriptor (platform implementations only).
+  static File FromFd(int fd, std::string path);
+
+ private:
+  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::string path_;
+};
+
+// A unique temporary name beside `path` holding kTempMarker.
+std::string TempSibling(const std::string& path);
+
+}  // namespace kestrova::platform

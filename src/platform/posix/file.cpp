@@ -1,0 +1,282 @@
+#include "platform/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fmt/format.h>
+#include <random>
+
+#include "base/path.h"
+#include "platform/posix/os_error.h"
+
+namespace kestrova::platform {
+namespace {
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISLNK(mode)) return FileKind::kSymlink;
+  return FileKind::kOther;
+}
+
+FileInfo InfoOf(const struct stat& st) {
+  return FileInfo{KindOf(st.st_mode), static_cast<int64_t>(st.st_size),
+                  Timestamp::FromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)};
+}
+
+Result<File> OpenWith(const std::string& path, int flags, unsigned mode, std::string_view op) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Fail(OsError(errno, op, path));
+  return File::FromFd(fd, path);
+}
+
+}  // namespace
+
+bool IsTempName(std::string_view name) { return name.find(kTempMarker) != std::string_view::npos; }
+
+std::string TempSibling(const std::string& path) {
+  static std::atomic<uint64_t> counter{0};
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  return fmt::format("{}{}{}-{:x}{:x}", path, kTempMarker, ::getpid(), counter.fetch_add(1),
+                     rng() & 0xffffff);
+}
+
+Result<FileInfo> Stat(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Fail(OsError(errno, "stat", path));
+  return InfoOf(st);
+}
+
+Result<FileInfo> Lstat(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return Fail(OsError(errno, "lstat", path));
+  return InfoOf(st);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+Result<std::vector<DirEntry>> ReadDir(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return Fail(OsError(errno, "open", path));
+  std::vector<DirEntry> entries;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    FileKind kind = FileKind::kOther;
+    switch (entry->d_type) {
+      case DT_REG: kind = FileKind::kRegular; break;
+      case DT_DIR: kind = FileKind::kDirectory; break;
+      case DT_LNK: kind = FileKind::kSymlink; break;
+      case DT_UNKNOWN: {
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+          kind = KindOf(st.st_mode);
+        }
+        break;
+      }
+      default: break;
+    }
+    entries.push_back(DirEntry{std::string(name), kind});
+    errno = 0;
+  }
+  const int readErr = errno;
+  ::closedir(dir);
+  if (readErr != 0) return Fail(OsError(readErr, "readdir", path));
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+Result<std::string> ReadFile(const std::string& path) {
+  TRY_ASSIGN(File file, File::OpenRead(path));
+  std::string data;
+  TRY_ASSIGN(const FileInfo info, file.Info());
+  data.reserve(static_cast<size_t>(std::max<int64_t>(info.size, 0)) + 1);
+  char buffer[65536];
+  for (;;) {
+    TRY_ASSIGN(const size_t n, file.Read(buffer, sizeof buffer));
+    if (n == 0) break;
+    data.append(buffer, n);
+  }
+  return data;
+}
+
+Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+  const std::string temp = TempSibling(path);
+  auto written = [&]() -> Status {
+    TRY_ASSIGN(File file, File::CreateNew(temp, mode));
+    TRY(file.Write(data));
+    TRY(file.Sync());
+    TRY(file.Close());
+    return Rename(temp, path);
+  }();
+  if (!written) ::unlink(temp.c_str());
+  return written;
+}
+
+Status MakeDirs(const std::string& path, unsigned mode) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Ok();
+    return Fail(OsError(ENOTDIR, "mkdir", path));
+  }
+  const std::string parent = path::Dir(path);
+  if (parent != path && parent != "." && parent != "/") TRY(MakeDirs(parent, mode));
+  if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
+    return Fail(OsError(errno, "mkdir", path));
+  }
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return Fail(OsError(ENOTDIR, "mkdir", path));
+  }
+  return Ok();
+}
+
+Status Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    return Fail(OsError(errno, "rename " + from, to));
+  }
+  return Ok();
+}
+
+Status Remove(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) return Ok();
+  const int err = errno;
+  if (err == EISDIR || err == EPERM) {
+    if (::rmdir(path.c_str()) == 0) return Ok();
+    return Fail(OsError(errno, "remove", path));
+  }
+  return Fail(OsError(err, "remove", path));
+}
+
+Status RemoveAll(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return Ok();
+    return Fail(OsError(errno, "lstat", path));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    TRY_ASSIGN(const auto entries, ReadDir(path));
+    for (const auto& entry : entries) TRY(RemoveAll(path::Join(path, entry.name)));
+    if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return Fail(OsError(errno, "remove", path));
+    return Ok();
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail(OsError(errno, "remove", path));
+  return Ok();
+}
+
+Status SyncDir(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(OsError(errno, "open", path));
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) return Fail(OsError(err, "sync", path));
+  return Ok();
+}
+
+void SyncAll() { ::sync(); }
+
+Result<std::string> CurrentDir() {
+  std::string buffer(4096, '\0');
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return Fail(OsError(errno, "getwd"));
+  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+  return buffer;
+}
+
+Result<std::string> MakeTempDir(std::string_view prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = path::Join(tmp && *tmp ? tmp : "/tmp", std::string(prefix) + "XXXXXX");
+  if (::mkdtemp(pattern.data()) == nullptr) return Fail(OsError(errno, "mkdtemp", pattern));
+  return pattern;
+}
+
+// ---- File ----
+
+File File::FromFd(int fd, std::string path) { return File(fd, std::move(path)); }
+
+Result<File> File::OpenRead(const std::string& path) {
+  return OpenWith(path, O_RDONLY, 0, "open");
+}
+Result<File> File::CreateNew(const std::string& path, unsigned mode) {
+  return OpenWith(path, O_WRONLY | O_CREAT | O_EXCL, mode, "open");
+}
+Result<File> File::OpenTruncate(const std::string& path, unsigned mode) {
+  return OpenWith(path, O_WRONLY | O_CREAT | O_TRUNC, mode, "open");
+}
+Result<File> File::OpenTruncateExisting(const std::string& path) {
+  return OpenWith(path, O_WRONLY | O_TRUNC, 0, "open");
+}
+Result<File> File::OpenAppend(const std::string& path, unsigned mode) {
+  return OpenWith(path, O_WRONLY | O_CREAT | O_APPEND, mode, "open");
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<size_t> File::Read(char* buffer, size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return Fail(OsError(errno, "read", path_));
+  }
+}
+
+Status File::Write(std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd_, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(OsError(errno, "write", path_));
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return Ok();
+}
+
+Status File::Sync() {
+  if (::fdatasync(fd_) != 0) return Fail(OsError(errno, "sync", path_));
+  return Ok();
+}
+
+Result<FileInfo> File::Info() {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return Fail(OsError(errno, "stat", path_));
+  return InfoOf(st);
+}
+
+Status File::Close() {
+  if (fd_ < 0) return Ok();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) return Fail(OsError(errno, "close", path_));
+  return Ok();
+}
+
+}  // namespace kestrova::platform

@@ -1,0 +1,43 @@
+#pragma once
+// Lists the files of a project folder that its rules select, with change hints from the
+// metadata of the previous snapshot.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/error.h"
+#include "base/time.h"
+#include "project/rules.h"
+
+namespace kestrova {
+
+struct FileMeta {
+  std::string RelPath;
+  int64_t Size = 0;
+  Timestamp ModTime;
+  std::string Hash;
+};
+
+using FileMetaMap = std::unordered_map<std::string, FileMeta>;
+
+struct Candidate {
+  std::string AbsPath;
+  std::string RelPath;
+  int64_t Size = 0;
+  Timestamp ModTime;
+  bool NeedsHash = true;
+};
+
+struct ScanResult {
+  std::vector<Candidate> Files;
+};
+
+Result<ScanResult> ProjectFiles(const FileMetaMap& previous, const Rules& rules);
+
+bool shouldExcludeFile(std::string_view relPath, std::string_view name, const Rules& rules);
+bool matchesExcludeFileGlobs(std::string_view relPath, std::string_view name, const Rules& rules);
+bool isDatabaseArtifact(std::string_view name);
+
+}  // namespace kestrova
