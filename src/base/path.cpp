@@ -74,7 +74,8 @@ bool RelativeBelow(std::string_view base, std::string_view target, std::string& 
     rel = ".";
     return true;
   }
-  const std::string prefix = b == "/" ? b : b + "/";
+  std::string prefix = b;
+  if (prefix != "/") prefix += '/';
   if (t.compare(0, prefix.size(), prefix) != 0) return false;
   rel = t.substr(prefix.size());
   return true;
