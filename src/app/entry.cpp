@@ -1,7 +1,102 @@
 #include "app/entry.h"
 
-namespace kestrova {
+#include <cstdio>
+#include <fmt/format.h>
 
-int RunEntry(const std::vector<std::string>& args) { return args.empty() ? 0 : 1; }
+#include "app/app.h"
+#include "app/desktop.h"
+#include "app/service.h"
+#include "app/update_modes.h"
+#include "base/text.h"
+#include "platform/console.h"
+#include "platform/signals.h"
+#include "platform/single_instance.h"
+
+namespace kestrova {
+namespace {
+
+constexpr std::string_view kMainWindowTitle = "Zerrin自动备份工具";
+
+constexpr std::string_view kHelpText =
+    "Kestrova - local backup tool for code projects\n"
+    "\n"
+    "Usage:\n"
+    "  kestrova run\n"
+    "  kestrova add --name NAME --root PATH [--ext .go,.ts] [--exclude-dirs .git,node_modules]\n"
+    "  kestrova snapshot [--project NAME] [--reason manual]\n"
+    "  kestrova cleanup [--project NAME] [--keep N]\n"
+    "  kestrova restore --project NAME --snapshot SNAPSHOT_ID [--file RELPATH] [--dest PATH] "
+    "[--preview] [--delete]\n"
+    "  kestrova doctor [--project NAME]\n";
+
+Status RunDesktopMode(bool startHidden) {
+  TRY_ASSIGN(platform::SingleInstance instance, platform::AcquireSingleInstance());
+  if (!instance.acquired) {
+    platform::ActivateWindowByTitle(kMainWindowTitle);
+    return Ok();
+  }
+  platform::HideConsoleWindow();
+  TRY_ASSIGN(std::unique_ptr<Service> service, Service::NewService());
+  Status result = RunDesktop(*service, startHidden);
+  (void)service->Close();
+  return result;
+}
+
+Status RunCommand(const std::vector<std::string>& args, std::stop_token token) {
+  platform::AttachConsole();
+  TRY_ASSIGN(std::unique_ptr<Service> service, Service::NewService());
+  App app(std::move(service));
+  const std::string command = ToLower(args.front());
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "-h" || command == "help" || command == "--help") {
+    std::fwrite(kHelpText.data(), 1, kHelpText.size(), stdout);
+    std::fputc('\n', stdout);
+    return app.Close();
+  }
+  if (command == "add") return app.Add(rest);
+  if (command == "snapshot") return app.Snapshot(rest);
+  if (command == "cleanup") return app.Cleanup(rest);
+  if (command == "restore") return app.Restore(rest);
+  if (command == "doctor") return app.Doctor(rest);
+  if (command == "run") {
+    TRY_ASSIGN(platform::SingleInstance instance, platform::AcquireSingleInstance());
+    if (!instance.acquired) {
+      (void)app.Close();
+      platform::ActivateWindowByTitle(kMainWindowTitle);
+      return Fail("kestrova is already running");
+    }
+    return app.Run(token);
+  }
+  (void)app.Close();
+  return Fail("unknown command: " + args.front());
+}
+
+Status RunModes(std::vector<std::string> args) {
+  platform::FreeConsoleWindow();
+  if (!args.empty()) {
+    const std::string mode = ToLower(args.front());
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (mode == "update") return RunUpdateMode(rest);
+    if (mode == "updated") {
+      TRY(RunUpdatedMode(rest));
+      args.clear();  // the updated program opens its window, not hidden
+    }
+  }
+  const platform::SignalCancellation signals;
+  if (args.empty() || (args.size() == 1 && EqualFold(args.front(), "tray"))) {
+    return RunDesktopMode(!args.empty());
+  }
+  return RunCommand(args, signals.Token());
+}
+
+}  // namespace
+
+int RunEntry(const std::vector<std::string>& args) {
+  const Status status = RunModes(args);
+  std::fflush(stdout);
+  if (status) return 0;
+  fmt::print(stderr, "error: {}\n", status.error().Message());
+  return 1;
+}
 
 }  // namespace kestrova

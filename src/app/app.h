@@ -1,0 +1,31 @@
+#pragma once
+// The command-line front end: parses each command's flags, calls one operation of the
+// Service, prints the outcome, and closes the Service when the command ends.
+
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "app/service.h"
+#include "base/error.h"
+
+namespace kestrova {
+
+class App {
+ public:
+  explicit App(std::unique_ptr<Service> service) : service(std::move(service)) {}
+
+  Status Add(const std::vector<std::string>& args);
+  Status Snapshot(const std::vector<std::string>& args);
+  Status Cleanup(const std::vector<std::string>& args);
+  Status Restore(const std::vector<std::string>& args);
+  Status Doctor(const std::vector<std::string>& args);
+  Status Run(std::stop_token token);
+  Status Close();
+
+ private:
+  std::unique_ptr<Service> service;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+
+#include "base/time.h"
+
+namespace kestrova::platform {
+
+// Offset of the local time zone from UTC at instant `t`, in seconds.
+int64_t LocalOffsetSeconds(Timestamp t);
+
+// `t` as local calendar time.
+inline CivilTime ToLocalCivil(Timestamp t) { return ToCivil(t, LocalOffsetSeconds(t)); }
+
+}  // namespace kestrova::platform

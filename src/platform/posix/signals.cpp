@@ -1,0 +1,54 @@
+#include "platform/signals.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace kestrova::platform {
+
+struct SignalCancellation::State {
+  sigset_t previousMask;
+  int signalFd = -1;
+  int wakeFd = -1;  // written on destruction to end the waiting thread
+  std::thread waiter;
+};
+
+SignalCancellation::SignalCancellation() : state_(std::make_unique<State>()) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, &state_->previousMask);
+  state_->signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC);
+  state_->wakeFd = ::eventfd(0, EFD_CLOEXEC);
+  if (state_->signalFd < 0 || state_->wakeFd < 0) return;  // signals then stay pending
+  state_->waiter = std::thread([state = state_.get(), source = source_]() mutable {
+    pollfd fds[2] = {{state->signalFd, POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
+    for (;;) {
+      if (::poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents != 0) return;
+      if (fds[0].revents != 0) {
+        signalfd_siginfo info;
+        if (::read(state->signalFd, &info, sizeof info) == sizeof info) source.request_stop();
+      }
+    }
+  });
+}
+
+SignalCancellation::~SignalCancellation() {
+  if (state_->waiter.joinable()) {
+    const uint64_t one = 1;
+    (void)!::write(state_->wakeFd, &one, sizeof one);
+    state_->waiter.join();
+  }
+  if (state_->signalFd >= 0) ::close(state_->signalFd);
+  if (state_->wakeFd >= 0) ::close(state_->wakeFd);
+  pthread_sigmask(SIG_SETMASK, &state_->previousMask, nullptr);
+}
+
+}  // namespace kestrova::platform

@@ -1,0 +1,84 @@
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fmt/format.h>
+
+#include "base/path.h"
+#include "platform/posix/os_error.h"
+
+namespace kestrova::platform {
+
+struct SingleInstanceAccess {
+  static std::unique_ptr<SingleInstanceLock> Make(int fd) {
+    return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(fd));
+  }
+};
+
+namespace {
+
+// The user's runtime folder, else the system temp folder with the user id in the name.
+std::string RuntimePath(std::string_view suffix) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime != '\0') {
+    return path::Join(runtime, std::string(kSingleInstanceName) + std::string(suffix));
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  return path::Join(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp",
+                    fmt::format("{}-{}{}", kSingleInstanceName, ::getuid(), suffix));
+}
+
+}  // namespace
+
+std::string SingleInstanceLockPath() { return RuntimePath(".lock"); }
+
+SingleInstanceLock::~SingleInstanceLock() { (void)Close(); }
+
+Status SingleInstanceLock::Close() {
+  if (handle_ < 0) return Ok();
+  const int fd = handle_;
+  handle_ = -1;
+  if (::close(fd) != 0) return Fail(OsError(errno, "close", SingleInstanceLockPath()));
+  return Ok();
+}
+
+Result<SingleInstance> AcquireSingleInstance() {
+  const std::string lockPath = SingleInstanceLockPath();
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return Fail(OsError(errno, "open", lockPath));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return SingleInstance{};
+    return Fail(OsError(err, "lock", lockPath));
+  }
+  return SingleInstance{SingleInstanceAccess::Make(fd), true};
+}
+
+bool ActivateWindowByTitle(std::string_view /*title*/) {
+  // The desktop instance listens on a per-user socket beside the lock; the request is one
+  // line. No listener means no window to bring forward.
+  const std::string socketPath = RuntimePath(".sock");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socketPath.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool shown = false;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    static constexpr char kRequest[] = "activate\n";
+    shown = ::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(sizeof kRequest - 1);
+  }
+  ::close(fd);
+  return shown;
+}
+
+}  // namespace kestrova::platform

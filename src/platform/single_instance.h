@@ -1,0 +1,42 @@
+#pragma once
+// One running instance per user of the desktop interface or the `run` command.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace kestrova::platform {
+
+inline constexpr std::string_view kSingleInstanceName = "Kestrova_ZerrinAutoBackup_SingleInstance";
+
+class SingleInstanceLock {
+ public:
+  ~SingleInstanceLock();
+  SingleInstanceLock(const SingleInstanceLock&) = delete;
+  SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+  // Releases the lock; a second call is harmless.
+  Status Close();
+
+ private:
+  friend struct SingleInstanceAccess;
+  explicit SingleInstanceLock(int handle) : handle_(handle) {}
+  int handle_ = -1;
+};
+
+struct SingleInstance {
+  std::unique_ptr<SingleInstanceLock> lock;  // empty when not acquired
+  bool acquired = false;
+};
+
+// Takes the per-user lock; another holder means not acquired, which is no error.
+Result<SingleInstance> AcquireSingleInstance();
+
+// The path of the lock file (in the user's runtime folder).
+std::string SingleInstanceLockPath();
+
+// Asks a running desktop instance to show its window; false when none answers.
+bool ActivateWindowByTitle(std::string_view title);
+
+}  // namespace kestrova::platform
