@@ -188,6 +188,16 @@ Status SyncDir(const std::string& path) {
 
 void SyncAll() { ::sync(); }
 
+Status SyncFileSystem(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(OsError(errno, "open", path));
+  const int rc = ::syncfs(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) return Fail(OsError(err, "sync", path));
+  return Ok();
+}
+
 Result<std::string> CurrentDir() {
   std::string buffer(4096, '\0');
   if (::getcwd(buffer.data(), buffer.size()) == nullptr) return Fail(OsError(errno, "getwd"));
