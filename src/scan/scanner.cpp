@@ -23,8 +23,6 @@ class ProjectScanner final : public platform::WalkVisitor {
 
   Status VisitFile(const platform::WalkEntry& file) override {
     const std::string_view name = file.Name();
-    // Left behind by an interrupted write of ours, never user data.
-    if (platform::IsTempName(name)) return Ok();
     const platform::FileKind kind = file.Kind();
     if (kind == platform::FileKind::kSymlink && !rules_.FollowSymlinks) return Ok();
 
