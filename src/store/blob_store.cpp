@@ -24,19 +24,20 @@ struct CopyOutcome {
 Result<CopyOutcome> copyHashing(platform::File& source, platform::File& temp) {
   thread_local std::vector<char> buffer(kBufferSize);
   TRY_ASSIGN_WRAP(const platform::FileInfo before, "copy blob", source.Info());
-  Sha256 hasher;
+  TRY_ASSIGN_WRAP(Sha256 hasher, "copy blob", Sha256::Create());
   int64_t copied = 0;
   for (;;) {
     TRY_ASSIGN_WRAP(const size_t n, "copy blob", source.Read(buffer.data(), buffer.size()));
     if (n == 0) break;
     const std::string_view piece(buffer.data(), n);
-    hasher.Update(piece);
+    TRY_WRAP("copy blob", hasher.Update(piece));
     TRY_WRAP("copy blob", temp.Write(piece));
     copied += static_cast<int64_t>(n);
   }
   TRY_ASSIGN_WRAP(const platform::FileInfo after, "copy blob", source.Info());
   CopyOutcome outcome;
-  outcome.content = StoredContent{hasher.HexDigest(), copied, before.modTime};
+  TRY_ASSIGN_WRAP(std::string digest, "copy blob", hasher.FinalHex());
+  outcome.content = StoredContent{std::move(digest), copied, before.modTime};
   outcome.stable = before.size == copied && after.size == copied && after.modTime == before.modTime;
   return outcome;
 }

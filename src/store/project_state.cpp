@@ -35,6 +35,23 @@ std::string EncodeState(const ProjectState& state) {
   return out.Take();
 }
 
+namespace {
+
+Status readFiles(json::Value& value, FileMetaMap& files) {
+  files.clear();
+  const auto entry = [&](std::string_view relPath, json::Value& object) -> Status {
+    FileMeta meta;
+    TRY(json::ReadObject(object, "files", [&](std::string_view key, json::Value& field) {
+      return readFileField(key, field, meta);
+    }));
+    files.insert_or_assign(std::string(relPath), std::move(meta));
+    return Ok();
+  };
+  return json::ReadMap(value, "files", entry);
+}
+
+}  // namespace
+
 Result<ProjectState> DecodeState(std::string_view text) {
   ProjectState state;
   TRY(json::ParseDocument(text, [&](json::Value& root) {
@@ -44,17 +61,7 @@ Result<ProjectState> DecodeState(std::string_view text) {
       if (key == "last_snapshot_id") {
         return json::ReadString(value, "last_snapshot_id", state.LastSnapshotID);
       }
-      if (key == "files") {
-        state.Files.clear();
-        return json::ReadMap(value, "files", [&](std::string_view relPath, json::Value& entry) {
-          FileMeta meta;
-          TRY(json::ReadObject(entry, "files", [&](std::string_view key, json::Value& field) {
-            return readFileField(key, field, meta);
-          }));
-          state.Files.insert_or_assign(std::string(relPath), std::move(meta));
-          return Ok();
-        });
-      }
+      if (key == "files") return readFiles(value, state.Files);
       return Ok();
     });
   }));
