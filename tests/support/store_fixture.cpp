@@ -6,6 +6,7 @@
 #include "base/path.h"
 #include "platform/file.h"
 #include "scan/sha256.h"
+#include "store/catalogue.h"
 #include "store/snapshot_create.h"
 
 namespace kestrova::testing {
@@ -49,6 +50,11 @@ std::string StoreTest::ProjectPath(std::string_view relPath) const {
 
 std::string StoreTest::BackupPath(std::string_view relPath) const {
   return path::Join(project_.BackupDir, relPath);
+}
+
+std::vector<std::string> StoreTest::Manifests() const {
+  auto listed = ListSnapshots(paths_.ProjectDir);
+  return listed ? *listed : std::vector<std::string>{};
 }
 
 std::vector<std::string> StoreTest::BlobFiles() const { return FilesBelow(paths_.BlobsDir); }

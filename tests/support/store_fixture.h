@@ -29,6 +29,8 @@ class StoreTest : public IsolatedHomeTest {
 
   std::string ProjectPath(std::string_view relPath) const;
   std::string BackupPath(std::string_view relPath) const;
+  // The manifest paths ListSnapshots gives (none when it fails).
+  std::vector<std::string> Manifests() const;
   // Every file below the backup folder's "blobs", relative to it, in byte order.
   std::vector<std::string> BlobFiles() const;
   // Every file anywhere below `root` whose name marks it as temporary.
