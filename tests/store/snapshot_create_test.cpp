@@ -70,15 +70,7 @@ TEST_F(SnapshotCreateTest, FirstSnapshotStoresEveryFileAsAddedAndRecordsTheState
   const std::string manifest = ManifestText(s);
   EXPECT_EQ(manifest.find("\"deleted\""), std::string::npos);
   EXPECT_EQ(EncodeSnapshot(s), manifest);
-  EXPECT_EQ(ReadFileOrFail(paths_.ProjectFile), EncodeProjectConfig([&] {
-              ProjectConfig normalized = project_;
-              Config defaults;
-              defaults.BackupRoot = DefaultBackupRoot();
-              defaults.DebounceSeconds = 30;
-              defaults.ScanIntervalSeconds = 300;
-              normalized.Normalize(defaults);
-              return normalized;
-            }()));
+  EXPECT_EQ(ReadFileOrFail(paths_.ProjectFile), EncodeProjectConfig(NormalizedProject()));
 
   auto state = LoadState(paths_);
   ASSERT_TRUE(state.has_value());
