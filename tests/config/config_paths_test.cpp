@@ -22,7 +22,7 @@ TEST_F(ConfigPathsTest, XdgFoldersWhenSet) {
 }
 
 TEST_F(ConfigPathsTest, HomeFoldersWhenXdgIsUnsetEmptyOrRelative) {
-  for (const std::optional<std::string> value :
+  for (const std::optional<std::string>& value :
        {std::optional<std::string>(), std::optional<std::string>(""),
         std::optional<std::string>("relative/dir")}) {
     ScopedEnv config("XDG_CONFIG_HOME", value);
