@@ -43,9 +43,23 @@ Status ParseDocument(std::string_view text, const std::function<Status(Value&)>&
   const simdjson::padded_string padded(text);
   simdjson::ondemand::document doc;
   if (auto err = parser.iterate(padded).get(doc)) return Fail(SimdError(err));
-  Value root;
-  if (auto err = doc.get_value().get(root)) return Fail(SimdError(err));
-  TRY(read(root));
+  simdjson::ondemand::json_type type;
+  if (auto err = doc.type().get(type)) return Fail(SimdError(err));
+  if (type == simdjson::ondemand::json_type::object ||
+      type == simdjson::ondemand::json_type::array) {
+    Value root;
+    if (auto err = doc.get_value().get(root)) return Fail(SimdError(err));
+    TRY(read(root));
+  } else {
+    // simdjson hands out no value for a scalar document: a null reads as an empty record,
+    // like a null anywhere else, and any other scalar is the wrong type.
+    if (type != simdjson::ondemand::json_type::null) {
+      return Fail(fmt::format("cannot unmarshal {} into a JSON record", TypeName(type)));
+    }
+    bool null = false;
+    if (doc.is_null().get(null) || !null) return Fail("invalid JSON document");
+    return Ok();
+  }
   const char* rest = nullptr;
   if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) {
     return Fail("invalid character after top-level value");

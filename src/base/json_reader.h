@@ -18,7 +18,8 @@ namespace kestrova::json {
 
 using Value = simdjson::ondemand::value;
 
-// Parses `text` and hands its root value to `read`; trailing content is an error.
+// Parses `text` and hands its root object or array to `read`; trailing content is an error.
+// A null document leaves everything as it was (`read` is not called); another scalar is an error.
 Status ParseDocument(std::string_view text, const std::function<Status(Value&)>& read);
 
 // Calls `field(key, value)` for every member of an object, the key in lower case.

@@ -2,13 +2,28 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
+
 namespace kestrova {
 
 void AppendJsonString(std::string& out, std::string_view value) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (const char ch : value) {
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char ch = value[i];
     const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      // A byte that is not part of valid UTF-8 becomes U+FFFD: a document holding it would
+      // be refused by every reader, ours included.
+      const size_t length = Utf8SequenceLength(value, i);
+      if (length == 0) {
+        out += "\\ufffd";
+      } else {
+        out.append(value.substr(i, length));
+        i += length - 1;
+      }
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

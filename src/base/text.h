@@ -21,6 +21,9 @@ std::string Quote(std::string_view text);
 
 std::string Join(const std::vector<std::string>& parts, std::string_view separator);
 
+// Length of the well-formed UTF-8 sequence starting at text[i], or 0 when it is malformed.
+size_t Utf8SequenceLength(std::string_view text, size_t i);
+
 // Whether `text` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
 

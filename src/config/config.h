@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -12,6 +13,7 @@ namespace kestrova {
 
 struct Config;
 
+// A bare record holds zeros and empty lists; Normalize fills in the defaults.
 struct ProjectConfig {
   std::string Name;
   std::string Root;
@@ -27,9 +29,13 @@ struct ProjectConfig {
   int64_t ScanIntervalSecs = 0;
   int64_t DebounceSeconds = 0;
 
+  // Trims and cleans names and paths, fills the backup folder and limits from `cfg`, and
+  // brings the lists into their stored form.
   void Normalize(const Config& cfg);
   // The first failing rule's bare message.
   Status Validate() const;
+
+  friend bool operator==(const ProjectConfig&, const ProjectConfig&) = default;
 };
 
 struct Config {
@@ -41,11 +47,14 @@ struct Config {
   bool ResumeWatchingOnLaunch = false;
   std::vector<ProjectConfig> Projects;
 
+  // Fills empty or non-positive global settings, then normalises every project against them.
   void Normalize();
   Status Validate() const;
   // The first project whose name equals `name` without regard to letter case, or nullptr.
   ProjectConfig* ProjectByName(std::string_view name);
   const ProjectConfig* ProjectByName(std::string_view name) const;
+
+  friend bool operator==(const Config&, const Config&) = default;
 };
 
 struct LoadedConfig {
@@ -57,17 +66,23 @@ Result<std::string> ConfigFilePath();
 Result<std::string> StateDir();
 Result<std::string> LogsDir();
 Result<std::string> AppStateFilePath();
+// $HOME/CodeBackups; "/CodeBackups" when the home folder is unknown.
 std::string DefaultBackupRoot();
 
 Config Default();
+// The configuration from its file, or the defaults when there is no file yet. Never writes.
 Result<LoadedConfig> Load();
 // Normalises `cfg` in place, validates and writes it; returns the file's path.
 Result<std::string> Save(Config& cfg);
 
-// JSON of one project exactly as inside the configuration file, at the given nesting depth
-// (project.json in a backup folder is the same text at depth 0).
+// One project as a standalone JSON document; the configuration file nests the same text.
 std::string EncodeProjectConfig(const ProjectConfig& project);
 std::string EncodeConfig(const Config& cfg);
+// Decodes `text` over `base`: keys present replace its values, absent keys keep them.
 Result<Config> DecodeConfig(std::string_view text, Config base);
+
+// The backup folder name of a project: lower case, characters that file systems refuse
+// replaced by "-", never empty and never "." or "..".
+std::string sanitizeName(std::string_view name);
 
 }  // namespace kestrova

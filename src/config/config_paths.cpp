@@ -1,0 +1,44 @@
+#include "base/path.h"
+#include "config/config.h"
+#include "platform/user_dirs.h"
+
+namespace kestrova {
+namespace {
+
+constexpr std::string_view kAppFolder = "Kestrova";
+
+Result<std::string> localAppDir() {
+  TRY_ASSIGN_WRAP(const std::string base, "resolve user cache dir", platform::UserStateDir());
+  return path::Join(base, kAppFolder);
+}
+
+}  // namespace
+
+Result<std::string> ConfigFilePath() {
+  TRY_ASSIGN_WRAP(const std::string base, "resolve user config dir", platform::UserConfigDir());
+  return path::Join(base, kAppFolder, "config.json");
+}
+
+Result<std::string> StateDir() {
+  TRY_ASSIGN(const std::string dir, localAppDir());
+  return path::Join(dir, "state");
+}
+
+Result<std::string> LogsDir() {
+  TRY_ASSIGN(const std::string dir, localAppDir());
+  return path::Join(dir, "logs");
+}
+
+Result<std::string> AppStateFilePath() {
+  TRY_ASSIGN(const std::string dir, StateDir());
+  return path::Join(dir, "app-state.json");
+}
+
+std::string DefaultBackupRoot() {
+  // Without a home folder, the top of the file system stands in, as the system drive's root
+  // does on desktops with drive letters.
+  auto home = platform::HomeDir();
+  return home ? path::Join(*home, "CodeBackups") : std::string("/CodeBackups");
+}
+
+}  // namespace kestrova

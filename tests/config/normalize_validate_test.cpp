@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "config/config.h"
+
+namespace kestrova {
+namespace {
+
+ProjectConfig ValidProject(std::string name) {
+  ProjectConfig p;
+  p.Name = std::move(name);
+  p.Root = "/src/" + p.Name;
+  p.BackupDir = "/backups/" + p.Name;
+  p.IncludeExt = {".go"};
+  return p;
+}
+
+Config GlobalSettings() {
+  Config cfg;
+  cfg.BackupRoot = "/backups";
+  cfg.DebounceSeconds = 12;
+  cfg.ScanIntervalSeconds = 600;
+  return cfg;
+}
+
+TEST(NormalizeTest, ProjectLimitsFallBackToDefaultsAndGlobalValues) {
+  const Config cfg = GlobalSettings();
+  ProjectConfig p = ValidProject("web");
+  p.MaxFileMB = 0;
+  p.KeepRecent = -1;
+  p.Normalize(cfg);
+  EXPECT_EQ(p.MaxFileMB, 50);
+  EXPECT_EQ(p.KeepRecent, 200);
+  EXPECT_EQ(p.ScanIntervalSecs, 600);
+  EXPECT_EQ(p.DebounceSeconds, 12);
+
+  ProjectConfig own = ValidProject("api");
+  own.MaxFileMB = 5;
+  own.KeepRecent = 3;
+  own.ScanIntervalSecs = 60;
+  own.DebounceSeconds = -4;
+  own.Normalize(cfg);
+  EXPECT_EQ(own.MaxFileMB, 5);
+  EXPECT_EQ(own.KeepRecent, 3);
+  EXPECT_EQ(own.ScanIntervalSecs, 60);
+  EXPECT_EQ(own.DebounceSeconds, 12);
+}
+
+TEST(NormalizeTest, NamesAndPathsAreTrimmedAndCleaned) {
+  const Config cfg = GlobalSettings();
+  struct Case {
+    std::string name, root, backupDir;
+    std::string wantName, wantRoot, wantBackupDir;
+  };
+  const Case cases[] = {
+      {"  My App: Web ", " /src/a/../app/ ", "", "My App: Web", "/src/app", "/backups/my-app--web"},
+      {"web", "/src//web/.", " /elsewhere/web/ ", "web", "/src/web", "/elsewhere/web"},
+      {"web", "   ", "", "web", "", "/backups/web"},
+      {"  ", "/src", "", "", "/src", ""},  // no name, no default backup folder
+      {"..", "/src", "", "..", "/src", "/backups/--"},
+  };
+  for (const auto& c : cases) {
+    ProjectConfig p;
+    p.Name = c.name;
+    p.Root = c.root;
+    p.BackupDir = c.backupDir;
+    p.Normalize(cfg);
+    EXPECT_EQ(p.Name, c.wantName) << c.name;
+    EXPECT_EQ(p.Root, c.wantRoot) << c.root;
+    EXPECT_EQ(p.BackupDir, c.wantBackupDir) << c.name;
+  }
+}
+
+TEST(NormalizeTest, ListsTakeTheirStoredForm) {
+  ProjectConfig p = ValidProject("web");
+  p.IncludeExt = {"GO", " .Ts ", "go"};
+  p.ExcludeDirs = {"Node_Modules", "dist", "DIST"};
+  p.ExcludeFileGlobs = {"z*.tmp", "Foo*.log", "foo*.LOG"};
+  p.PinnedSnapshots = {"b", " a ", "B"};
+  p.Normalize(GlobalSettings());
+  EXPECT_EQ(p.IncludeExt, (std::vector<std::string>{".go", ".ts"}));
+  EXPECT_EQ(p.ExcludeDirs, (std::vector<std::string>{"dist", "node_modules"}));
+  EXPECT_EQ(p.ExcludeFileGlobs, (std::vector<std::string>{"Foo*.log", "z*.tmp"}));
+  EXPECT_EQ(p.PinnedSnapshots, (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(NormalizeTest, ProjectsInheritTheSettledGlobalValues) {
+  Config cfg;
+  cfg.Projects = {ValidProject("web")};
+  cfg.Projects[0].BackupDir.clear();
+  cfg.Normalize();
+  EXPECT_EQ(cfg.BackupRoot, DefaultBackupRoot());
+  EXPECT_EQ(cfg.DebounceSeconds, 30);
+  EXPECT_EQ(cfg.ScanIntervalSeconds, 300);
+  EXPECT_EQ(cfg.Projects[0].DebounceSeconds, 30);
+  EXPECT_EQ(cfg.Projects[0].ScanIntervalSecs, 300);
+  EXPECT_EQ(cfg.Projects[0].BackupDir, DefaultBackupRoot() + "/web");
+
+  Config kept = GlobalSettings();
+  kept.BackupRoot = " /b/../c ";  // a non-empty root is taken as written
+  kept.Normalize();
+  EXPECT_EQ(kept.BackupRoot, " /b/../c ");
+  EXPECT_EQ(kept.DebounceSeconds, 12);
+}
+
+TEST(ValidateTest, FirstFailingRuleIsReported) {
+  struct Case {
+    std::string label;
+    Config cfg;
+    std::string message;  // empty: valid
+  };
+  auto with = [](std::vector<ProjectConfig> projects) {
+    Config cfg = GlobalSettings();
+    cfg.Projects = std::move(projects);
+    return cfg;
+  };
+  ProjectConfig noName = ValidProject("");
+  ProjectConfig noRoot = ValidProject("web");
+  noRoot.Root.clear();
+  noRoot.IncludeExt.clear();
+  ProjectConfig noExts = ValidProject("web");
+  noExts.IncludeExt.clear();
+  noExts.BackupDir.clear();
+  ProjectConfig noBackupDir = ValidProject("web");
+  noBackupDir.BackupDir.clear();
+  ProjectConfig oddName = ValidProject("项目 \"x\"\n");
+  oddName.Root.clear();
+  Config noBackupRoot = with({noName});
+  noBackupRoot.BackupRoot.clear();
+
+  const Case cases[] = {
+      {"valid", with({ValidProject("web"), ValidProject("api")}), ""},
+      {"no projects", with({}), ""},
+      {"backup root first", noBackupRoot, "backup_root is required"},
+      {"name", with({noName}), R"(project "": name is required)"},
+      {"root", with({noRoot}), R"(project "web": root is required)"},
+      {"include_ext", with({noExts}), R"(project "web": include_ext is required)"},
+      {"backup_dir", with({noBackupDir}), R"(project "web": backup_dir is required)"},
+      {"quoted name", with({oddName}), R"(project "项目 \"x\"\n": root is required)"},
+      {"duplicate", with({ValidProject("Web"), ValidProject("api"), ValidProject("web")}),
+       "duplicate project name: web"},
+      {"duplicate before a later rule",
+       with({ValidProject("Web"), ValidProject("WEB"), noName}), "duplicate project name: WEB"},
+      {"rule before a later duplicate", with({ValidProject("web"), noRoot}),
+       R"(project "web": root is required)"},
+  };
+  for (const auto& c : cases) {
+    const Status status = c.cfg.Validate();
+    if (c.message.empty()) {
+      EXPECT_TRUE(status) << c.label << ": " << status.error().Message();
+    } else {
+      ASSERT_FALSE(status) << c.label;
+      EXPECT_EQ(status.error().Message(), c.message) << c.label;
+    }
+  }
+}
+
+TEST(ValidateTest, ProjectRuleMessagesAreBare) {
+  ProjectConfig p = ValidProject("web");
+  EXPECT_TRUE(p.Validate());
+  p.IncludeExt.clear();
+  ASSERT_FALSE(p.Validate());
+  EXPECT_EQ(p.Validate().error().Message(), "include_ext is required");
+}
+
+TEST(ProjectByNameTest, MatchesWithoutCaseAndRefersIntoTheRecord) {
+  Config cfg = GlobalSettings();
+  cfg.Projects = {ValidProject("Web"), ValidProject("web"), ValidProject("Äpp")};
+  ProjectConfig* found = cfg.ProjectByName("WEB");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found, &cfg.Projects[0]);  // the first match in list order
+  found->Paused = true;
+  EXPECT_TRUE(cfg.Projects[0].Paused);
+  EXPECT_EQ(cfg.ProjectByName("Äpp"), &cfg.Projects[2]);
+  EXPECT_EQ(cfg.ProjectByName("äpp"), nullptr);  // folding is ASCII only
+  EXPECT_EQ(cfg.ProjectByName("we"), nullptr);
+  EXPECT_EQ(cfg.ProjectByName(""), nullptr);
+  const Config& constCfg = cfg;
+  EXPECT_EQ(constCfg.ProjectByName("wEb"), &cfg.Projects[0]);
+}
+
+}  // namespace
+}  // namespace kestrova
