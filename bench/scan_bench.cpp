@@ -8,23 +8,15 @@
 
 #include "base/glob.h"
 #include "base/path.h"
-#include "config/defaults.h"
+#include "default_rules.h"
 #include "platform/file.h"
-#include "project/rules.h"
 #include "scan/hash.h"
 #include "scan/scanner.h"
 
 namespace kestrova {
 namespace {
 
-Rules DefaultRules(const std::string& root) {
-  ProjectConfig cfg;
-  cfg.Root = root;
-  cfg.IncludeExt = DefaultIncludeExts();
-  cfg.ExcludeDirs = DefaultExcludeDirs();
-  cfg.MaxFileMB = 50;
-  return FromConfig(cfg);
-}
+using bench::DefaultRules;
 
 const char* BenchTree() { return std::getenv("KESTROVA_BENCH_TREE"); }
 

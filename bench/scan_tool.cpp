@@ -12,24 +12,15 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "config/defaults.h"
+#include "default_rules.h"
 #include "platform/file.h"
-#include "project/rules.h"
 #include "scan/hash.h"
 #include "scan/scanner.h"
 
 namespace kestrova {
 namespace {
 
-Rules DefaultRules(const std::string& root) {
-  ProjectConfig cfg;
-  cfg.Name = "bench";
-  cfg.Root = root;
-  cfg.IncludeExt = DefaultIncludeExts();
-  cfg.ExcludeDirs = DefaultExcludeDirs();
-  cfg.MaxFileMB = 50;
-  return FromConfig(cfg);
-}
+using bench::DefaultRules;
 
 // One line per file: size, seconds, nanoseconds, relative path, separated by tabs.
 Status SaveMeta(const ScanResult& scan, const std::string& file) {
