@@ -6,6 +6,7 @@
 //   scan_tool scan TREE METAFILE     load METAFILE as the previous metadata and scan TREE
 //   scan_tool hash FILE              print FILE's SHA-256 like sha256sum
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -35,6 +36,7 @@ Status SaveMeta(const ScanResult& scan, const std::string& file) {
 Result<FileMetaMap> LoadMeta(const std::string& file) {
   TRY_ASSIGN(const std::string text, platform::ReadFile(file));
   FileMetaMap meta;
+  meta.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
   std::string_view rest = text;
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
