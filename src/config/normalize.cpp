@@ -41,7 +41,9 @@ std::string sanitizeName(std::string_view name) {
 void ProjectConfig::Normalize(const Config& cfg) {
   Name = std::string(TrimSpace(Name));
   Root = cleanPathSetting(Root);
-  if (BackupDir.empty() && !Name.empty()) BackupDir = path::Join(cfg.BackupRoot, sanitizeName(Name));
+  if (BackupDir.empty() && !Name.empty()) {
+    BackupDir = path::Join(cfg.BackupRoot, sanitizeName(Name));
+  }
   BackupDir = cleanPathSetting(BackupDir);
   defaultWhenNotPositive(MaxFileMB, kDefaultMaxFileMB);
   defaultWhenNotPositive(KeepRecent, kDefaultKeepRecent);

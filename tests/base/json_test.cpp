@@ -95,7 +95,9 @@ TEST(JsonReaderTest, WriterOutputReadsBackUnchanged) {
   auto read = ReadStrings(out.Text());
   ASSERT_TRUE(read.has_value()) << read.error().Message();
   ASSERT_EQ(read->size(), values.size());
-  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(read->at("k" + std::to_string(i)), values[i]);
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(read->at("k" + std::to_string(i)), values[i]);
+  }
 }
 
 TEST(JsonReaderTest, InvalidUtf8WrittenByTheWriterStillReads) {

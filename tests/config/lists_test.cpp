@@ -25,7 +25,9 @@ TEST(ListsTest, NormalizeExts) {
       {{".Ä"}, {".Ä"}},  // only ASCII letters fold
       {{}, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(normalizeExts(c.in), c.out) << ::testing::PrintToString(c.in);
+  for (const auto& c : cases) {
+    EXPECT_EQ(normalizeExts(c.in), c.out) << ::testing::PrintToString(c.in);
+  }
 }
 
 TEST(ListsTest, NormalizeNames) {
@@ -34,7 +36,9 @@ TEST(ListsTest, NormalizeNames) {
       {{".Git", "", " "}, {".git"}},
       {{"vendor", ".tmp*", "Build"}, {".tmp*", "build", "vendor"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(normalizeNames(c.in), c.out) << ::testing::PrintToString(c.in);
+  for (const auto& c : cases) {
+    EXPECT_EQ(normalizeNames(c.in), c.out) << ::testing::PrintToString(c.in);
+  }
 }
 
 TEST(ListsTest, UniqueStringsKeepsTheFirstWrittenForm) {

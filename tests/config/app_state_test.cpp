@@ -1,0 +1,94 @@
+#include "config/app_state.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/file.h"
+#include "support/isolated_home.h"
+
+namespace kestrova {
+namespace {
+
+using testing::ReadFileOrFail;
+
+class AppStateTest : public testing::IsolatedHomeTest {
+ protected:
+  std::string StatePath() const { return PathIn(".local/state/Kestrova/state/app-state.json"); }
+};
+
+TEST_F(AppStateTest, MissingFileIsNotWatchingAndCreatesNothing) {
+  auto loaded = LoadAppState();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().Message();
+  EXPECT_FALSE(loaded->state.Watching);
+  EXPECT_EQ(loaded->path, StatePath());
+  EXPECT_FALSE(platform::Exists(PathIn(".local/state/Kestrova")));
+}
+
+TEST_F(AppStateTest, SaveWritesOnlyATrueFlagAndLoadReadsIt) {
+  struct Case {
+    bool watching;
+    std::string text;
+  };
+  const Case cases[] = {
+      {true, "{\n  \"watching\": true\n}"},
+      {false, "{}"},
+  };
+  for (const auto& c : cases) {
+    auto saved = SaveAppState(AppState{c.watching});
+    ASSERT_TRUE(saved.has_value()) << saved.error().Message();
+    EXPECT_EQ(*saved, StatePath());
+    EXPECT_EQ(ReadFileOrFail(StatePath()), c.text);
+    auto loaded = LoadAppState();
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().Message();
+    EXPECT_EQ(loaded->state.Watching, c.watching);
+  }
+}
+
+TEST_F(AppStateTest, ReadsHandWrittenFiles) {
+  struct Case {
+    std::string text;
+    bool watching;
+  };
+  const Case cases[] = {
+      {"{}", false},
+      {R"({"Watching": true, "window": {"x": 1}})", true},
+      {R"({"watching": null})", false},
+      {"null", false},
+  };
+  for (const auto& c : cases) {
+    WriteFile(".local/state/Kestrova/state/app-state.json", c.text);
+    auto loaded = LoadAppState();
+    ASSERT_TRUE(loaded.has_value()) << c.text << ": " << loaded.error().Message();
+    EXPECT_EQ(loaded->state.Watching, c.watching) << c.text;
+  }
+}
+
+TEST_F(AppStateTest, BadFilesAreErrors) {
+  WriteFile(".local/state/Kestrova/state/app-state.json", R"({"watching": "yes"})");
+  auto wrongType = LoadAppState();
+  ASSERT_FALSE(wrongType.has_value());
+  EXPECT_EQ(wrongType.error().Message(),
+            R"(parse app state: cannot unmarshal string into field "watching" of type bool)");
+
+  WriteFile(".local/state/Kestrova/state/app-state.json", "{");
+  auto truncated = LoadAppState();
+  ASSERT_FALSE(truncated.has_value());
+  EXPECT_TRUE(truncated.error().Message().starts_with("parse app state: "));
+
+  ASSERT_TRUE(platform::Remove(StatePath()).has_value());
+  ASSERT_TRUE(platform::MakeDirs(StatePath()).has_value());
+  auto unreadable = LoadAppState();
+  ASSERT_FALSE(unreadable.has_value());
+  EXPECT_TRUE(unreadable.error().Message().starts_with("read app state: "))
+      << unreadable.error().Message();
+}
+
+TEST_F(AppStateTest, SaveReportsAFolderThatCannotBeMade) {
+  WriteFile(".local/state/Kestrova", "a file where the folder belongs");
+  auto saved = SaveAppState(AppState{true});
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_TRUE(saved.error().Message().starts_with("create state directory: "))
+      << saved.error().Message();
+}
+
+}  // namespace
+}  // namespace kestrova
