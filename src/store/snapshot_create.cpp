@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <unordered_set>
 
 #include "base/path.h"
 #include "config/config.h"
@@ -30,9 +31,18 @@ Timestamp uniqueCreationTime(const Paths& paths) {
 
 struct Collected {
   std::vector<SnapshotFile> files;
-  FileMetaMap current;
   int64_t added = 0;
   int64_t changed = 0;
+  size_t known = 0;  // files the state had
+};
+
+// What this snapshot holds and how it differs from the state.
+struct Changes {
+  std::vector<SnapshotFile> files;  // ascending byte order of RelPath
+  std::vector<std::string> deleted;
+  int64_t added = 0;
+  int64_t changed = 0;
+  bool hadSnapshot = false;
 };
 
 // Stores every candidate's content and records it. A file is read only when the state does
@@ -41,36 +51,53 @@ Result<Collected> collectFiles(const Paths& paths, const ProjectState& state,
                                const ScanResult& scan) {
   Collected out;
   out.files.reserve(scan.Files.size());
-  out.current.reserve(scan.Files.size());
   for (const Candidate& candidate : scan.Files) {
-    FileMeta meta{candidate.RelPath, candidate.Size, candidate.ModTime, {}};
+    SnapshotFile file{candidate.RelPath, candidate.Size, candidate.ModTime, {}, {}};
     const auto previous = state.Files.find(candidate.RelPath);
     const bool known = previous != state.Files.end();
     BlobRef blob;
     if (!known || candidate.NeedsHash) {
       TRY_ASSIGN(blob, storeBlob(paths.BlobsDir, candidate.AbsPath));
     } else {
-      meta.Hash = previous->second.Hash;
-      TRY_ASSIGN(blob, ensureBlob(paths.BlobsDir, candidate.AbsPath, meta.Hash));
+      file.Hash = previous->second.Hash;
+      TRY_ASSIGN(blob, ensureBlob(paths.BlobsDir, candidate.AbsPath, file.Hash));
     }
     // What was read is what the blob holds; the listing may be older than that.
     if (blob.Read) {
-      meta.Size = blob.Read->Size;
-      meta.ModTime = blob.Read->ModTime;
-      meta.Hash = blob.Read->Hash;
+      file.Size = blob.Read->Size;
+      file.ModTime = blob.Read->ModTime;
+      file.Hash = std::move(blob.Read->Hash);
     }
     if (!known) {
       ++out.added;
-    } else if (previous->second.Hash != meta.Hash) {
-      ++out.changed;
+    } else {
+      ++out.known;
+      if (previous->second.Hash != file.Hash) ++out.changed;
     }
-    out.files.push_back(SnapshotFile{meta.RelPath, meta.Size, meta.ModTime, meta.Hash,
-                                     path::ToSlash(blob.RelPath)});
-    out.current.insert_or_assign(candidate.RelPath, std::move(meta));
+    file.BlobPath = path::ToSlash(blob.RelPath);
+    out.files.push_back(std::move(file));
   }
   std::sort(out.files.begin(), out.files.end(),
             [](const SnapshotFile& a, const SnapshotFile& b) { return a.RelPath < b.RelPath; });
   return out;
+}
+
+// Loads the state, scans and stores the contents. The state and the scan are large for a big
+// project and are released before the manifest is encoded.
+Result<Changes> collectChanges(const ProjectConfig& project, const Paths& paths) {
+  TRY_ASSIGN(const ProjectState state, LoadState(paths));
+  TRY_ASSIGN(const ScanResult scan, ProjectFiles(state.Files, FromConfig(project)));
+  TRY_ASSIGN(Collected collected, collectFiles(paths, state, scan));
+  Changes changes;
+  // Paths are unique, so when every previous file was met again, none was deleted.
+  if (collected.known != state.Files.size()) {
+    changes.deleted = deletedPaths(state.Files, collected.files);
+  }
+  changes.files = std::move(collected.files);
+  changes.added = collected.added;
+  changes.changed = collected.changed;
+  changes.hadSnapshot = !state.LastSnapshotID.empty();
+  return changes;
 }
 
 }  // namespace
@@ -85,10 +112,14 @@ ProjectConfig normalizedProject(const ProjectConfig& cfg) {
   return project;
 }
 
-std::vector<std::string> deletedPaths(const FileMetaMap& previous, const FileMetaMap& current) {
+std::vector<std::string> deletedPaths(const FileMetaMap& previous,
+                                      const std::vector<SnapshotFile>& current) {
+  std::unordered_set<std::string_view> present;
+  present.reserve(current.size());
+  for (const SnapshotFile& file : current) present.insert(file.RelPath);
   std::vector<std::string> deleted;
   for (const auto& [relPath, meta] : previous) {
-    if (!current.contains(relPath)) deleted.push_back(relPath);
+    if (!present.contains(relPath)) deleted.push_back(relPath);
   }
   std::sort(deleted.begin(), deleted.end());
   return deleted;
@@ -99,13 +130,9 @@ Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reas
   const ProjectConfig project = normalizedProject(cfg);
   TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir));
   TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
-  TRY_ASSIGN(ProjectState state, LoadState(paths));
-  TRY_ASSIGN(const ScanResult scan, ProjectFiles(state.Files, FromConfig(project)));
-  TRY_ASSIGN(Collected collected, collectFiles(paths, state, scan));
-  std::vector<std::string> deleted = deletedPaths(state.Files, collected.current);
-
-  if (requireChanges && collected.added == 0 && collected.changed == 0 && deleted.empty() &&
-      !state.LastSnapshotID.empty()) {
+  TRY_ASSIGN(Changes changes, collectChanges(project, paths));
+  if (requireChanges && changes.added == 0 && changes.changed == 0 && changes.deleted.empty() &&
+      changes.hadSnapshot) {
     return Fail(ErrNoChanges);
   }
 
@@ -120,17 +147,13 @@ Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reas
   snapshot.ProjectRoot = project.Root;
   snapshot.CreatedAt = now;
   snapshot.Reason = std::string(reason);
-  snapshot.Summary = SnapshotSummary{static_cast<int64_t>(collected.files.size()), collected.added,
-                                     collected.changed, static_cast<int64_t>(deleted.size())};
-  snapshot.Files = std::move(collected.files);
-  snapshot.Deleted = std::move(deleted);
+  snapshot.Summary = SnapshotSummary{static_cast<int64_t>(changes.files.size()), changes.added,
+                                     changes.changed, static_cast<int64_t>(changes.deleted.size())};
+  snapshot.Files = std::move(changes.files);
+  snapshot.Deleted = std::move(changes.deleted);
   TRY(saveSnapshot(paths, snapshot));
 
-  state.ProjectName = project.Name;
-  state.LastScanAt = now;
-  state.LastSnapshotID = snapshot.ID;
-  state.Files = std::move(collected.current);
-  TRY(SaveState(paths, state));
+  TRY(SaveStateOf(paths, project.Name, snapshot));
   return snapshot;
 }
 
