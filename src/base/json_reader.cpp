@@ -36,11 +36,9 @@ Status Mismatch(Value& value, std::string_view key, std::string_view wanted) {
                           wanted));
 }
 
-}  // namespace
-
-Status ParseDocument(std::string_view text, const std::function<Status(Value&)>& read) {
+Status parsePadded(simdjson::padded_string_view padded,
+                   const std::function<Status(Value&)>& read) {
   thread_local simdjson::ondemand::parser parser;
-  const simdjson::padded_string padded(text);
   simdjson::ondemand::document doc;
   if (auto err = parser.iterate(padded).get(doc)) return Fail(SimdError(err));
   simdjson::ondemand::json_type type;
@@ -65,6 +63,21 @@ Status ParseDocument(std::string_view text, const std::function<Status(Value&)>&
     return Fail("invalid character after top-level value");
   }
   return Ok();
+}
+
+}  // namespace
+
+Status ParseDocument(std::string_view text, const std::function<Status(Value&)>& read) {
+  const simdjson::padded_string padded(text);
+  return parsePadded(padded, read);
+}
+
+Status ParseDocument(const std::string& text, const std::function<Status(Value&)>& read) {
+  if (text.capacity() - text.size() < simdjson::SIMDJSON_PADDING) {
+    return ParseDocument(std::string_view(text), read);
+  }
+  return parsePadded(simdjson::padded_string_view(text.data(), text.size(), text.capacity()),
+                     read);
 }
 
 namespace {

@@ -56,11 +56,14 @@ std::string EncodeState(const ProjectState& state) {
 
 namespace {
 
+// A state file spends about this many bytes per file entry.
+constexpr size_t kBytesPerEntry = 200;
+
 Status readFiles(json::Value& value, FileMetaMap& files) {
   files.clear();
   const auto entry = [&](std::string_view relPath, json::Value& object) -> Status {
     FileMeta meta;
-    TRY(json::ReadObject(object, "files", [&](std::string_view key, json::Value& field) {
+    TRY(forEachEntryField(object, [&](std::string_view key, json::Value& field) {
       return readFileField(key, field, meta);
     }));
     files.insert_or_assign(std::string(relPath), std::move(meta));
@@ -71,8 +74,9 @@ Status readFiles(json::Value& value, FileMetaMap& files) {
 
 }  // namespace
 
-Result<ProjectState> DecodeState(std::string_view text) {
+Result<ProjectState> DecodeState(const std::string& text) {
   ProjectState state;
+  state.Files.reserve(text.size() / kBytesPerEntry);
   TRY(json::ParseDocument(text, [&](json::Value& root) {
     return json::ReadObject(root, "", [&](std::string_view key, json::Value& value) -> Status {
       if (key == "project_name") return json::ReadString(value, "project_name", state.ProjectName);

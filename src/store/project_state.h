@@ -29,6 +29,6 @@ Status SaveState(const Paths& paths, const ProjectState& state);
 Status SaveStateOf(const Paths& paths, std::string_view projectName, const Snapshot& snapshot);
 
 std::string EncodeState(const ProjectState& state);
-Result<ProjectState> DecodeState(std::string_view text);
+Result<ProjectState> DecodeState(const std::string& text);
 
 }  // namespace kestrova

@@ -5,6 +5,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "base/parallel.h"
 #include "base/path.h"
 #include "config/config.h"
 #include "platform/file.h"
@@ -45,37 +46,52 @@ struct Changes {
   bool hadSnapshot = false;
 };
 
-// Stores every candidate's content and records it. A file is read only when the state does
+// Copying contents is most of a first snapshot's work, so a few files are stored at a time.
+// Two copies of one content race harmlessly: the second finds the blob in place.
+constexpr unsigned kMaxWorkers = 4;
+
+// How one candidate compares with the state.
+enum class Seen : unsigned char { kAdded, kSame, kChanged };
+
+// Stores one candidate's content and describes it. The file is read only when the state does
 // not vouch for its digest; then it is hashed while being copied, in one pass.
+Status collectFile(const Paths& paths, const ProjectState& state, const Candidate& candidate,
+                   SnapshotFile& file, Seen& seen) {
+  file = SnapshotFile{candidate.RelPath, candidate.Size, candidate.ModTime, {}, {}};
+  const auto previous = state.Files.find(candidate.RelPath);
+  const bool known = previous != state.Files.end();
+  BlobRef blob;
+  if (!known || candidate.NeedsHash) {
+    TRY_ASSIGN(blob, storeBlob(paths.BlobsDir, candidate.AbsPath));
+  } else {
+    file.Hash = previous->second.Hash;
+    TRY_ASSIGN(blob, ensureBlob(paths.BlobsDir, candidate.AbsPath, file.Hash));
+  }
+  // What was read is what the blob holds; the listing may be older than that.
+  if (blob.Read) {
+    file.Size = blob.Read->Size;
+    file.ModTime = blob.Read->ModTime;
+    file.Hash = std::move(blob.Read->Hash);
+  }
+  file.BlobPath = path::ToSlash(blob.RelPath);
+  seen = !known                               ? Seen::kAdded
+         : previous->second.Hash == file.Hash ? Seen::kSame
+                                              : Seen::kChanged;
+  return Ok();
+}
+
 Result<Collected> collectFiles(const Paths& paths, const ProjectState& state,
                                const ScanResult& scan) {
   Collected out;
-  out.files.reserve(scan.Files.size());
-  for (const Candidate& candidate : scan.Files) {
-    SnapshotFile file{candidate.RelPath, candidate.Size, candidate.ModTime, {}, {}};
-    const auto previous = state.Files.find(candidate.RelPath);
-    const bool known = previous != state.Files.end();
-    BlobRef blob;
-    if (!known || candidate.NeedsHash) {
-      TRY_ASSIGN(blob, storeBlob(paths.BlobsDir, candidate.AbsPath));
-    } else {
-      file.Hash = previous->second.Hash;
-      TRY_ASSIGN(blob, ensureBlob(paths.BlobsDir, candidate.AbsPath, file.Hash));
-    }
-    // What was read is what the blob holds; the listing may be older than that.
-    if (blob.Read) {
-      file.Size = blob.Read->Size;
-      file.ModTime = blob.Read->ModTime;
-      file.Hash = std::move(blob.Read->Hash);
-    }
-    if (!known) {
-      ++out.added;
-    } else {
-      ++out.known;
-      if (previous->second.Hash != file.Hash) ++out.changed;
-    }
-    file.BlobPath = path::ToSlash(blob.RelPath);
-    out.files.push_back(std::move(file));
+  out.files.resize(scan.Files.size());
+  std::vector<Seen> seen(scan.Files.size());
+  TRY(ParallelFor(scan.Files.size(), FileWorkers(kMaxWorkers), [&](size_t i) {
+    return collectFile(paths, state, scan.Files[i], out.files[i], seen[i]);
+  }));
+  for (const Seen s : seen) {
+    if (s == Seen::kAdded) ++out.added;
+    if (s == Seen::kChanged) ++out.changed;
+    if (s != Seen::kAdded) ++out.known;
   }
   std::sort(out.files.begin(), out.files.end(),
             [](const SnapshotFile& a, const SnapshotFile& b) { return a.RelPath < b.RelPath; });
