@@ -42,6 +42,11 @@ repo=$work/repo
 echo "selected files: $(find "$sel" -type f | wc -l), $(du -sm "$sel" | cut -f1) MiB"
 
 hf() { hyperfine --style basic --runs "$runs" "$@"; }
+rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+
+# Peak memory of a first snapshot of the whole tree (default rules); its backup folder serves
+# the no-change runs on the tree below.
+snapshot_kib=$(rss "$tool" snapshot "$tree" "$work/tree-backup" manual)
 
 # 1. First snapshot into an empty backup folder / repository / copy.
 hf --export-json "$work/first.json" \
@@ -50,12 +55,16 @@ hf --export-json "$work/first.json" \
   -n restic "restic -q --repo '$repo' backup --compression off '$sel'" \
   --prepare "$(aside "$work/cp")" -n cp "cp -a '$sel' '$work/cp'"
 
-# 2. No change: the backup folder and the repository keep the snapshot of step 1.
+# 2. No change: the backup folder and the repository keep the snapshot of step 1. On SEL all
+# three see the same files; on the whole tree find also lists what the rules skip.
 hf --warmup 1 --export-json "$work/nochange.json" \
   -n kestrova-auto "$tool snapshot '$sel' '$kb' auto" \
   -n kestrova-manual "$tool snapshot '$sel' '$kb' manual" \
   -n restic "restic -q --repo '$repo' backup --compression off '$sel'" \
-  -n find "find '$sel' -printf '%s %T@\n' >/dev/null"
+  -n find "find '$sel' -printf '%s %T@\n' >/dev/null" \
+  -n kestrova-auto-tree "$tool snapshot '$tree' '$work/tree-backup' auto" \
+  -n kestrova-manual-tree "$tool snapshot '$tree' '$work/tree-backup' manual" \
+  -n find-tree "find '$tree' -printf '%s %T@\n' >/dev/null"
 
 # 3. 2 % of the files changed before each run (a line appended to every 50th file).
 find "$sel" -type f | sort | awk 'NR % 50 == 0' >"$work/two-percent.txt"
@@ -77,9 +86,7 @@ hf --export-json "$work/prune.json" \
   --prepare "$(aside "$work/pruned") && cp -a '$work/history' '$work/pruned'" \
   -n kestrova-prune "$tool prune '$work/tree10k' '$work/pruned' 199"
 
-# 6. Peak memory: a first snapshot of the whole tree, and the restore of one 2 GiB file.
-rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
-snapshot_kib=$(rss "$tool" snapshot "$tree" "$work/mem-backup" manual)
+# 6. Peak memory of the restore of one 2 GiB file.
 mkdir -p "$work/big"
 head -c 2G /dev/urandom >"$work/big/data.sqlite"
 "$tool" snapshot "$work/big" "$work/big-backup" manual >/dev/null
@@ -107,6 +114,11 @@ line("no-change manual snapshot", same["kestrova-manual"],
      f"ours / find {same['kestrova-manual'] / same['find']:.2f}x (target <= 3)")
 line("restic no-change backup", same["restic"])
 line("find -printf", same["find"])
+line("no-change automatic snapshot, tree", same["kestrova-auto-tree"],
+     f"ours / find tree {same['kestrova-auto-tree'] / same['find-tree']:.2f}x (target <= 2)")
+line("no-change manual snapshot, tree", same["kestrova-manual-tree"],
+     f"ours / find tree {same['kestrova-manual-tree'] / same['find-tree']:.2f}x (target <= 3)")
+line("find -printf, tree", same["find-tree"])
 line("snapshot after 2 % changed", changed["kestrova"],
      f"restic / ours {changed['restic'] / changed['kestrova']:.2f}x (target >= 3)")
 line("restic after 2 % changed", changed["restic"])
