@@ -21,6 +21,9 @@ class JsonWriter {
   JsonWriter& Bool(bool value);
   JsonWriter& StringList(const std::vector<std::string>& values);
 
+  // Room for about `bytes` of output, so that a large document is not copied as it grows.
+  void Reserve(size_t bytes) { out_.reserve(bytes); }
+
   const std::string& Text() const { return out_; }
   std::string Take() { return std::move(out_); }
 

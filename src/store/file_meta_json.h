@@ -11,6 +11,9 @@
 
 namespace kestrova {
 
+// About the room one file entry takes in a manifest or the state file, with indentation.
+inline constexpr size_t kEntryTextBytes = 400;
+
 template <typename Entry>
 void writeFileFields(JsonWriter& out, const Entry& entry) {
   out.Key("rel_path").String(entry.RelPath);

@@ -24,6 +24,7 @@ std::string encodeState(std::string_view projectName, Timestamp lastScanAt,
     std::sort(files.begin(), files.end(), byKey);
   }
   JsonWriter out;
+  out.Reserve((files.size() + 2) * kEntryTextBytes);
   out.BeginObject();
   out.Key("project_name").String(projectName);
   out.Key("last_scan_at").String(FormatRFC3339(lastScanAt));

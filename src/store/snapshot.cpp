@@ -13,6 +13,7 @@ const Error ErrNoChanges = Error::Sentinel("no changes detected");
 
 std::string EncodeSnapshot(const Snapshot& snapshot) {
   JsonWriter out;
+  out.Reserve((snapshot.Files.size() + 2) * kEntryTextBytes);
   out.BeginObject();
   out.Key("id").String(snapshot.ID);
   out.Key("project_name").String(snapshot.ProjectName);
