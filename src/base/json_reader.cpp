@@ -88,6 +88,22 @@ Status ReadObject(Value& value, std::string_view key,
   return Ok();
 }
 
+Status ReadMap(Value& value, std::string_view key,
+               const std::function<Status(std::string_view, Value&)>& entry) {
+  TRY_ASSIGN(const bool null, IsNull(value));
+  if (null) return Ok();
+  simdjson::ondemand::object object;
+  if (value.get_object().get(object)) return Mismatch(value, key, "object");
+  for (auto member : object) {
+    std::string_view name;
+    if (auto err = member.unescaped_key().get(name)) return Fail(SimdError(err));
+    Value inner;
+    if (auto err = member.value().get(inner)) return Fail(SimdError(err));
+    TRY(entry(name, inner));
+  }
+  return Ok();
+}
+
 Status ReadArray(Value& value, std::string_view key, const std::function<Status(Value&)>& element) {
   TRY_ASSIGN(const bool null, IsNull(value));
   if (null) return Ok();

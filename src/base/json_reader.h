@@ -27,6 +27,11 @@ Status ParseDocument(std::string_view text, const std::function<Status(Value&)>&
 Status ReadObject(Value& value, std::string_view key,
                   const std::function<Status(std::string_view, Value&)>& field);
 
+// Calls `entry(key, value)` for every member of an object used as a map: the key exactly as
+// written (map keys are data, such as file paths). A null is an empty map.
+Status ReadMap(Value& value, std::string_view key,
+               const std::function<Status(std::string_view, Value&)>& entry);
+
 // Calls `element(value)` for every element of an array; a null is an empty array.
 Status ReadArray(Value& value, std::string_view key, const std::function<Status(Value&)>& element);
 

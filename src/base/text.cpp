@@ -14,12 +14,17 @@ bool IsSpace(char c) {
 }  // namespace
 
 size_t Utf8SequenceLength(std::string_view text, size_t i) {
+  return DecodeUtf8(text.substr(i)).length;
+}
+
+Utf8Char DecodeUtf8(std::string_view text) {
   const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
+  if (text.empty()) return {0, 0};
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {lead, 1};
   size_t length;
-  unsigned int min;
-  unsigned int cp;
+  char32_t min;
+  char32_t cp;
   if ((lead & 0xE0) == 0xC0) {
     length = 2, min = 0x80, cp = lead & 0x1F;
   } else if ((lead & 0xF0) == 0xE0) {
@@ -27,21 +32,26 @@ size_t Utf8SequenceLength(std::string_view text, size_t i) {
   } else if ((lead & 0xF8) == 0xF0) {
     length = 4, min = 0x10000, cp = lead & 0x07;
   } else {
-    return 0;
+    return {0, 0};
   }
-  if (i + length > text.size()) return 0;
+  if (length > text.size()) return {0, 0};
   for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
+    if ((byte(k) & 0xC0) != 0x80) return {0, 0};
+    cp = (cp << 6) | (byte(k) & 0x3F);
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
+  return {cp, length};
 }
 
 std::string ToLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = LowerAscii(c);
+  std::string out;
+  ToLowerInto(text, out);
   return out;
+}
+
+void ToLowerInto(std::string_view text, std::string& out) {
+  out.assign(text);
+  for (char& c : out) c = LowerAscii(c);
 }
 
 bool EqualFold(std::string_view a, std::string_view b) {

@@ -9,6 +9,8 @@
 namespace kestrova {
 
 std::string ToLower(std::string_view text);
+// As ToLower, into a buffer the caller reuses, so hot loops do not allocate per call.
+void ToLowerInto(std::string_view text, std::string& out);
 bool EqualFold(std::string_view a, std::string_view b);
 bool StartsWithFold(std::string_view text, std::string_view prefix);
 
@@ -23,6 +25,14 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
 
 // Length of the well-formed UTF-8 sequence starting at text[i], or 0 when it is malformed.
 size_t Utf8SequenceLength(std::string_view text, size_t i);
+
+// The character encoded at the start of `text` and its length in bytes; length 0 when the
+// sequence there is malformed or cut short (or `text` is empty).
+struct Utf8Char {
+  char32_t codePoint;
+  size_t length;
+};
+Utf8Char DecodeUtf8(std::string_view text);
 
 // Whether `text` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);

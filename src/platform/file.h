@@ -54,6 +54,8 @@ Status RemoveAll(const std::string& path);
 Status SyncDir(const std::string& path);
 // Flushes every file system's pending writes (one call per snapshot instead of one per file).
 void SyncAll();
+// Flushes the pending writes of the one file system that holds `path`.
+Status SyncFileSystem(const std::string& path);
 Result<std::string> CurrentDir();
 // A new empty temporary folder below the system's temp folder.
 Result<std::string> MakeTempDir(std::string_view prefix);

@@ -12,22 +12,11 @@
 #include <random>
 
 #include "base/path.h"
+#include "platform/posix/file_info.h"
 #include "platform/posix/os_error.h"
 
 namespace kestrova::platform {
 namespace {
-
-FileKind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return FileKind::kRegular;
-  if (S_ISDIR(mode)) return FileKind::kDirectory;
-  if (S_ISLNK(mode)) return FileKind::kSymlink;
-  return FileKind::kOther;
-}
-
-FileInfo InfoOf(const struct stat& st) {
-  return FileInfo{KindOf(st.st_mode), static_cast<int64_t>(st.st_size),
-                  Timestamp::FromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)};
-}
 
 Result<File> OpenWith(const std::string& path, int flags, unsigned mode, std::string_view op) {
   int fd;
@@ -187,6 +176,16 @@ Status SyncDir(const std::string& path) {
 }
 
 void SyncAll() { ::sync(); }
+
+Status SyncFileSystem(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(OsError(errno, "open", path));
+  const int rc = ::syncfs(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) return Fail(OsError(err, "sync", path));
+  return Ok();
+}
 
 Result<std::string> CurrentDir() {
   std::string buffer(4096, '\0');

@@ -1,0 +1,27 @@
+#pragma once
+// An exclusive advisory lock on a file, honoured by every process that takes the same lock.
+
+#include <string>
+
+#include "base/error.h"
+
+namespace kestrova::platform {
+
+class FileLock {
+ public:
+  // Creates `path` when missing and waits until no other holder has the lock.
+  static Result<FileLock> Acquire(const std::string& path);
+
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  // Releases the lock.
+  ~FileLock();
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace kestrova::platform

@@ -1,0 +1,50 @@
+#include "project/rules.h"
+
+#include "base/glob.h"
+#include "base/path.h"
+#include "base/text.h"
+
+namespace kestrova {
+namespace {
+
+bool hasGlobMeta(std::string_view entry) {
+  return entry.find_first_of("*?[") != std::string_view::npos;
+}
+
+}  // namespace
+
+Rules FromConfig(const ProjectConfig& cfg) {
+  Rules rules;
+  rules.Name = cfg.Name;
+  rules.Root = path::Clean(cfg.Root);
+  rules.BackupDir = path::Clean(cfg.BackupDir);
+  for (const auto& ext : cfg.IncludeExt) rules.IncludeExt.insert(ToLower(ext));
+  for (const auto& entry : cfg.ExcludeDirs) {
+    std::string name = ToLower(TrimSpace(entry));
+    if (name.empty()) continue;
+    if (hasGlobMeta(name)) {
+      rules.ExcludeDirGlobs.push_back(std::move(name));
+    } else {
+      rules.ExcludeDirs.insert(std::move(name));
+    }
+  }
+  rules.ExcludeFileGlobs = cfg.ExcludeFileGlobs;
+  rules.MaxFileBytes = cfg.MaxFileMB << 20;
+  rules.FollowSymlinks = cfg.FollowSymlinks;
+  rules.KeepRecent = cfg.KeepRecent;
+  rules.DebounceSeconds = cfg.DebounceSeconds;
+  rules.ScanIntervalSecs = cfg.ScanIntervalSecs;
+  return rules;
+}
+
+bool Rules::ShouldExcludeDir(std::string_view name) const {
+  const std::string folded = ToLower(TrimSpace(name));
+  if (folded.empty()) return false;
+  if (ExcludeDirs.contains(folded)) return true;
+  for (const auto& pattern : ExcludeDirGlobs) {
+    if (GlobMatch(pattern, folded)) return true;
+  }
+  return false;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,100 @@
+#include "retention/orphan_blobs.h"
+
+#include <unordered_set>
+
+#include "base/path.h"
+#include "base/text.h"
+#include "platform/file.h"
+#include "store/catalogue.h"
+#include "store/snapshot.h"
+
+namespace kestrova::retention {
+namespace {
+
+using BlobSet = std::unordered_set<std::string>;
+
+// The cleaned blob paths named by every manifest; fails when any manifest cannot be read.
+Result<BlobSet> referencedBlobs(const std::string& projectDir) {
+  TRY_ASSIGN_WRAP(const auto manifests, "list remaining snapshots", ListSnapshots(projectDir));
+  // Consecutive manifests name mostly the same blobs: collect the texts as written first and
+  // clean each distinct one once.
+  BlobSet written;
+  for (const std::string& manifest : manifests) {
+    auto loaded = [&]() -> Status {
+      TRY_ASSIGN_WRAP(const std::string text, "read snapshot", platform::ReadFile(manifest));
+      TRY_WRAP("parse snapshot", ReadBlobPaths(text, [&](std::string_view blobPath) {
+                 const std::string_view trimmed = TrimSpace(blobPath);
+                 if (!trimmed.empty()) written.emplace(trimmed);
+               }));
+      return Ok();
+    }();
+    if (!loaded) return FailWrap("load snapshot " + path::Base(manifest), loaded.error());
+  }
+  BlobSet cleaned;
+  cleaned.reserve(written.size());
+  for (const std::string& blobPath : written) cleaned.insert(path::Clean(path::FromSlash(blobPath)));
+  return cleaned;
+}
+
+// Depth-first in name order, deleting every file whose path below the blobs folder is not
+// referenced.
+Status removeUnreferenced(const std::string& dir, const std::string& rel, const BlobSet& keep) {
+  TRY_ASSIGN(const auto entries, platform::ReadDir(dir));
+  for (const auto& entry : entries) {
+    const std::string full = path::Join(dir, entry.name);
+    const std::string entryRel = rel.empty() ? entry.name : path::Join(rel, entry.name);
+    if (entry.kind == platform::FileKind::kDirectory) {
+      TRY(removeUnreferenced(full, entryRel, keep));
+      continue;
+    }
+    if (keep.contains(entryRel)) continue;
+    auto removed = platform::Remove(full);
+    if (!removed && !removed.error().IsNotExist()) {
+      return FailWrap("remove orphan blob " + full, removed.error());
+    }
+  }
+  return Ok();
+}
+
+// Temporary files that a killed process left beside the files it was replacing.
+Status removeTempFiles(const std::string& dir) {
+  auto entries = platform::ReadDir(dir);
+  if (!entries) return entries.error().IsNotExist() ? Ok() : Fail(entries.error());
+  for (const auto& entry : *entries) {
+    if (entry.kind == platform::FileKind::kDirectory || !platform::IsTempName(entry.name)) continue;
+    auto removed = platform::Remove(path::Join(dir, entry.name));
+    if (!removed && !removed.error().IsNotExist()) {
+      return FailWrap("remove temporary file", removed.error());
+    }
+  }
+  return Ok();
+}
+
+}  // namespace
+
+Status pruneOrphanBlobs(const std::string& projectDir) {
+  TRY_ASSIGN(const BlobSet keep, referencedBlobs(projectDir));
+  const std::string blobsDir = path::Join(projectDir, "blobs");
+  if (platform::Exists(blobsDir)) TRY_WRAP("scan blobs dir", removeUnreferenced(blobsDir, "", keep));
+  TRY(removeTempFiles(path::Join(projectDir, "snapshots")));
+  TRY(removeTempFiles(projectDir));
+  return removeEmptyDirs(blobsDir);
+}
+
+Status removeEmptyDirs(const std::string& root) {
+  auto entries = platform::ReadDir(root);
+  if (!entries) return entries.error().IsNotExist() ? Ok() : Fail(entries.error());
+  for (const auto& entry : *entries) {
+    if (entry.kind == platform::FileKind::kDirectory) {
+      TRY(removeEmptyDirs(path::Join(root, entry.name)));
+    }
+  }
+  auto remaining = platform::ReadDir(root);
+  if (!remaining) return remaining.error().IsNotExist() ? Ok() : Fail(remaining.error());
+  if (!remaining->empty()) return Ok();
+  auto removed = platform::Remove(root);
+  if (!removed && !removed.error().IsNotExist()) return Fail(removed.error());
+  return Ok();
+}
+
+}  // namespace kestrova::retention

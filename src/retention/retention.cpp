@@ -1,0 +1,112 @@
+#include "retention/retention.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "base/path.h"
+#include "base/text.h"
+#include "platform/file.h"
+#include "retention/orphan_blobs.h"
+#include "store/catalogue.h"
+#include "store/project_lock.h"
+
+namespace kestrova::retention {
+namespace {
+
+// A manifest's ID is its file name without ".json".
+std::string idOf(const std::string& manifest) {
+  std::string name = path::Base(manifest);
+  return name.substr(0, name.size() - path::Ext(name).size());
+}
+
+// A manifest that is already gone counts as removed.
+Status removeManifest(const std::string& manifest, bool missingIsRemoved) {
+  auto removed = platform::Remove(manifest);
+  if (!removed && !(missingIsRemoved && removed.error().IsNotExist())) {
+    return FailWrap("remove snapshot " + path::Base(manifest), removed.error());
+  }
+  return Ok();
+}
+
+// Removed manifests must stay removed before the blobs only they named are deleted.
+Status syncRemovals(const Paths& paths) {
+  TRY_WRAP("sync snapshots dir", platform::SyncDir(paths.SnapshotsDir));
+  return Ok();
+}
+
+}  // namespace
+
+Status refreshStateAfterPrune(const Paths& paths, ProjectState state) {
+  TRY_ASSIGN_WRAP(const auto manifests, "list snapshots after prune",
+                  ListSnapshots(paths.ProjectDir));
+  if (manifests.empty()) {
+    state.LastSnapshotID.clear();
+    state.Files.clear();
+  } else {
+    TRY_ASSIGN_WRAP(Snapshot latest, "load latest snapshot after prune",
+                    LoadSnapshot(manifests.back()));
+    state.LastSnapshotID = latest.ID;
+    state.LastScanAt = latest.CreatedAt;
+    state.Files.clear();
+    state.Files.reserve(latest.Files.size());
+    for (SnapshotFile& file : latest.Files) {
+      std::string key = file.RelPath;
+      state.Files.insert_or_assign(
+          std::move(key),
+          FileMeta{std::move(file.RelPath), file.Size, file.ModTime, std::move(file.Hash)});
+    }
+  }
+  return SaveState(paths, state);
+}
+
+Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
+                               bool respectPinned) {
+  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir));
+  TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
+  TRY_ASSIGN(const ProjectState state, LoadState(paths));
+  TRY_ASSIGN(const auto manifests, ListSnapshots(paths.ProjectDir));
+
+  int64_t remove = static_cast<int64_t>(manifests.size()) - std::max<int64_t>(keepRecent, 0);
+  if (remove <= 0) {
+    TRY(refreshStateAfterPrune(paths, state));
+    if (!respectPinned) TRY(pruneOrphanBlobs(paths.ProjectDir));
+    return 0;
+  }
+
+  std::unordered_set<std::string> pinned;
+  if (respectPinned) pinned.insert(project.PinnedSnapshots.begin(), project.PinnedSnapshots.end());
+  int64_t removed = 0;
+  for (const std::string& manifest : manifests) {
+    if (remove <= 0) break;
+    if (pinned.contains(idOf(manifest))) continue;
+    TRY(removeManifest(manifest, true));
+    ++removed;
+    --remove;
+  }
+  if (removed > 0) TRY(syncRemovals(paths));
+  TRY(refreshStateAfterPrune(paths, state));
+  if (removed > 0 || !respectPinned) TRY(pruneOrphanBlobs(paths.ProjectDir));
+  return removed;
+}
+
+Result<int64_t> Apply(const ProjectConfig& project) {
+  return PruneSnapshots(project, project.KeepRecent, true);
+}
+
+Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotID) {
+  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir));
+  TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
+  TRY_ASSIGN(const ProjectState state, LoadState(paths));
+  TRY_ASSIGN(const auto manifests, ListSnapshots(paths.ProjectDir));
+  const auto found = std::find_if(manifests.begin(), manifests.end(),
+                                  [&](const std::string& m) { return idOf(m) == snapshotID; });
+  if (found == manifests.end()) return Fail(fmt::format("snapshot {} not found", Quote(snapshotID)));
+  TRY(removeManifest(*found, false));
+  TRY(syncRemovals(paths));
+  TRY(refreshStateAfterPrune(paths, state));
+  return pruneOrphanBlobs(paths.ProjectDir);
+}
+
+}  // namespace kestrova::retention

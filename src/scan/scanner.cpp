@@ -1,0 +1,78 @@
+#include "scan/scanner.h"
+
+#include "base/diagnostics.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "platform/dir_walk.h"
+#include "scan/file_selector.h"
+
+namespace kestrova {
+namespace {
+
+constexpr size_t kInitialCandidates = 128;
+
+class ProjectScanner final : public platform::WalkVisitor {
+ public:
+  ProjectScanner(const FileMetaMap& previous, const Rules& rules, std::vector<Candidate>& files)
+      : previous_(previous), rules_(rules), selector_(rules), files_(files) {}
+
+  bool EnterDir(const platform::WalkEntry& dir) override {
+    if (rules_.ShouldExcludeDir(dir.Name())) return false;
+    return keepsValidName(dir);
+  }
+
+  Status VisitFile(const platform::WalkEntry& file) override {
+    const std::string_view name = file.Name();
+    const platform::FileKind kind = file.Kind();
+    if (kind == platform::FileKind::kSymlink && !rules_.FollowSymlinks) return Ok();
+
+    const bool database = isDatabaseArtifact(name);
+    const std::string_view relPath = file.RelPath();
+    if (selector_.Excluded(relPath, name, database)) return Ok();
+    if (!keepsValidName(file)) return Ok();
+    if (kind == platform::FileKind::kOther) {
+      // A pipe, socket or device: reading it could block forever or never end.
+      Diagnostic("scan skip special-file path=" + Quote(relPath));
+      return Ok();
+    }
+
+    TRY_ASSIGN_WRAP(const platform::FileInfo info, "stat file", file.Info());
+    if (!database && info.size > rules_.MaxFileBytes) return Ok();
+
+    Candidate& candidate = files_.emplace_back();
+    candidate.AbsPath = file.AbsPath();
+    candidate.RelPath = path::ToSlash(relPath);
+    candidate.Size = info.size;
+    candidate.ModTime = info.modTime;
+    const auto known = previous_.find(candidate.RelPath);
+    candidate.NeedsHash = known == previous_.end() || known->second.Size != info.size ||
+                          known->second.ModTime != info.modTime;
+    return Ok();
+  }
+
+ private:
+  // Manifests and the state file are JSON, which cannot carry a name that is not UTF-8
+  // without changing it, so such entries are left out, and said so.
+  static bool keepsValidName(const platform::WalkEntry& entry) {
+    if (IsValidUtf8(entry.Name())) return true;
+    Diagnostic("scan skip invalid-utf8 path=" + Quote(entry.RelPath()));
+    return false;
+  }
+
+  const FileMetaMap& previous_;
+  const Rules& rules_;
+  FileSelector selector_;
+  std::vector<Candidate>& files_;
+};
+
+}  // namespace
+
+Result<ScanResult> ProjectFiles(const FileMetaMap& previous, const Rules& rules) {
+  ScanResult result;
+  result.Files.reserve(kInitialCandidates);
+  ProjectScanner scanner(previous, rules, result.Files);
+  TRY(platform::WalkTree(path::Clean(rules.Root), scanner));
+  return result;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,113 @@
+#include "store/blob_store.h"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "base/diagnostics.h"
+#include "base/path.h"
+#include "platform/file.h"
+#include "scan/sha256.h"
+
+namespace kestrova {
+namespace {
+
+constexpr int kReadAttempts = 3;
+constexpr size_t kBufferSize = 256 * 1024;
+
+struct CopyOutcome {
+  StoredContent content;
+  bool stable = false;  // the file did not change while it was read
+};
+
+// One pass over `source`: every byte goes to the hasher and to `temp`.
+Result<CopyOutcome> copyHashing(platform::File& source, platform::File& temp) {
+  thread_local std::vector<char> buffer(kBufferSize);
+  TRY_ASSIGN_WRAP(const platform::FileInfo before, "copy blob", source.Info());
+  TRY_ASSIGN_WRAP(Sha256 hasher, "copy blob", Sha256::Create());
+  int64_t copied = 0;
+  for (;;) {
+    TRY_ASSIGN_WRAP(const size_t n, "copy blob", source.Read(buffer.data(), buffer.size()));
+    if (n == 0) break;
+    const std::string_view piece(buffer.data(), n);
+    TRY_WRAP("copy blob", hasher.Update(piece));
+    TRY_WRAP("copy blob", temp.Write(piece));
+    copied += static_cast<int64_t>(n);
+  }
+  TRY_ASSIGN_WRAP(const platform::FileInfo after, "copy blob", source.Info());
+  CopyOutcome outcome;
+  TRY_ASSIGN_WRAP(std::string digest, "copy blob", hasher.FinalHex());
+  outcome.content = StoredContent{std::move(digest), copied, before.modTime};
+  outcome.stable = before.size == copied && after.size == copied && after.modTime == before.modTime;
+  return outcome;
+}
+
+// Copies `sourcePath` into the new file `temp`, again while the source keeps changing. On
+// success the caller owns the temporary file.
+Result<CopyOutcome> copyToTemp(const std::string& sourcePath, const std::string& temp) {
+  for (int attempt = 1;; ++attempt) {
+    TRY_ASSIGN_WRAP(platform::File source, "open source file", platform::File::OpenRead(sourcePath));
+    TRY_ASSIGN_WRAP(platform::File target, "create blob file",
+                    platform::File::CreateNew(temp, 0666));
+    auto outcome = copyHashing(source, target);
+    if (outcome) {
+      auto closed = target.Close();
+      if (!closed) outcome = FailWrap("copy blob", closed.error());
+    }
+    if (!outcome) {
+      (void)platform::Remove(temp);
+      return outcome;
+    }
+    if (outcome->stable) return outcome;
+    if (attempt == kReadAttempts) {
+      Diagnostic(fmt::format("kept changing while read, stored as read: {}", sourcePath));
+      return outcome;
+    }
+    TRY_WRAP("copy blob", platform::Remove(temp));
+  }
+}
+
+}  // namespace
+
+Result<std::string> blobRelPath(std::string_view digest) {
+  if (digest.size() < 4) return Fail(fmt::format("invalid hash: {}", digest));
+  return path::Join(digest.substr(0, 2), digest.substr(2, 2), std::string(digest) + ".blob");
+}
+
+Result<BlobRef> storeBlob(const std::string& blobRoot, const std::string& sourcePath) {
+  const std::string temp = platform::TempSibling(path::Join(blobRoot, "incoming"));
+  TRY_ASSIGN(const CopyOutcome outcome, copyToTemp(sourcePath, temp));
+  auto placed = [&]() -> Result<std::string> {
+    TRY_ASSIGN(std::string rel, blobRelPath(outcome.content.Hash));
+    const std::string target = path::Join(blobRoot, rel);
+    // An existing blob already holds these bytes; keeping it spares writing them again.
+    if (platform::Exists(target)) {
+      TRY_WRAP("copy blob", platform::Remove(temp));
+      return rel;
+    }
+    auto renamed = platform::Rename(temp, target);
+    if (!renamed && renamed.error().IsNotExist()) {
+      TRY_WRAP("create blob directory", platform::MakeDirs(path::Dir(target)));
+      renamed = platform::Rename(temp, target);
+    }
+    TRY_WRAP("copy blob", renamed);
+    return rel;
+  }();
+  if (!placed) {
+    (void)platform::Remove(temp);
+    return Fail(placed.error());
+  }
+  return BlobRef{std::move(*placed), outcome.content};
+}
+
+Result<BlobRef> ensureBlob(const std::string& blobRoot, const std::string& sourcePath,
+                           const std::string& digest) {
+  TRY_ASSIGN(std::string rel, blobRelPath(digest));
+  auto info = platform::Stat(path::Join(blobRoot, rel));
+  if (info) return BlobRef{std::move(rel), std::nullopt};
+  if (!info.error().IsNotExist()) return FailWrap("stat blob", info.error());
+  TRY_WRAP("create blob directory", platform::MakeDirs(blobRoot));
+  return storeBlob(blobRoot, sourcePath);
+}
+
+}  // namespace kestrova

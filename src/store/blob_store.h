@@ -1,0 +1,44 @@
+#pragma once
+// The content store below a project's "blobs" folder: one file per distinct content, named by
+// its SHA-256 digest ("ab/cd/<digest>.blob"), holding the bytes unchanged. A blob's name is
+// always the digest of its bytes: content is copied into a temporary file while it is hashed
+// and gets its final name from the digest of what was actually copied.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/time.h"
+
+namespace kestrova {
+
+// The digest, size and modification time of a source file as it was read into the store.
+struct StoredContent {
+  std::string Hash;
+  int64_t Size = 0;
+  Timestamp ModTime;
+};
+
+struct BlobRef {
+  std::string RelPath;  // relative to the blobs folder, platform separators
+  // Set when the source was read, which happens only when the blob was missing. Its Hash
+  // differs from the digest asked for when the file changed since it was hashed.
+  std::optional<StoredContent> Read;
+};
+
+// "ab/cd/<digest>.blob" for a digest of at least four characters, else "invalid hash: %s".
+Result<std::string> blobRelPath(std::string_view digest);
+
+// Reads `sourcePath` once, hashing it while copying it into the store, and returns where its
+// content now lies. A file that changes while being read is read again (a few times at most;
+// then the bytes read are kept under their own digest, with the size read).
+Result<BlobRef> storeBlob(const std::string& blobRoot, const std::string& sourcePath);
+
+// The blob of `digest`, copied from `sourcePath` when it is not stored yet (then as storeBlob,
+// so the stored content may have another digest, reported in the result).
+Result<BlobRef> ensureBlob(const std::string& blobRoot, const std::string& sourcePath,
+                           const std::string& digest);
+
+}  // namespace kestrova

@@ -1,0 +1,47 @@
+#include "store/catalogue.h"
+
+#include "base/path.h"
+#include "platform/file.h"
+
+namespace kestrova {
+namespace {
+
+// Manifest file names in ascending byte order. The extension is compared with letter case,
+// and temporary files of an interrupted write never end in ".json".
+Result<std::vector<std::string>> manifestNames(const std::string& projectDir) {
+  TRY_ASSIGN_WRAP(const auto entries, "read snapshots dir",
+                  platform::ReadDir(path::Join(projectDir, "snapshots")));
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const auto& entry : entries) {
+    if (entry.kind != platform::FileKind::kDirectory && path::Ext(entry.name) == ".json") {
+      names.push_back(entry.name);
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> ListSnapshots(const std::string& projectDir) {
+  TRY_ASSIGN(std::vector<std::string> names, manifestNames(projectDir));
+  const std::string dir = path::Join(projectDir, "snapshots");
+  for (std::string& name : names) name = path::Join(dir, name);
+  return names;
+}
+
+Result<SnapshotCount> SnapshotStats(const std::string& projectDir) {
+  TRY_ASSIGN(const std::vector<std::string> names, manifestNames(projectDir));
+  if (names.empty()) return SnapshotCount{};
+  const std::string& newest = names.back();
+  return SnapshotCount{static_cast<int64_t>(names.size()),
+                       newest.substr(0, newest.size() - std::string_view(".json").size())};
+}
+
+Result<Snapshot> LoadSnapshot(const std::string& path) {
+  TRY_ASSIGN_WRAP(const std::string text, "read snapshot", platform::ReadFile(path));
+  TRY_ASSIGN_WRAP(Snapshot snapshot, "parse snapshot", DecodeSnapshot(text));
+  return snapshot;
+}
+
+}  // namespace kestrova

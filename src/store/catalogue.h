@@ -1,0 +1,26 @@
+#pragma once
+// The snapshots of a project are the manifest files in its "snapshots" folder; there is no
+// index. These read the folder at the moment of the call.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "store/snapshot.h"
+
+namespace kestrova {
+
+struct SnapshotCount {
+  int64_t Count = 0;
+  std::string LatestID;  // empty when there is no snapshot
+};
+
+// Manifest paths, oldest first (IDs are fixed-width UTC times); "read snapshots dir: ...".
+Result<std::vector<std::string>> ListSnapshots(const std::string& projectDir);
+// How many manifests there are and the newest one's ID, without opening any of them.
+Result<SnapshotCount> SnapshotStats(const std::string& projectDir);
+// "read snapshot: ..." or "parse snapshot: ...".
+Result<Snapshot> LoadSnapshot(const std::string& path);
+
+}  // namespace kestrova

@@ -1,0 +1,26 @@
+#pragma once
+// A project's backup folder: its parts and the operation that creates them.
+
+#include <string>
+
+#include "base/error.h"
+#include "config/config.h"
+
+namespace kestrova {
+
+struct Paths {
+  std::string ProjectDir;
+  std::string SnapshotsDir;
+  std::string BlobsDir;
+  std::string StateFile;
+  std::string ProjectFile;
+};
+
+// The parts of the backup folder `backupDir`, which is taken unchanged as ProjectDir.
+Paths PathsFor(const std::string& backupDir);
+
+// Creates the backup folder with "snapshots" and "blobs" when missing and rewrites
+// "project.json" from `cfg`, holding the project lock while it does.
+Result<Paths> EnsureProjectLayout(const ProjectConfig& cfg);
+
+}  // namespace kestrova

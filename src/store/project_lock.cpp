@@ -1,0 +1,67 @@
+#include "store/project_lock.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "base/path.h"
+#include "platform/file.h"
+#include "platform/file_lock.h"
+
+namespace kestrova {
+
+// One per backup folder for the life of the process. The mutex orders this process's threads;
+// the file lock, taken by the outermost holder only, orders processes.
+struct ProjectLock::Holder {
+  std::recursive_mutex mutex;
+  int depth = 0;  // guarded by `mutex`
+  std::optional<platform::FileLock> fileLock;
+};
+
+namespace {
+
+std::shared_ptr<ProjectLock::Holder> holderFor(const std::string& projectDir) {
+  static std::mutex registryMutex;
+  static std::map<std::string, std::shared_ptr<ProjectLock::Holder>> registry;
+  const std::lock_guard guard(registryMutex);
+  auto& holder = registry[path::Clean(projectDir)];
+  if (!holder) holder = std::make_shared<ProjectLock::Holder>();
+  return holder;
+}
+
+}  // namespace
+
+Result<ProjectLock> ProjectLock::Acquire(const std::string& projectDir) {
+  TRY_WRAP("create backup directory " + projectDir, platform::MakeDirs(projectDir));
+  auto holder = holderFor(projectDir);
+  holder->mutex.lock();
+  if (holder->depth == 0) {
+    auto fileLock = platform::FileLock::Acquire(path::Join(projectDir, kProjectLockFile));
+    if (!fileLock) {
+      holder->mutex.unlock();
+      return FailWrap("lock project", fileLock.error());
+    }
+    holder->fileLock = std::move(*fileLock);
+  }
+  ++holder->depth;
+  return ProjectLock(std::move(holder));
+}
+
+ProjectLock& ProjectLock::operator=(ProjectLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    holder_ = std::move(other.holder_);
+  }
+  return *this;
+}
+
+ProjectLock::~ProjectLock() { release(); }
+
+void ProjectLock::release() {
+  if (!holder_) return;
+  if (--holder_->depth == 0) holder_->fileLock.reset();
+  holder_->mutex.unlock();
+  holder_.reset();
+}
+
+}  // namespace kestrova

@@ -1,0 +1,35 @@
+#pragma once
+// Keeps the snapshot, retention and folder operations of one project from overlapping, between
+// threads of this process and between processes (a command-line run beside the desktop).
+
+#include <memory>
+#include <string>
+
+#include "base/error.h"
+
+namespace kestrova {
+
+class ProjectLock {
+ public:
+  // Creates the backup folder `projectDir` when missing and waits until no other thread or
+  // process holds its lock. A thread that already holds it may take it again.
+  static Result<ProjectLock> Acquire(const std::string& projectDir);
+
+  ProjectLock(ProjectLock&& other) noexcept = default;
+  ProjectLock& operator=(ProjectLock&& other) noexcept;
+  ProjectLock(const ProjectLock&) = delete;
+  ProjectLock& operator=(const ProjectLock&) = delete;
+  ~ProjectLock();
+
+  struct Holder;
+
+ private:
+  explicit ProjectLock(std::shared_ptr<Holder> holder) : holder_(std::move(holder)) {}
+  void release();
+  std::shared_ptr<Holder> holder_;
+};
+
+// The lock file inside a backup folder.
+inline constexpr const char* kProjectLockFile = ".lock";
+
+}  // namespace kestrova

@@ -1,0 +1,30 @@
+#pragma once
+// The per-project state file: what the last snapshot saw, so the next one re-reads only files
+// whose size or modification time moved.
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/time.h"
+#include "scan/scanner.h"
+#include "store/layout.h"
+
+namespace kestrova {
+
+struct ProjectState {
+  std::string ProjectName;
+  Timestamp LastScanAt;
+  std::string LastSnapshotID;
+  FileMetaMap Files;
+};
+
+// An empty state when the file does not exist; "read state: ..." or "parse state: ...".
+Result<ProjectState> LoadState(const Paths& paths);
+// Replaces the state file atomically; "write state: ...".
+Status SaveState(const Paths& paths, const ProjectState& state);
+
+std::string EncodeState(const ProjectState& state);
+Result<ProjectState> DecodeState(std::string_view text);
+
+}  // namespace kestrova

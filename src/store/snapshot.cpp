@@ -1,0 +1,107 @@
+#include "store/snapshot.h"
+
+#include "base/json_reader.h"
+#include "base/json_writer.h"
+#include "base/path.h"
+#include "platform/file.h"
+#include "store/file_meta_json.h"
+
+namespace kestrova {
+
+const Error ErrNoChanges = Error::Sentinel("no changes detected");
+
+std::string EncodeSnapshot(const Snapshot& snapshot) {
+  JsonWriter out;
+  out.BeginObject();
+  out.Key("id").String(snapshot.ID);
+  out.Key("project_name").String(snapshot.ProjectName);
+  out.Key("project_root").String(snapshot.ProjectRoot);
+  out.Key("created_at").String(FormatRFC3339(snapshot.CreatedAt));
+  out.Key("reason").String(snapshot.Reason);
+  out.Key("files").BeginArray();
+  for (const SnapshotFile& file : snapshot.Files) {
+    out.BeginObject();
+    writeFileFields(out, file);
+    out.Key("blob_path").String(file.BlobPath);
+    out.EndObject();
+  }
+  out.EndArray();
+  if (!snapshot.Deleted.empty()) out.Key("deleted").StringList(snapshot.Deleted);
+  out.Key("summary").BeginObject();
+  out.Key("file_count").Int(snapshot.Summary.FileCount);
+  out.Key("added_count").Int(snapshot.Summary.AddedCount);
+  out.Key("changed_count").Int(snapshot.Summary.ChangedCount);
+  out.Key("deleted_count").Int(snapshot.Summary.DeletedCount);
+  out.EndObject();
+  out.EndObject();
+  return out.Take();
+}
+
+namespace {
+
+Status readSummary(json::Value& value, SnapshotSummary& summary) {
+  return json::ReadObject(value, "summary", [&](std::string_view key, json::Value& field) {
+    if (key == "file_count") return json::ReadInt(field, "file_count", summary.FileCount);
+    if (key == "added_count") return json::ReadInt(field, "added_count", summary.AddedCount);
+    if (key == "changed_count") return json::ReadInt(field, "changed_count", summary.ChangedCount);
+    if (key == "deleted_count") return json::ReadInt(field, "deleted_count", summary.DeletedCount);
+    return Ok();
+  });
+}
+
+Status readFiles(json::Value& value, std::vector<SnapshotFile>& files) {
+  files.clear();
+  return json::ReadArray(value, "files", [&](json::Value& element) -> Status {
+    SnapshotFile& file = files.emplace_back();
+    return json::ReadObject(element, "files", [&](std::string_view key, json::Value& field) {
+      if (key == "blob_path") return json::ReadString(field, "blob_path", file.BlobPath);
+      return readFileField(key, field, file);
+    });
+  });
+}
+
+}  // namespace
+
+Result<Snapshot> DecodeSnapshot(std::string_view text) {
+  Snapshot snapshot;
+  TRY(json::ParseDocument(text, [&](json::Value& root) {
+    return json::ReadObject(root, "", [&](std::string_view key, json::Value& value) -> Status {
+      if (key == "id") return json::ReadString(value, "id", snapshot.ID);
+      if (key == "project_name") return json::ReadString(value, "project_name", snapshot.ProjectName);
+      if (key == "project_root") return json::ReadString(value, "project_root", snapshot.ProjectRoot);
+      if (key == "created_at") return json::ReadTime(value, "created_at", snapshot.CreatedAt);
+      if (key == "reason") return json::ReadString(value, "reason", snapshot.Reason);
+      if (key == "files") return readFiles(value, snapshot.Files);
+      if (key == "deleted") return json::ReadStringList(value, "deleted", snapshot.Deleted);
+      if (key == "summary") return readSummary(value, snapshot.Summary);
+      return Ok();
+    });
+  }));
+  return snapshot;
+}
+
+Status ReadBlobPaths(std::string_view text, const std::function<void(std::string_view)>& blobPath) {
+  return json::ParseDocument(text, [&](json::Value& root) {
+    return json::ReadObject(root, "", [&](std::string_view key, json::Value& value) -> Status {
+      if (key != "files") return Ok();
+      return json::ReadArray(value, "files", [&](json::Value& element) -> Status {
+        std::string path;
+        TRY(json::ReadObject(element, "files", [&](std::string_view field, json::Value& inner) {
+          return field == "blob_path" ? json::ReadString(inner, "blob_path", path) : Ok();
+        }));
+        blobPath(path);
+        return Ok();
+      });
+    });
+  });
+}
+
+Status saveSnapshot(const Paths& paths, const Snapshot& snapshot) {
+  const std::string file = path::Join(paths.SnapshotsDir, snapshot.ID + ".json");
+  TRY_WRAP("write snapshot", platform::WriteFileAtomic(file, EncodeSnapshot(snapshot)));
+  // The manifest must be on disk before the state file that points at it.
+  TRY_WRAP("write snapshot", platform::SyncDir(paths.SnapshotsDir));
+  return Ok();
+}
+
+}  // namespace kestrova

@@ -1,0 +1,58 @@
+#pragma once
+// A snapshot manifest: every file of a project at one moment, where its content is stored,
+// and what changed since the snapshot before.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "base/time.h"
+#include "store/layout.h"
+
+namespace kestrova {
+
+struct SnapshotFile {
+  std::string RelPath;   // "/" separators
+  int64_t Size = 0;
+  Timestamp ModTime;
+  std::string Hash;      // SHA-256 of the content, 64 lower-case hexadecimal digits
+  std::string BlobPath;  // relative to the "blobs" folder, "/" separators
+};
+
+struct SnapshotSummary {
+  int64_t FileCount = 0;
+  int64_t AddedCount = 0;
+  int64_t ChangedCount = 0;
+  int64_t DeletedCount = 0;
+};
+
+struct Snapshot {
+  std::string ID;  // YYYYMMDD-hhmmss.mmm of CreatedAt, UTC
+  std::string ProjectName;
+  std::string ProjectRoot;
+  Timestamp CreatedAt;
+  std::string Reason;
+  std::vector<SnapshotFile> Files;   // ascending byte order of RelPath
+  std::vector<std::string> Deleted;  // ascending byte order
+  SnapshotSummary Summary;
+};
+
+// Returned when a snapshot was asked for only on change and nothing changed. Recognise it
+// with Error::Is, never by its text.
+extern const Error ErrNoChanges;
+
+std::string EncodeSnapshot(const Snapshot& snapshot);
+Result<Snapshot> DecodeSnapshot(std::string_view text);
+
+// Calls `blobPath` with the "blob_path" of every file entry of the manifest `text`, without
+// decoding the rest of each entry: orphan collection reads every manifest of a project.
+Status ReadBlobPaths(std::string_view text, const std::function<void(std::string_view)>& blobPath);
+
+// Writes the manifest "<ID>.json" into the snapshots folder atomically and makes it durable;
+// "write snapshot: ...".
+Status saveSnapshot(const Paths& paths, const Snapshot& snapshot);
+
+}  // namespace kestrova

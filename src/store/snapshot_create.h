@@ -1,0 +1,30 @@
+#pragma once
+// Taking a snapshot: scan the project, store new contents as blobs, write the manifest, then
+// the state. Only files whose size or modification time moved are read.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "config/config.h"
+#include "scan/scanner.h"
+#include "store/snapshot.h"
+
+namespace kestrova {
+
+// With `requireChanges`, fails with ErrNoChanges (and writes no manifest or state) when no
+// file was added, changed or deleted and the project already has a snapshot. Holds the
+// project lock throughout.
+Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reason,
+                                 bool requireChanges);
+
+// Always writes a snapshot (manual snapshots).
+Result<Snapshot> SnapshotProject(const ProjectConfig& cfg, std::string_view reason);
+// Writes a snapshot only when something changed or none exists yet, else ErrNoChanges.
+Result<Snapshot> AutoSnapshotProject(const ProjectConfig& cfg, std::string_view reason);
+
+// The relative paths of `previous` that `current` lacks, in ascending byte order.
+std::vector<std::string> deletedPaths(const FileMetaMap& previous, const FileMetaMap& current);
+
+}  // namespace kestrova

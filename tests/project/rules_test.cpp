@@ -1,0 +1,103 @@
+#include "project/rules.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "config/defaults.h"
+
+namespace kestrova {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+ProjectConfig DefaultProject() {
+  ProjectConfig cfg;
+  cfg.Name = "Demo";
+  cfg.Root = "/work/demo";
+  cfg.BackupDir = "/backups/demo";
+  cfg.IncludeExt = DefaultIncludeExts();
+  cfg.ExcludeDirs = DefaultExcludeDirs();
+  cfg.MaxFileMB = 50;
+  cfg.KeepRecent = 20;
+  cfg.DebounceSeconds = 30;
+  cfg.ScanIntervalSecs = 600;
+  return cfg;
+}
+
+TEST(FromConfigTest, DefaultFolderListSplitsIntoNamesAndPatterns) {
+  const Rules rules = FromConfig(DefaultProject());
+  EXPECT_THAT(rules.ExcludeDirGlobs, ElementsAre(".tmp*"));
+  EXPECT_EQ(rules.ExcludeDirs.size(), 40u);
+  EXPECT_TRUE(rules.ExcludeDirs.contains("node_modules"));
+  EXPECT_FALSE(rules.ExcludeDirs.contains(".tmp*"));
+  EXPECT_EQ(rules.MaxFileBytes, 52428800);
+}
+
+TEST(FromConfigTest, CompilesEveryField) {
+  ProjectConfig cfg;
+  cfg.Name = "Mixed Case";
+  cfg.Root = "/work//demo/./src/../";
+  cfg.BackupDir = "";
+  cfg.IncludeExt = {".GO", ".Md", " .c"};
+  cfg.ExcludeDirs = {" Build* ", "Node_Modules", "   ", "", "cache?", "[ab]x", "Out"};
+  cfg.ExcludeFileGlobs = {"*.LOG", " Secret*"};
+  cfg.MaxFileMB = 3;
+  cfg.FollowSymlinks = true;
+  cfg.KeepRecent = 7;
+  cfg.DebounceSeconds = 12;
+  cfg.ScanIntervalSecs = 900;
+
+  const Rules rules = FromConfig(cfg);
+  EXPECT_EQ(rules.Name, "Mixed Case");
+  EXPECT_EQ(rules.Root, "/work/demo");
+  EXPECT_EQ(rules.BackupDir, ".");
+  // Extensions are lower-cased only; normalisation already trimmed them.
+  EXPECT_THAT(rules.IncludeExt, UnorderedElementsAre(".go", ".md", " .c"));
+  EXPECT_THAT(rules.ExcludeDirs, UnorderedElementsAre("node_modules", "out"));
+  EXPECT_THAT(rules.ExcludeDirGlobs, ElementsAre("build*", "cache?", "[ab]x"));
+  EXPECT_THAT(rules.ExcludeFileGlobs, ElementsAre("*.LOG", " Secret*"));
+  EXPECT_EQ(rules.MaxFileBytes, 3 * 1048576);
+  EXPECT_TRUE(rules.FollowSymlinks);
+  EXPECT_EQ(rules.KeepRecent, 7);
+  EXPECT_EQ(rules.DebounceSeconds, 12);
+  EXPECT_EQ(rules.ScanIntervalSecs, 900);
+}
+
+struct ExcludeDirCase {
+  std::vector<std::string> configured;  // empty: the default list
+  std::string name;
+  bool excluded;
+};
+
+class ShouldExcludeDirTest : public ::testing::TestWithParam<ExcludeDirCase> {};
+
+TEST_P(ShouldExcludeDirTest, DecidesByNameOrPattern) {
+  const ExcludeDirCase& c = GetParam();
+  ProjectConfig cfg = DefaultProject();
+  if (!c.configured.empty()) cfg.ExcludeDirs = c.configured;
+  EXPECT_EQ(FromConfig(cfg).ShouldExcludeDir(c.name), c.excluded) << "folder '" << c.name << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DefaultList, ShouldExcludeDirTest,
+    ::testing::Values(ExcludeDirCase{{}, ".tmp-build", true}, ExcludeDirCase{{}, ".TMP42", true},
+                      ExcludeDirCase{{}, ".tmp", true}, ExcludeDirCase{{}, "tmpfiles", false},
+                      ExcludeDirCase{{}, "Node_Modules", true},
+                      ExcludeDirCase{{}, "  NODE_MODULES\t", true},
+                      ExcludeDirCase{{}, "node_modules2", false}, ExcludeDirCase{{}, "src", false},
+                      ExcludeDirCase{{}, "", false}, ExcludeDirCase{{}, "   ", false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfiguredPatterns, ShouldExcludeDirTest,
+    ::testing::Values(ExcludeDirCase{{"Build*"}, "build", true},
+                      ExcludeDirCase{{"Build*"}, "BUILDS", true},
+                      ExcludeDirCase{{"Build*"}, "build-output", true},
+                      ExcludeDirCase{{"Build*"}, "rebuild", false},
+                      ExcludeDirCase{{"[abc"}, "[abc", false}, ExcludeDirCase{{"[abc"}, "a", false},
+                      ExcludeDirCase{{"[abc", "gen?"}, "gen2", true},
+                      ExcludeDirCase{{"v[0-9]"}, "V7", true},
+                      ExcludeDirCase{{"v[0-9]"}, "v10", false}));
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,297 @@
+#include "scan/scanner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/diagnostics.h"
+#include "base/path.h"
+#include "config/defaults.h"
+#include "platform/file.h"
+#include "scan/hash.h"
+#include "support/isolated_home.h"
+
+namespace kestrova {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+// Runs a shell command for fixtures the file services do not create (links, pipes, sparse
+// files); the paths involved are our own temporary folders.
+void Shell(const std::string& command) {
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::vector<std::string> RelPaths(const ScanResult& result) {
+  std::vector<std::string> paths;
+  for (const auto& file : result.Files) paths.push_back(file.RelPath);
+  return paths;
+}
+
+class ScannerTest : public testing::IsolatedHomeTest {
+ protected:
+  void SetUp() override {
+    IsolatedHomeTest::SetUp();
+    root_ = PathIn("project");
+    ASSERT_TRUE(platform::MakeDirs(root_).has_value());
+    SetDiagnosticSink([this](std::string_view line) { diagnostics_.emplace_back(line); });
+  }
+  void TearDown() override {
+    SetDiagnosticSink(nullptr);
+    IsolatedHomeTest::TearDown();
+  }
+
+  Rules DefaultRules() const {
+    ProjectConfig cfg;
+    cfg.Name = "demo";
+    cfg.Root = root_;
+    cfg.IncludeExt = DefaultIncludeExts();
+    cfg.ExcludeDirs = DefaultExcludeDirs();
+    cfg.MaxFileMB = 50;
+    return FromConfig(cfg);
+  }
+
+  std::string Write(std::string_view rel, std::string_view content = "x") {
+    return WriteFile(path::Join("project", rel), content);
+  }
+
+  Result<ScanResult> Scan(const Rules& rules, const FileMetaMap& previous = {}) {
+    return ProjectFiles(previous, rules);
+  }
+
+  std::string root_;
+  std::vector<std::string> diagnostics_;
+};
+
+TEST_F(ScannerTest, ListsSelectedFilesDepthFirstInByteOrder) {
+  for (const char* rel :
+       {"z.go", "a.go", "B.go", "sub/x.go", "sub/deeper/y.py", "sub.go", "README.md", ".gitignore",
+        "cfg/.GITIGNORE", "Makefile", "notes.txt", "node_modules/lib/index.js", ".git/HEAD.json",
+        ".tmp-build/gen.go", "Build/out.go", "tmpfiles/kept.go"}) {
+    Write(rel);
+  }
+  const auto result = Scan(DefaultRules());
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  EXPECT_THAT(RelPaths(*result),
+              ElementsAre(".gitignore", "B.go", "README.md", "a.go", "cfg/.GITIGNORE",
+                          "sub/deeper/y.py", "sub/x.go", "sub.go", "tmpfiles/kept.go", "z.go"));
+  const Candidate& first = result->Files.front();
+  EXPECT_EQ(first.AbsPath, root_ + "/.gitignore");
+  EXPECT_EQ(result->Files[5].AbsPath, root_ + "/sub/deeper/y.py");
+  EXPECT_EQ(first.Size, 1);
+  EXPECT_TRUE(first.NeedsHash);
+  EXPECT_THAT(diagnostics_, IsEmpty());
+}
+
+TEST_F(ScannerTest, RootIsCleanedAndBackslashStaysInNames) {
+  Write("dir\\name.go");
+  Write("sub/a.go");
+  Rules rules = DefaultRules();
+  rules.Root = root_ + "/./sub/../";
+  const auto result = Scan(rules);
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  EXPECT_THAT(RelPaths(*result), ElementsAre("dir\\name.go", "sub/a.go"));
+  EXPECT_EQ(result->Files[1].AbsPath, root_ + "/sub/a.go");
+}
+
+TEST_F(ScannerTest, ExcludePatternsMatchNamesAndRelativePaths) {
+  for (const char* rel : {"secret.txt.go", "a/secret.go", "build/app.js", "build/a/b.js",
+                          "src/build/app.js", "keep.js", "run.LOG.js"}) {
+    Write(rel);
+  }
+  Rules rules = DefaultRules();
+  rules.ExcludeDirs.clear();
+  rules.ExcludeDirGlobs.clear();
+  rules.ExcludeFileGlobs = {"secret*", "build/*", "*.log.js"};
+  const auto result = Scan(rules);
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  EXPECT_THAT(RelPaths(*result), ElementsAre("keep.js", "src/build/app.js"));
+}
+
+TEST_F(ScannerTest, SizeLimitSparesDatabaseFiles) {
+  Write("exact.go", std::string(10, 'a'));
+  Write("over.go", std::string(11, 'a'));
+  Write("big.sqlite", std::string(11, 'a'));
+  Write("app.db-wal", std::string(11, 'a'));
+  Write("dropped.db-wal", std::string(11, 'a'));
+  Rules rules = DefaultRules();
+  rules.MaxFileBytes = 10;
+  rules.ExcludeFileGlobs = {"dropped.*"};
+  ASSERT_FALSE(rules.IncludeExt.contains(".db-wal"));
+  const auto result = Scan(rules);
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  EXPECT_THAT(RelPaths(*result), ElementsAre("app.db-wal", "big.sqlite", "exact.go"));
+}
+
+TEST_F(ScannerTest, SizesBeyondFourGigabytesCompareAsSixtyFourBits) {
+  Shell("truncate -s 2G '" + root_ + "/data.sqlite'");
+  Shell("truncate -s 5G '" + root_ + "/huge.go'");
+  Shell("truncate -s 52428800 '" + root_ + "/limit.go'");
+  const auto result = Scan(DefaultRules());
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  ASSERT_THAT(RelPaths(*result), ElementsAre("data.sqlite", "limit.go"));
+  EXPECT_EQ(result->Files[0].Size, int64_t{2} << 30);
+}
+
+TEST_F(ScannerTest, NeedsHashOnlyWhenSizeOrTimeMoved) {
+  for (const char* rel : {"same.go", "grown.go", "touched.go", "new.go", "shifted.go"}) {
+    Write(rel, "content");
+  }
+  const auto first = Scan(DefaultRules());
+  ASSERT_TRUE(first.has_value()) << first.error().Message();
+  FileMetaMap previous;
+  for (const auto& file : first->Files) {
+    previous[file.RelPath] = FileMeta{file.RelPath, file.Size, file.ModTime, std::string(64, '0')};
+  }
+  previous.erase("new.go");
+  previous["grown.go"].Size += 1;
+  Timestamp& touched = previous["touched.go"].ModTime;
+  touched = Timestamp::FromUnix(touched.unixSeconds, touched.nanos + 1);
+  // The same instant written another way.
+  Timestamp& shifted = previous["shifted.go"].ModTime;
+  shifted = Timestamp::FromUnix(shifted.unixSeconds - 1, shifted.nanos + 1000000000);
+
+  const auto second = Scan(DefaultRules(), previous);
+  ASSERT_TRUE(second.has_value()) << second.error().Message();
+  std::map<std::string, bool> needsHash;
+  for (const auto& file : second->Files) needsHash[file.RelPath] = file.NeedsHash;
+  EXPECT_EQ(needsHash, (std::map<std::string, bool>{{"grown.go", true},
+                                                    {"new.go", true},
+                                                    {"same.go", false},
+                                                    {"shifted.go", false},
+                                                    {"touched.go", true}}));
+  for (const auto& file : second->Files) {
+    EXPECT_EQ(file.ModTime, first->Files[&file - &second->Files[0]].ModTime);
+  }
+}
+
+TEST_F(ScannerTest, LinksAreNeverFollowedByTheTraversal) {
+  Write("a.go", "hello");
+  Write("outside/target.go", "outside");
+  Shell("ln -s . '" + root_ + "/loop'");
+  Shell("ln -s a.go '" + root_ + "/alias.go'");
+  Shell("ln -s '" + PathIn("outside") + "' '" + root_ + "/linked.go'");
+  const auto result = Scan(DefaultRules());
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  EXPECT_THAT(RelPaths(*result), ElementsAre("a.go", "outside/target.go"));
+}
+
+TEST_F(ScannerTest, FollowSymlinksTakesLinksAsFilesWithTheirOwnMetadata) {
+  Write("real.md", "the target's content");
+  Shell("ln -s real.md '" + root_ + "/alias.go'");
+  Shell("ln -s . '" + root_ + "/loop'");
+  Rules rules = DefaultRules();
+  rules.FollowSymlinks = true;
+  const auto result = Scan(rules);
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  ASSERT_THAT(RelPaths(*result), ElementsAre("alias.go", "real.md"));
+  // The link's own size: the length of the text it holds.
+  EXPECT_EQ(result->Files[0].Size, static_cast<int64_t>(std::string("real.md").size()));
+  // Its content is read through it.
+  const auto viaLink = FileSHA256(result->Files[0].AbsPath);
+  ASSERT_TRUE(viaLink.has_value()) << viaLink.error().Message();
+  EXPECT_EQ(*viaLink, *FileSHA256(result->Files[1].AbsPath));
+}
+
+TEST_F(ScannerTest, RootThatIsALinkYieldsNoFiles) {
+  Write("a.go");
+  const std::string link = PathIn("project-link");
+  Shell("ln -s '" + root_ + "' '" + link + "'");
+  Rules rules = DefaultRules();
+  rules.Root = link;
+  const auto result = Scan(rules);
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  EXPECT_THAT(result->Files, IsEmpty());
+}
+
+TEST_F(ScannerTest, MissingRootFailsWithNotFound) {
+  Write("file.go");
+  for (const std::string& missing : {PathIn("absent"), root_ + "/file.go/sub"}) {
+    Rules rules = DefaultRules();
+    rules.Root = missing;
+    const auto result = Scan(rules);
+    ASSERT_FALSE(result.has_value()) << missing;
+    EXPECT_TRUE(result.error().IsNotExist()) << result.error().Message();
+    EXPECT_THAT(result.error().Message(), StartsWith("lstat " + missing + ": "));
+  }
+}
+
+TEST_F(ScannerTest, FolderThatCannotBeListedFailsTheWholeScan) {
+  // The folder "sub/inner" is listed as a folder, then turns into a file before the scan gets
+  // to open it, as when it is replaced while being scanned. The hook is the notice the scan
+  // gives for the name it meets just before.
+  Write("a.go");
+  Write("sub/a\xff.go");
+  Write("sub/inner/b.go");
+  const std::string inner = root_ + "/sub/inner";
+  SetDiagnosticSink([&](std::string_view) {
+    ASSERT_TRUE(platform::RemoveAll(inner).has_value());
+    Write("sub/inner", "now a file");
+  });
+  const auto result = Scan(DefaultRules());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().Message(), "open " + inner + ": Not a directory");
+  EXPECT_EQ(result.error().Code(), std::errc::not_a_directory);
+}
+
+TEST_F(ScannerTest, FolderWithoutReadPermissionFailsTheWholeScan) {
+  Write("a.go");
+  Write("sub/locked/b.go");
+  const std::string locked = root_ + "/sub/locked";
+  Shell("chmod 000 '" + locked + "'");
+  const bool privileged = platform::ReadDir(locked).has_value();
+  if (privileged) {
+    Shell("chmod 755 '" + locked + "'");
+    GTEST_SKIP() << "this process reads folders whatever their permission bits";
+  }
+  const auto result = Scan(DefaultRules());
+  Shell("chmod 755 '" + locked + "'");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().Code(), std::errc::permission_denied);
+  EXPECT_THAT(result.error().Message(), StartsWith("open " + locked + ": "));
+}
+
+TEST_F(ScannerTest, NamesThatAreNotUtf8AreSkippedWithANotice) {
+  Write("good.go");
+  Write("bad\xff.go");
+  Write("dir\xfe/inside.go");
+  Write("ignored\xff.txt");
+  Write("node_modules\xff/x.go");
+  const auto result = Scan(DefaultRules());
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  EXPECT_THAT(RelPaths(*result), ElementsAre("good.go"));
+  EXPECT_THAT(diagnostics_, ElementsAre("scan skip invalid-utf8 path=\"bad\\xff.go\"",
+                                        "scan skip invalid-utf8 path=\"dir\\xfe\"",
+                                        "scan skip invalid-utf8 path=\"node_modules\\xff\""));
+}
+
+TEST_F(ScannerTest, SpecialFilesAreSkippedWithANotice) {
+  Write("a.go");
+  Shell("mkfifo '" + root_ + "/pipe.go' '" + root_ + "/other-pipe'");
+  const auto result = Scan(DefaultRules());
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  EXPECT_THAT(RelPaths(*result), ElementsAre("a.go"));
+  EXPECT_THAT(diagnostics_, ElementsAre("scan skip special-file path=\"pipe.go\""));
+}
+
+TEST_F(ScannerTest, FileThatVanishesBeforeItsMetadataFailsWithStatFile) {
+  Write("a\xff.go");
+  Write("b.go");
+  SetDiagnosticSink([&](std::string_view) {
+    ASSERT_TRUE(platform::Remove(root_ + "/b.go").has_value());
+  });
+  const auto result = Scan(DefaultRules());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error().Message(), StartsWith("stat file: lstat " + root_ + "/b.go: "));
+  EXPECT_TRUE(result.error().IsNotExist());
+}
+
+}  // namespace
+}  // namespace kestrova
