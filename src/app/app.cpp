@@ -11,11 +11,6 @@ Status NotAvailable(App& app, std::string_view command) {
 
 }  // namespace
 
-Status App::Add(const std::vector<std::string>&) { return NotAvailable(*this, "add"); }
-Status App::Snapshot(const std::vector<std::string>&) { return NotAvailable(*this, "snapshot"); }
-Status App::Cleanup(const std::vector<std::string>&) { return NotAvailable(*this, "cleanup"); }
-Status App::Restore(const std::vector<std::string>&) { return NotAvailable(*this, "restore"); }
-Status App::Doctor(const std::vector<std::string>&) { return NotAvailable(*this, "doctor"); }
 Status App::Run(std::stop_token) { return NotAvailable(*this, "run"); }
 
 Status App::Close() {

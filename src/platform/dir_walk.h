@@ -2,7 +2,6 @@
 // Depth-first traversal of a folder tree that never follows links, reading each folder
 // relative to its parent's open handle and asking for metadata only when the caller wants it.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 

@@ -45,6 +45,8 @@ Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned 
 
 // Creates a folder and its missing parents; an existing folder is fine.
 Status MakeDirs(const std::string& path, unsigned mode = 0755);
+// Sets a file's modification time (and its access time to the same instant).
+Status SetModTime(const std::string& path, Timestamp modTime);
 Status Rename(const std::string& from, const std::string& to);
 // Removes a file or an empty folder.
 Status Remove(const std::string& path);

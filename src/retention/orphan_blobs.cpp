@@ -32,7 +32,9 @@ Result<BlobSet> referencedBlobs(const std::string& projectDir) {
   }
   BlobSet cleaned;
   cleaned.reserve(written.size());
-  for (const std::string& blobPath : written) cleaned.insert(path::Clean(path::FromSlash(blobPath)));
+  for (const std::string& blobPath : written) {
+    cleaned.insert(path::Clean(path::FromSlash(blobPath)));
+  }
   return cleaned;
 }
 
@@ -75,7 +77,9 @@ Status removeTempFiles(const std::string& dir) {
 Status pruneOrphanBlobs(const std::string& projectDir) {
   TRY_ASSIGN(const BlobSet keep, referencedBlobs(projectDir));
   const std::string blobsDir = path::Join(projectDir, "blobs");
-  if (platform::Exists(blobsDir)) TRY_WRAP("scan blobs dir", removeUnreferenced(blobsDir, "", keep));
+  if (platform::Exists(blobsDir)) {
+    TRY_WRAP("scan blobs dir", removeUnreferenced(blobsDir, "", keep));
+  }
   TRY(removeTempFiles(path::Join(projectDir, "snapshots")));
   TRY(removeTempFiles(projectDir));
   return removeEmptyDirs(blobsDir);

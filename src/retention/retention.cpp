@@ -102,7 +102,9 @@ Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotI
   TRY_ASSIGN(const auto manifests, ListSnapshots(paths.ProjectDir));
   const auto found = std::find_if(manifests.begin(), manifests.end(),
                                   [&](const std::string& m) { return idOf(m) == snapshotID; });
-  if (found == manifests.end()) return Fail(fmt::format("snapshot {} not found", Quote(snapshotID)));
+  if (found == manifests.end()) {
+    return Fail(fmt::format("snapshot {} not found", Quote(snapshotID)));
+  }
   TRY(removeManifest(*found, false));
   TRY(syncRemovals(paths));
   TRY(refreshStateAfterPrune(paths, state));

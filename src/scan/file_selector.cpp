@@ -15,8 +15,9 @@ constexpr std::array<std::string_view, 9> kDatabaseExtensions = {
 
 // Write-ahead logs, shared-memory indexes and journals that belong to a database file.
 constexpr std::array<std::string_view, 9> kDatabaseCompanionSuffixes = {
-    ".db-wal",      ".db-shm",      ".db-journal",      ".sqlite-wal",     ".sqlite-shm",
-    ".sqlite-journal", ".sqlite3-wal", ".sqlite3-shm", ".sqlite3-journal"};
+    ".db-wal",      ".db-shm",      ".db-journal",
+    ".sqlite-wal",  ".sqlite-shm",  ".sqlite-journal",
+    ".sqlite3-wal", ".sqlite3-shm", ".sqlite3-journal"};
 
 bool EndsWithFold(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && EqualFold(text.substr(text.size() - suffix.size()), suffix);

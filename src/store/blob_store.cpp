@@ -46,7 +46,8 @@ Result<CopyOutcome> copyHashing(platform::File& source, platform::File& temp) {
 // success the caller owns the temporary file.
 Result<CopyOutcome> copyToTemp(const std::string& sourcePath, const std::string& temp) {
   for (int attempt = 1;; ++attempt) {
-    TRY_ASSIGN_WRAP(platform::File source, "open source file", platform::File::OpenRead(sourcePath));
+    TRY_ASSIGN_WRAP(platform::File source, "open source file",
+                    platform::File::OpenRead(sourcePath));
     TRY_ASSIGN_WRAP(platform::File target, "create blob file",
                     platform::File::CreateNew(temp, 0666));
     auto outcome = copyHashing(source, target);

@@ -67,8 +67,12 @@ Result<Snapshot> DecodeSnapshot(std::string_view text) {
   TRY(json::ParseDocument(text, [&](json::Value& root) {
     return json::ReadObject(root, "", [&](std::string_view key, json::Value& value) -> Status {
       if (key == "id") return json::ReadString(value, "id", snapshot.ID);
-      if (key == "project_name") return json::ReadString(value, "project_name", snapshot.ProjectName);
-      if (key == "project_root") return json::ReadString(value, "project_root", snapshot.ProjectRoot);
+      if (key == "project_name") {
+        return json::ReadString(value, "project_name", snapshot.ProjectName);
+      }
+      if (key == "project_root") {
+        return json::ReadString(value, "project_root", snapshot.ProjectRoot);
+      }
       if (key == "created_at") return json::ReadTime(value, "created_at", snapshot.CreatedAt);
       if (key == "reason") return json::ReadString(value, "reason", snapshot.Reason);
       if (key == "files") return readFiles(value, snapshot.Files);

@@ -132,6 +132,15 @@ Status MakeDirs(const std::string& path, unsigned mode) {
   return Ok();
 }
 
+Status SetModTime(const std::string& path, Timestamp modTime) {
+  const struct timespec times[2] = {{modTime.unixSeconds, modTime.nanos},
+                                    {modTime.unixSeconds, modTime.nanos}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    return Fail(OsError(errno, "set time", path));
+  }
+  return Ok();
+}
+
 Status Rename(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
     return Fail(OsError(errno, "rename " + from, to));

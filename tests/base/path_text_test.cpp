@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "base/path.h"
+#include "base/text.h"
+
+namespace kestrova {
+namespace {
+
+TEST(PathTest, CleanJoinBaseDirExt) {
+  const struct {
+    std::string in, clean;
+  } cleans[] = {
+      {"", "."},          {"a//b/./c/", "a/b/c"}, {"/../x", "/x"}, {"a/../..", ".."},
+      {"../a/../b", "../b"}, {"/", "/"},          {"a\\b", "a\\b"},  // backslash is a name character
+  };
+  for (const auto& c : cleans) EXPECT_EQ(path::Clean(c.in), c.clean) << c.in;
+
+  EXPECT_EQ(path::Join("/root", "../etc"), "/etc");
+  EXPECT_EQ(path::Join("a", ""), "a");
+  EXPECT_EQ(path::Join("a", "b", "c.txt"), "a/b/c.txt");
+  EXPECT_EQ(path::Base("/x/y/"), "y");
+  EXPECT_EQ(path::Dir("/x/y"), "/x");
+  EXPECT_EQ(path::Dir("y"), ".");
+  EXPECT_EQ(path::Ext("dir.d/name"), "");
+  EXPECT_EQ(path::Ext("a/.gitignore"), ".gitignore");
+  EXPECT_EQ(path::Ext("a/b.tar.gz"), ".gz");
+}
+
+TEST(PathTest, RelativeBelowRefusesWhatLeavesTheBase) {
+  const struct {
+    std::string base, target;
+    bool below;
+    std::string rel;
+  } cases[] = {
+      {"/t", "/t/a/b", true, "a/b"},   {"/t", "/t", true, "."},
+      {"/t", "/t/../u", false, ""},    {"/t", "/tx/a", false, ""},
+      {"/", "/etc", true, "etc"},      {"t/", "t/./a", true, "a"},
+  };
+  for (const auto& c : cases) {
+    std::string rel;
+    EXPECT_EQ(path::RelativeBelow(c.base, c.target, rel), c.below) << c.base << " " << c.target;
+    if (c.below) EXPECT_EQ(rel, c.rel);
+  }
+}
+
+TEST(TextTest, QuoteEscapesWhatIsNotPrintable) {
+  const struct {
+    std::string in, quoted;
+  } cases[] = {
+      {"web", "\"web\""},
+      {"a \"b\"\\c", "\"a \\\"b\\\"\\\\c\""},
+      {"tab\there\n", "\"tab\\there\\n\""},
+      {"项目", "\"项目\""},
+      {std::string("bad\xff"), "\"bad\\xff\""},
+      {std::string("\x01\x7f"), "\"\\x01\\x7f\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.quoted);
+}
+
+TEST(TextTest, CaseFoldingTouchesOnlyAsciiLetters) {
+  EXPECT_EQ(ToLower("Node_Modules ÄB"), "node_modules Äb");
+  EXPECT_TRUE(EqualFold("Web", "wEB"));
+  EXPECT_FALSE(EqualFold("web", "web "));
+  EXPECT_TRUE(StartsWithFold("BACKEND-1.log", "backend-"));
+  EXPECT_EQ(TrimSpace(" \t\r\nx y\v\f "), "x y");
+  EXPECT_TRUE(IsValidUtf8("汉字 ok"));
+  EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));  // an encoded surrogate
+  EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));      // an overlong slash
+}
+
+}  // namespace
+}  // namespace kestrova
