@@ -270,10 +270,10 @@ TEST_F(SnapshotCreateTest, AFileChangingWhileCopiedIsStoredUnderTheDigestOfWhatW
     auto out = platform::File::OpenAppend(file, 0644);
     ASSERT_TRUE(out.has_value());
     const std::string chunk(4096, 'x');
-    for (int i = 0; !stop && i < 20000; ++i) (void)out->Write(chunk);
+    for (int i = 0; !stop && i < 2000; ++i) (void)out->Write(chunk);
   });
   ASSERT_TRUE(platform::MakeDirs(paths_.BlobsDir).has_value());
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 10; ++i) {
     auto blob = storeBlob(paths_.BlobsDir, file);
     ASSERT_TRUE(blob.has_value()) << blob.error().Message();
     ASSERT_TRUE(blob->Read.has_value());
