@@ -4,16 +4,16 @@
 #include "platform/file.h"
 
 namespace kestrova::testing {
-namespace {
-
 std::unique_ptr<Logger> OpenLog(const std::string& path, Logger::Style style) {
   auto file = platform::File::OpenAppend(path, 0644);
   EXPECT_TRUE(file.has_value());
   return std::make_unique<Logger>(std::move(*file), style);
 }
 
-// The lines of a log file with the first `prefix` bytes (date and time) cut off.
-std::vector<std::string> Messages(const std::string& path, size_t prefix) {
+std::vector<std::string> LogMessages(const std::string& path, Logger::Style style) {
+  const size_t prefix = style == Logger::Style::kBackend
+                            ? std::string_view("kestrova 2025/01/01 00:00:00.000000 ").size()
+                            : std::string_view("2025/01/01 00:00:00 ").size();
   std::vector<std::string> lines;
   const auto text = platform::ReadFile(path);
   if (!text) return lines;
@@ -27,8 +27,6 @@ std::vector<std::string> Messages(const std::string& path, size_t prefix) {
   }
   return lines;
 }
-
-}  // namespace
 
 void ManagerTest::SetUp() {
   IsolatedHomeTest::SetUp();
@@ -92,11 +90,11 @@ void ManagerTest::MakeFolders(std::initializer_list<std::string_view> relPaths) 
 }
 
 std::vector<std::string> ManagerTest::BackendLines() const {
-  return Messages(PathIn("backend.log"), std::string_view("kestrova 2025/01/01 00:00:00.000000 ").size());
+  return LogMessages(PathIn("backend.log"), Logger::Style::kBackend);
 }
 
 std::vector<std::string> ManagerTest::UserLines() const {
-  return Messages(PathIn("user.log"), std::string_view("2025/01/01 00:00:00 ").size());
+  return LogMessages(PathIn("user.log"), Logger::Style::kUser);
 }
 
 }  // namespace kestrova::testing

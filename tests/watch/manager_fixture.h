@@ -15,6 +15,10 @@
 
 namespace kestrova::testing {
 
+// The messages of a log file without their time prefixes.
+std::vector<std::string> LogMessages(const std::string& path, Logger::Style style);
+std::unique_ptr<Logger> OpenLog(const std::string& path, Logger::Style style);
+
 class ManagerTest : public IsolatedHomeTest {
  protected:
   void SetUp() override;
