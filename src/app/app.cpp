@@ -1,17 +1,12 @@
 #include "app/app.h"
 
 namespace kestrova {
-namespace {
 
-// Commands that are not built yet say so, after the service was closed like any command.
-Status NotAvailable(App& app, std::string_view command) {
-  (void)app.Close();
-  return Fail(std::string(command) + " is not available yet");
+Status App::Run(std::stop_token token) {
+  Status watched = service->Run(token);
+  (void)Close();
+  return watched;
 }
-
-}  // namespace
-
-Status App::Run(std::stop_token) { return NotAvailable(*this, "run"); }
 
 Status App::Close() {
   if (!service) return Ok();

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +58,11 @@ class Service {
   const SnapshotListener& snapshotListener() const { return onSnapshot; }
 
   Result<LoadedConfig> LoadConfig() const;
+
+  // Watches every project that is not paused until `token` is cancelled, then returns once
+  // every project's watching has ended; fails when there is nothing to watch or no project
+  // could start watching.
+  Status Run(std::stop_token token);
 
   // Runtime status of the watch run.
   void beginWatchRun(const std::vector<ProjectConfig>& projects) { runtime.beginWatchRun(projects); }
