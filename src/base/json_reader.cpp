@@ -36,10 +36,8 @@ Status Mismatch(Value& value, std::string_view key, std::string_view wanted) {
                           wanted));
 }
 
-}  // namespace
-
-Status ParseDocument(std::string_view text, const std::function<Status(Value&)>& read) {
-  thread_local simdjson::ondemand::parser parser;
+Status parseWith(simdjson::ondemand::parser& parser, std::string_view text,
+                 const std::function<Status(Value&)>& read) {
   const simdjson::padded_string padded(text);
   simdjson::ondemand::document doc;
   if (auto err = parser.iterate(padded).get(doc)) return Fail(SimdError(err));
@@ -65,6 +63,19 @@ Status ParseDocument(std::string_view text, const std::function<Status(Value&)>&
     return Fail("invalid character after top-level value");
   }
   return Ok();
+}
+
+}  // namespace
+
+Status ParseDocument(std::string_view text, const std::function<Status(Value&)>& read) {
+  // One parser per thread, reused for small documents. A large one (a state file of many
+  // thousand files) leaves buffers of about five times its size, which a long-lived thread,
+  // such as a watch, must not keep.
+  constexpr size_t kKeptCapacity = 1 << 20;
+  thread_local simdjson::ondemand::parser parser;
+  Status parsed = parseWith(parser, text, read);
+  if (parser.capacity() > kKeptCapacity) parser = simdjson::ondemand::parser();
+  return parsed;
 }
 
 Status ReadObject(Value& value, std::string_view key,

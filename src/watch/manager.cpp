@@ -6,6 +6,7 @@
 #include "base/path.h"
 #include "platform/dir_walk.h"
 #include "platform/file.h"
+#include "platform/memory.h"
 #include "retention/retention.h"
 #include "store/snapshot_create.h"
 #include "watch/system_timers.h"
@@ -86,7 +87,10 @@ Manager::Manager(ProjectConfig project, Logger* logger, Logger* userLogger,
   debounce_ = std::make_unique<Debouncer>(
       *timers_, positiveOr(this->project.DebounceSeconds, kDefaultDebounceSeconds),
       positiveOr(this->project.ScanIntervalSecs, kDefaultScanIntervalSeconds),
-      [this](const std::string& reason) { runScheduledSnapshot(reason); });
+      [this](const std::string& reason) {
+        runScheduledSnapshot(reason);
+        platform::ReleaseFreeMemory();
+      });
 }
 
 Manager::~Manager() {
@@ -107,6 +111,9 @@ Status Manager::Run(std::stop_token token) {
   }
 
   takeStartupSnapshot();
+  // A snapshot of a large project frees tens of megabytes that the allocator would keep for
+  // the whole watch.
+  platform::ReleaseFreeMemory();
   notifyReady();
 
   const std::unique_ptr<Timer> ticker = timers_->NewTicker(
