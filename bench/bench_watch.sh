@@ -59,8 +59,8 @@ done
 ready=$(date +%s.%N)
 
 python3 - "$run_pid" "$tree" "$home/CodeBackups/bench/snapshots" "$debounce" "$idle" "$edits" \
-  "$start" "$ready" <<'PY'
-import os, statistics, sys, time
+  "$start" "$ready" "$logs" <<'PY'
+import datetime, glob, os, statistics, sys, time
 
 pid, tree, snapshots = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 debounce, idle, edits = int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
@@ -92,6 +92,12 @@ time.sleep(idle)
 idle_cpu = cpu_seconds() - cpu0
 idle_wall = time.monotonic() - wall0
 
+# The peak so far is the start-up snapshot's; reset it to see what the edits' attempts take.
+startup_peak_kib = int(status("VmHWM")[0])
+idle_rss_kib = int(status("VmRSS")[0])
+with open(f"/proc/{pid}/clear_refs", "w") as f:
+    f.write("5")
+
 # Edits: ten files in ten different folders, then the time until a new manifest appears.
 folders = sorted({root for root, dirs, files in os.walk(tree)
                   if "node_modules" not in root and "/.git" not in root and files})[:: 97][:10]
@@ -112,15 +118,30 @@ for round_ in range(edits):
         time.sleep(0.005)
     time.sleep(1)
 
-rss_peak_kib = int(status("VmHWM")[0])
+# How long the attempts took, from the backend log: "snapshot project=..." when the timer
+# fired, "snapshot done ..." after the manifest, the state and pruning.
+def stamp(line):
+    return datetime.datetime.strptime(" ".join(line.split()[1:3]), "%Y/%m/%d %H:%M:%S.%f")
+fired, attempts = None, []
+for line in open(sorted(glob.glob(os.path.join(sys.argv[9], "backend-*.log")))[-1]):
+    if " snapshot project=bench reason=fsnotify" in line:
+        fired = stamp(line)
+    elif " snapshot done project=bench" in line and fired:
+        attempts.append((stamp(line) - fired).total_seconds())
+        fired = None
+
+attempt_peak_kib = int(status("VmHWM")[0])
 print(f"startup (first snapshot of the tree)  {startup:8.1f} s")
 print(f"folders watched                       {watches():8d}")
 print(f"threads                               {int(status('Threads')[0]):8d}")
 print(f"idle CPU over {idle_wall:.0f} s                  {idle_cpu:8.2f} s  ({100 * idle_cpu / idle_wall:.3f} %)")
-print(f"peak memory (VmHWM)                   {rss_peak_kib / 1024:8.1f} MiB  (target < 100)")
+print(f"memory while idle (VmRSS)             {idle_rss_kib / 1024:8.1f} MiB")
+print(f"peak memory, start-up snapshot        {startup_peak_kib / 1024:8.1f} MiB  (target < 100)")
+print(f"peak memory, the edits' attempts      {attempt_peak_kib / 1024:8.1f} MiB  (target < 100)")
 print(f"last write -> manifest, {edits} edits     median {statistics.median(latencies):.3f} s, "
       f"min {min(latencies):.3f} s, max {max(latencies):.3f} s")
 print(f"  minus the {debounce} s debounce delay       median {statistics.median(latencies) - debounce:.3f} s  (target < 1)")
+print(f"attempt (timer fired -> snapshot done) median {statistics.median(attempts):.3f} s over {len(attempts)}")
 PY
 
 kill -INT "$run_pid"
