@@ -38,15 +38,19 @@ Result<BlobSet> referencedBlobs(const std::string& projectDir) {
   return cleaned;
 }
 
-// Depth-first in name order, deleting every file whose path below the blobs folder is not
-// referenced.
-Status removeUnreferenced(const std::string& dir, const std::string& rel, const BlobSet& keep) {
+// Depth-first in name order: deletes every file whose path below the blobs folder is not
+// referenced, then every folder left empty (the blobs folder too; the next layout check
+// creates it again). One listing per folder. Returns whether `dir` is gone.
+Result<bool> removeUnreferenced(const std::string& dir, const std::string& rel,
+                                const BlobSet& keep) {
   TRY_ASSIGN(const auto entries, platform::ReadDir(dir));
+  size_t remaining = entries.size();
   for (const auto& entry : entries) {
     const std::string full = path::Join(dir, entry.name);
     const std::string entryRel = rel.empty() ? entry.name : path::Join(rel, entry.name);
     if (entry.kind == platform::FileKind::kDirectory) {
-      TRY(removeUnreferenced(full, entryRel, keep));
+      TRY_ASSIGN(const bool gone, removeUnreferenced(full, entryRel, keep));
+      if (gone) --remaining;
       continue;
     }
     if (keep.contains(entryRel)) continue;
@@ -54,8 +58,12 @@ Status removeUnreferenced(const std::string& dir, const std::string& rel, const 
     if (!removed && !removed.error().IsNotExist()) {
       return FailWrap("remove orphan blob " + full, removed.error());
     }
+    --remaining;
   }
-  return Ok();
+  if (remaining > 0) return false;
+  auto removed = platform::Remove(dir);
+  if (!removed && !removed.error().IsNotExist()) return Fail(removed.error());
+  return true;
 }
 
 // Temporary files that a killed process left beside the files it was replacing.
@@ -81,24 +89,7 @@ Status pruneOrphanBlobs(const std::string& projectDir) {
     TRY_WRAP("scan blobs dir", removeUnreferenced(blobsDir, "", keep));
   }
   TRY(removeTempFiles(path::Join(projectDir, "snapshots")));
-  TRY(removeTempFiles(projectDir));
-  return removeEmptyDirs(blobsDir);
-}
-
-Status removeEmptyDirs(const std::string& root) {
-  auto entries = platform::ReadDir(root);
-  if (!entries) return entries.error().IsNotExist() ? Ok() : Fail(entries.error());
-  for (const auto& entry : *entries) {
-    if (entry.kind == platform::FileKind::kDirectory) {
-      TRY(removeEmptyDirs(path::Join(root, entry.name)));
-    }
-  }
-  auto remaining = platform::ReadDir(root);
-  if (!remaining) return remaining.error().IsNotExist() ? Ok() : Fail(remaining.error());
-  if (!remaining->empty()) return Ok();
-  auto removed = platform::Remove(root);
-  if (!removed && !removed.error().IsNotExist()) return Fail(removed.error());
-  return Ok();
+  return removeTempFiles(projectDir);
 }
 
 }  // namespace kestrova::retention

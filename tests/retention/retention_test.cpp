@@ -212,16 +212,5 @@ TEST_F(RetentionTest, CollectionRemovesLeftoversOfInterruptedWrites) {
   EXPECT_EQ(BlobFiles(), BlobsOf(IDs({0, 1, 2, 3, 4})));
 }
 
-TEST_F(RetentionTest, RemoveEmptyDirsKeepsFoldersWithFilesAndToleratesAMissingRoot) {
-  WriteFile("tree/a/b/file", "x");
-  ASSERT_TRUE(platform::MakeDirs(PathIn("tree/a/c/d")).has_value());
-  ASSERT_TRUE(platform::MakeDirs(PathIn("tree/e")).has_value());
-  ASSERT_TRUE(retention::removeEmptyDirs(PathIn("tree")).has_value());
-  EXPECT_EQ(testing::FilesBelow(PathIn("tree")), std::vector<std::string>{"a/b/file"});
-  EXPECT_FALSE(platform::Exists(PathIn("tree/a/c")));
-  EXPECT_FALSE(platform::Exists(PathIn("tree/e")));
-  EXPECT_TRUE(retention::removeEmptyDirs(PathIn("no-such-tree")).has_value());
-}
-
 }  // namespace
 }  // namespace kestrova

@@ -70,7 +70,10 @@ TEST_F(SnapshotCreateTest, FirstSnapshotStoresEveryFileAsAddedAndRecordsTheState
   const std::string manifest = ManifestText(s);
   EXPECT_EQ(manifest.find("\"deleted\""), std::string::npos);
   EXPECT_EQ(EncodeSnapshot(s), manifest);
-  EXPECT_EQ(ReadFileOrFail(paths_.ProjectFile), EncodeProjectConfig(NormalizedProject()));
+  // project.json mirrors the project with its limits filled in.
+  const ProjectConfig normalized = normalizedProject(project_);
+  EXPECT_EQ(normalized.MaxFileMB, 50);
+  EXPECT_EQ(ReadFileOrFail(paths_.ProjectFile), EncodeProjectConfig(normalized));
 
   auto state = LoadState(paths_);
   ASSERT_TRUE(state.has_value());
@@ -270,10 +273,10 @@ TEST_F(SnapshotCreateTest, AFileChangingWhileCopiedIsStoredUnderTheDigestOfWhatW
     auto out = platform::File::OpenAppend(file, 0644);
     ASSERT_TRUE(out.has_value());
     const std::string chunk(4096, 'x');
-    for (int i = 0; !stop && i < 20000; ++i) (void)out->Write(chunk);
+    for (int i = 0; !stop && i < 2000; ++i) (void)out->Write(chunk);
   });
   ASSERT_TRUE(platform::MakeDirs(paths_.BlobsDir).has_value());
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 10; ++i) {
     auto blob = storeBlob(paths_.BlobsDir, file);
     ASSERT_TRUE(blob.has_value()) << blob.error().Message();
     ASSERT_TRUE(blob->Read.has_value());

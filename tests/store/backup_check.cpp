@@ -1,0 +1,45 @@
+#include "store/backup_check.h"
+
+#include <set>
+
+#include "base/path.h"
+#include "platform/file.h"
+#include "store/catalogue.h"
+#include "store/layout.h"
+#include "store/project_state.h"
+#include "support/store_fixture.h"
+
+namespace kestrova::testing {
+
+std::vector<std::string> CheckBackupFolder(const std::string& backupDir) {
+  std::vector<std::string> problems;
+  const Paths paths = PathsFor(backupDir);
+  if (auto state = LoadState(paths); !state) problems.push_back(state.error().Message());
+  auto manifests = ListSnapshots(backupDir);
+  if (!manifests) return {manifests.error().Message()};
+  std::set<std::string> blobs;
+  for (const auto& manifest : *manifests) {
+    auto snapshot = LoadSnapshot(manifest);
+    if (!snapshot) {
+      problems.push_back(manifest + ": " + snapshot.error().Message());
+      continue;
+    }
+    for (const auto& file : snapshot->Files) {
+      if (path::Base(file.BlobPath) != file.Hash + ".blob") {
+        problems.push_back(manifest + ": " + file.RelPath + " names blob " + file.BlobPath);
+      }
+      blobs.insert(file.BlobPath);
+    }
+  }
+  for (const auto& blob : blobs) {
+    auto bytes = platform::ReadFile(path::Join(paths.BlobsDir, blob));
+    if (!bytes) {
+      problems.push_back("blob " + blob + ": " + bytes.error().Message());
+    } else if (DigestOf(*bytes) + ".blob" != path::Base(blob)) {
+      problems.push_back("blob " + blob + " holds other bytes");
+    }
+  }
+  return problems;
+}
+
+}  // namespace kestrova::testing
