@@ -20,7 +20,7 @@ constexpr size_t kCopyBufferSize = 256 * 1024;
 // Recreates the tree below `source` at `target`: folders first, then their contents.
 class TreeCopier : public platform::WalkVisitor {
  public:
-  TreeCopier(std::string target) : target_(std::move(target)) {}
+  explicit TreeCopier(std::string target) : target_(std::move(target)) {}
 
   bool EnterDir(const platform::WalkEntry& dir) override {
     if (!status_) return false;

@@ -78,41 +78,43 @@ Status ParseDocument(std::string_view text, const std::function<Status(Value&)>&
   return parsed;
 }
 
-Status ReadObject(Value& value, std::string_view key,
-                  const std::function<Status(std::string_view, Value&)>& field) {
+namespace {
+
+// Calls `member(key, value)` for every member of an object, the key lower-cased when asked.
+Status forEachMember(Value& value, std::string_view key, bool lowerKeys,
+                     const std::function<Status(std::string_view, Value&)>& member) {
   TRY_ASSIGN(const bool null, IsNull(value));
   if (null) return Ok();
   simdjson::ondemand::object object;
   if (value.get_object().get(object)) return Mismatch(value, key, "object");
   std::string lowerKey;
-  for (auto member : object) {
-    std::string_view key;
-    if (auto err = member.unescaped_key().get(key)) return Fail(SimdError(err));
-    lowerKey.assign(key);
-    for (char& c : lowerKey) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (auto field : object) {
+    std::string_view name;
+    if (auto err = field.unescaped_key().get(name)) return Fail(SimdError(err));
+    if (lowerKeys) {
+      lowerKey.assign(name);
+      for (char& c : lowerKey) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+      name = lowerKey;
     }
     Value inner;
-    if (auto err = member.value().get(inner)) return Fail(SimdError(err));
-    TRY(field(lowerKey, inner));
+    if (auto err = field.value().get(inner)) return Fail(SimdError(err));
+    TRY(member(name, inner));
   }
   return Ok();
 }
 
+}  // namespace
+
+Status ReadObject(Value& value, std::string_view key,
+                  const std::function<Status(std::string_view, Value&)>& field) {
+  return forEachMember(value, key, true, field);
+}
+
 Status ReadMap(Value& value, std::string_view key,
                const std::function<Status(std::string_view, Value&)>& entry) {
-  TRY_ASSIGN(const bool null, IsNull(value));
-  if (null) return Ok();
-  simdjson::ondemand::object object;
-  if (value.get_object().get(object)) return Mismatch(value, key, "object");
-  for (auto member : object) {
-    std::string_view name;
-    if (auto err = member.unescaped_key().get(name)) return Fail(SimdError(err));
-    Value inner;
-    if (auto err = member.value().get(inner)) return Fail(SimdError(err));
-    TRY(entry(name, inner));
-  }
-  return Ok();
+  return forEachMember(value, key, false, entry);
 }
 
 Status ReadArray(Value& value, std::string_view key, const std::function<Status(Value&)>& element) {

@@ -16,17 +16,6 @@
 namespace kestrova {
 namespace {
 
-// A bare record (no backup folder, no limits) gets what a loaded configuration would give it.
-ProjectConfig normalized(const ProjectConfig& cfg) {
-  Config defaults;
-  defaults.BackupRoot = DefaultBackupRoot();
-  defaults.DebounceSeconds = 30;
-  defaults.ScanIntervalSeconds = 300;
-  ProjectConfig project = cfg;
-  project.Normalize(defaults);
-  return project;
-}
-
 // Now, moved on to the next millisecond while a manifest of that ID exists: IDs keep only
 // milliseconds, and two snapshots must never share a manifest file. Runs under the lock.
 Timestamp uniqueCreationTime(const Paths& paths) {
@@ -86,6 +75,16 @@ Result<Collected> collectFiles(const Paths& paths, const ProjectState& state,
 
 }  // namespace
 
+ProjectConfig normalizedProject(const ProjectConfig& cfg) {
+  Config defaults;
+  defaults.BackupRoot = DefaultBackupRoot();
+  defaults.DebounceSeconds = 30;
+  defaults.ScanIntervalSeconds = 300;
+  ProjectConfig project = cfg;
+  project.Normalize(defaults);
+  return project;
+}
+
 std::vector<std::string> deletedPaths(const FileMetaMap& previous, const FileMetaMap& current) {
   std::vector<std::string> deleted;
   for (const auto& [relPath, meta] : previous) {
@@ -97,7 +96,7 @@ std::vector<std::string> deletedPaths(const FileMetaMap& previous, const FileMet
 
 Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reason,
                                  bool requireChanges) {
-  const ProjectConfig project = normalized(cfg);
+  const ProjectConfig project = normalizedProject(cfg);
   TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir));
   TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
   TRY_ASSIGN(ProjectState state, LoadState(paths));

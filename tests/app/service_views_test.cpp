@@ -70,8 +70,11 @@ TEST_F(ViewsTest, ListProjectItemsSortedWithCountsAndStatus) {
   ASSERT_TRUE(service->Snapshot("alpha", "manual").has_value());
   ASSERT_TRUE(platform::RemoveAll(path::Join(BackupRoot(), "gamma")).has_value());
   ASSERT_TRUE(service->SetProjectPaused("Beta", true).has_value());
+  int notified = 0;
+  service->SetRuntimeListener([&notified] { ++notified; });
   service->beginWatchRun(service->ListProjects().value());
   service->setProjectWatching("ALPHA");
+  EXPECT_EQ(notified, 2);
 
   auto items = service->ListProjectItems();
   ASSERT_TRUE(items.has_value()) << items.error().Message();

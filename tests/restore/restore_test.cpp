@@ -7,6 +7,7 @@
 #include "project/rules.h"
 #include "restore/restore.h"
 #include "restore/restore_steps.h"
+#include "store/snapshot_create.h"
 #include "support/store_fixture.h"
 
 namespace kestrova {
@@ -86,7 +87,7 @@ TEST_F(RestoreTest, WholeProjectIntoANewFolderCreatesEverything) {
   auto options = Whole();
   options.Destination = dest;
   options.DeleteExtra = true;
-  options.Rules = FromConfig(NormalizedProject());
+  options.Rules = FromConfig(normalizedProject(project_));
   auto preview = restore::Apply(snapshot_, options);
   ASSERT_TRUE(preview.has_value()) << preview.error().Message();
   EXPECT_EQ(preview->Create,
@@ -108,7 +109,7 @@ TEST_F(RestoreTest, DeleteExtraInPlaceRemovesOnlyWhatTheRulesWouldBackUp) {
 
   auto options = Whole();
   options.DeleteExtra = true;
-  options.Rules = FromConfig(NormalizedProject());
+  options.Rules = FromConfig(normalizedProject(project_));
   options.PreviewOnly = true;
   auto preview = restore::Apply(snapshot_, options);
   ASSERT_TRUE(preview.has_value()) << preview.error().Message();

@@ -70,7 +70,10 @@ TEST_F(SnapshotCreateTest, FirstSnapshotStoresEveryFileAsAddedAndRecordsTheState
   const std::string manifest = ManifestText(s);
   EXPECT_EQ(manifest.find("\"deleted\""), std::string::npos);
   EXPECT_EQ(EncodeSnapshot(s), manifest);
-  EXPECT_EQ(ReadFileOrFail(paths_.ProjectFile), EncodeProjectConfig(NormalizedProject()));
+  // project.json mirrors the project with its limits filled in.
+  const ProjectConfig normalized = normalizedProject(project_);
+  EXPECT_EQ(normalized.MaxFileMB, 50);
+  EXPECT_EQ(ReadFileOrFail(paths_.ProjectFile), EncodeProjectConfig(normalized));
 
   auto state = LoadState(paths_);
   ASSERT_TRUE(state.has_value());

@@ -38,16 +38,6 @@ void StoreTest::Erase(std::string_view relPath) {
   EXPECT_TRUE(platform::Remove(ProjectPath(relPath)).has_value());
 }
 
-ProjectConfig StoreTest::NormalizedProject() const {
-  Config defaults;
-  defaults.BackupRoot = DefaultBackupRoot();
-  defaults.DebounceSeconds = 30;
-  defaults.ScanIntervalSeconds = 300;
-  ProjectConfig normalized = project_;
-  normalized.Normalize(defaults);
-  return normalized;
-}
-
 Snapshot StoreTest::MustSnapshot(std::string_view reason) {
   auto snapshot = SnapshotProject(project_, reason);
   EXPECT_TRUE(snapshot.has_value()) << snapshot.error().Message();

@@ -24,8 +24,6 @@ class StoreTest : public IsolatedHomeTest {
   void Touch(std::string_view relPath);
   void Erase(std::string_view relPath);
 
-  // The project as the store normalises it (limits and defaults filled in).
-  ProjectConfig NormalizedProject() const;
   // Takes a manual snapshot, failing the test on error.
   Snapshot MustSnapshot(std::string_view reason = "manual");
 

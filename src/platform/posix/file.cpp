@@ -181,27 +181,26 @@ Status RemoveAll(const std::string& path) {
   return Ok();
 }
 
-Status SyncDir(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace {
+
+// Opens `path` read-only with `flags`, applies `sync` to the descriptor and closes it.
+Status syncOpened(const std::string& path, int flags, int (*sync)(int)) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
   if (fd < 0) return Fail(OsError(errno, "open", path));
-  const int rc = ::fsync(fd);
+  const int rc = sync(fd);
   const int err = errno;
   ::close(fd);
   if (rc != 0) return Fail(OsError(err, "sync", path));
   return Ok();
 }
+
+}  // namespace
+
+Status SyncDir(const std::string& path) { return syncOpened(path, O_DIRECTORY, ::fsync); }
 
 void SyncAll() { ::sync(); }
 
-Status SyncFileSystem(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(OsError(errno, "open", path));
-  const int rc = ::syncfs(fd);
-  const int err = errno;
-  ::close(fd);
-  if (rc != 0) return Fail(OsError(err, "sync", path));
-  return Ok();
-}
+Status SyncFileSystem(const std::string& path) { return syncOpened(path, 0, ::syncfs); }
 
 Result<std::string> CurrentDir() {
   std::string buffer(4096, '\0');
