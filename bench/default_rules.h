@@ -1,5 +1,5 @@
 #pragma once
-// The rules a project gets with the default lists and size limit, rooted at `root`.
+// A project with the default lists and size limit, rooted at `root`, and its rules.
 
 #include <string>
 
@@ -8,14 +8,17 @@
 
 namespace kestrova::bench {
 
-inline Rules DefaultRules(const std::string& root) {
+inline ProjectConfig DefaultProject(const std::string& root, const std::string& backupDir = "") {
   ProjectConfig cfg;
   cfg.Name = "bench";
   cfg.Root = root;
+  cfg.BackupDir = backupDir;
   cfg.IncludeExt = DefaultIncludeExts();
   cfg.ExcludeDirs = DefaultExcludeDirs();
   cfg.MaxFileMB = 50;
-  return FromConfig(cfg);
+  return cfg;
 }
+
+inline Rules DefaultRules(const std::string& root) { return FromConfig(DefaultProject(root)); }
 
 }  // namespace kestrova::bench

@@ -36,9 +36,8 @@ Status Mismatch(Value& value, std::string_view key, std::string_view wanted) {
                           wanted));
 }
 
-Status parseWith(simdjson::ondemand::parser& parser, std::string_view text,
+Status parseWith(simdjson::ondemand::parser& parser, simdjson::padded_string_view padded,
                  const std::function<Status(Value&)>& read) {
-  const simdjson::padded_string padded(text);
   simdjson::ondemand::document doc;
   if (auto err = parser.iterate(padded).get(doc)) return Fail(SimdError(err));
   simdjson::ondemand::json_type type;
@@ -65,17 +64,31 @@ Status parseWith(simdjson::ondemand::parser& parser, std::string_view text,
   return Ok();
 }
 
+// One parser per thread, reused for small documents. A large one (a state file of many
+// thousand files) leaves buffers of about five times its size, which a long-lived thread,
+// such as a watch, must not keep.
+Status parsePadded(simdjson::padded_string_view padded,
+                   const std::function<Status(Value&)>& read) {
+  constexpr size_t kKeptCapacity = 1 << 20;
+  thread_local simdjson::ondemand::parser parser;
+  Status parsed = parseWith(parser, padded, read);
+  if (parser.capacity() > kKeptCapacity) parser = simdjson::ondemand::parser();
+  return parsed;
+}
+
 }  // namespace
 
 Status ParseDocument(std::string_view text, const std::function<Status(Value&)>& read) {
-  // One parser per thread, reused for small documents. A large one (a state file of many
-  // thousand files) leaves buffers of about five times its size, which a long-lived thread,
-  // such as a watch, must not keep.
-  constexpr size_t kKeptCapacity = 1 << 20;
-  thread_local simdjson::ondemand::parser parser;
-  Status parsed = parseWith(parser, text, read);
-  if (parser.capacity() > kKeptCapacity) parser = simdjson::ondemand::parser();
-  return parsed;
+  const simdjson::padded_string padded(text);
+  return parsePadded(padded, read);
+}
+
+Status ParseDocument(const std::string& text, const std::function<Status(Value&)>& read) {
+  if (text.capacity() - text.size() < simdjson::SIMDJSON_PADDING) {
+    return ParseDocument(std::string_view(text), read);
+  }
+  return parsePadded(simdjson::padded_string_view(text.data(), text.size(), text.capacity()),
+                     read);
 }
 
 namespace {

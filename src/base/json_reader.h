@@ -21,6 +21,9 @@ using Value = simdjson::ondemand::value;
 // Parses `text` and hands its root object or array to `read`; trailing content is an error.
 // A null document leaves everything as it was (`read` is not called); another scalar is an error.
 Status ParseDocument(std::string_view text, const std::function<Status(Value&)>& read);
+// As above, parsing in place when `text` has simdjson's padding as spare capacity (as the
+// file readers leave it), which spares a copy of a large document.
+Status ParseDocument(const std::string& text, const std::function<Status(Value&)>& read);
 
 // Calls `field(key, value)` for every member of an object, the key in lower case.
 // A null value is accepted as an empty object.

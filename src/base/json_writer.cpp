@@ -9,21 +9,19 @@ namespace kestrova {
 void AppendJsonString(std::string& out, std::string_view value) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
+  size_t plain = 0;  // start of the run of bytes that need no escape, not appended yet
   for (size_t i = 0; i < value.size(); ++i) {
-    const char ch = value[i];
-    const auto c = static_cast<unsigned char>(ch);
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
     if (c >= 0x80) {
-      // A byte that is not part of valid UTF-8 becomes U+FFFD: a document holding it would
-      // be refused by every reader, ours included.
       const size_t length = Utf8SequenceLength(value, i);
-      if (length == 0) {
-        out += "\\ufffd";
-      } else {
-        out.append(value.substr(i, length));
+      if (length > 0) {
         i += length - 1;
+        continue;
       }
-      continue;
     }
+    out.append(value.substr(plain, i - plain));
+    plain = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -31,15 +29,18 @@ void AppendJsonString(std::string& out, std::string_view value) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20) {
+        if (c >= 0x80) {
+          // A byte that is not part of valid UTF-8 becomes U+FFFD: a document holding it
+          // would be refused by every reader, ours included.
+          out += "\\ufffd";
+        } else {
           out += "\\u00";
           out += kHex[c >> 4];
           out += kHex[c & 0xF];
-        } else {
-          out += ch;
         }
     }
   }
+  out.append(value.substr(plain));
   out += '"';
 }
 

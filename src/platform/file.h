@@ -37,6 +37,9 @@ bool Exists(const std::string& path);
 // Entries of a folder in ascending byte order of their names ("." and ".." left out).
 Result<std::vector<DirEntry>> ReadDir(const std::string& path);
 
+// The whole file. The result has at least kReadFileSlack bytes of spare capacity, so that a
+// JSON parser that reads a little past the end can use it without copying.
+inline constexpr size_t kReadFileSlack = 64;
 Result<std::string> ReadFile(const std::string& path);
 
 // Writes `data` to a temporary file beside `path`, flushes it to disk and renames it over
@@ -48,6 +51,8 @@ Status MakeDirs(const std::string& path, unsigned mode = 0755);
 // Sets a file's modification time (and its access time to the same instant).
 Status SetModTime(const std::string& path, Timestamp modTime);
 Status Rename(const std::string& from, const std::string& to);
+// Renames unless `to` exists: true when renamed, false (and `from` left in place) when not.
+Result<bool> RenameNoReplace(const std::string& from, const std::string& to);
 // Removes a file or an empty folder.
 Status Remove(const std::string& path);
 // Sets the permission bits of a file or folder (links followed).

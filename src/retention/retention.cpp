@@ -44,21 +44,11 @@ Status refreshStateAfterPrune(const Paths& paths, ProjectState state) {
   if (manifests.empty()) {
     state.LastSnapshotID.clear();
     state.Files.clear();
-  } else {
-    TRY_ASSIGN_WRAP(Snapshot latest, "load latest snapshot after prune",
-                    LoadSnapshot(manifests.back()));
-    state.LastSnapshotID = latest.ID;
-    state.LastScanAt = latest.CreatedAt;
-    state.Files.clear();
-    state.Files.reserve(latest.Files.size());
-    for (SnapshotFile& file : latest.Files) {
-      std::string key = file.RelPath;
-      state.Files.insert_or_assign(
-          std::move(key),
-          FileMeta{std::move(file.RelPath), file.Size, file.ModTime, std::move(file.Hash)});
-    }
+    return SaveState(paths, state);
   }
-  return SaveState(paths, state);
+  TRY_ASSIGN_WRAP(const Snapshot latest, "load latest snapshot after prune",
+                  LoadSnapshot(manifests.back()));
+  return SaveStateOf(paths, state.ProjectName, latest);
 }
 
 Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/diagnostics.h"
@@ -20,20 +21,24 @@ struct CopyOutcome {
   bool stable = false;  // the file did not change while it was read
 };
 
-// One pass over `source`: every byte goes to the hasher and to `temp`.
+// One pass over `source`: every byte goes to the hasher and to `temp`. Reads as many bytes as
+// the file had when opened; a file that grew or shrank meanwhile shows in its size afterwards.
 Result<CopyOutcome> copyHashing(platform::File& source, platform::File& temp) {
   thread_local std::vector<char> buffer(kBufferSize);
   TRY_ASSIGN_WRAP(const platform::FileInfo before, "copy blob", source.Info());
   TRY_ASSIGN_WRAP(Sha256 hasher, "copy blob", Sha256::Create());
   int64_t copied = 0;
-  for (;;) {
-    TRY_ASSIGN_WRAP(const size_t n, "copy blob", source.Read(buffer.data(), buffer.size()));
+  while (copied < before.size) {
+    const size_t wanted = static_cast<size_t>(
+        std::min<int64_t>(before.size - copied, static_cast<int64_t>(buffer.size())));
+    TRY_ASSIGN_WRAP(const size_t n, "copy blob", source.Read(buffer.data(), wanted));
     if (n == 0) break;
     const std::string_view piece(buffer.data(), n);
     TRY_WRAP("copy blob", hasher.Update(piece));
     TRY_WRAP("copy blob", temp.Write(piece));
     copied += static_cast<int64_t>(n);
   }
+
   TRY_ASSIGN_WRAP(const platform::FileInfo after, "copy blob", source.Info());
   CopyOutcome outcome;
   TRY_ASSIGN_WRAP(std::string digest, "copy blob", hasher.FinalHex());
@@ -81,17 +86,14 @@ Result<BlobRef> storeBlob(const std::string& blobRoot, const std::string& source
   auto placed = [&]() -> Result<std::string> {
     TRY_ASSIGN(std::string rel, blobRelPath(outcome.content.Hash));
     const std::string target = path::Join(blobRoot, rel);
-    // An existing blob already holds these bytes; keeping it spares writing them again.
-    if (platform::Exists(target)) {
-      TRY_WRAP("copy blob", platform::Remove(temp));
-      return rel;
-    }
-    auto renamed = platform::Rename(temp, target);
+    auto renamed = platform::RenameNoReplace(temp, target);
     if (!renamed && renamed.error().IsNotExist()) {
       TRY_WRAP("create blob directory", platform::MakeDirs(path::Dir(target)));
-      renamed = platform::Rename(temp, target);
+      renamed = platform::RenameNoReplace(temp, target);
     }
-    TRY_WRAP("copy blob", renamed);
+    TRY_ASSIGN_WRAP(const bool placed, "copy blob", renamed);
+    // An existing blob already holds these bytes; it stays as it is.
+    if (!placed) TRY_WRAP("copy blob", platform::Remove(temp));
     return rel;
   }();
   if (!placed) {

@@ -6,6 +6,7 @@
 
 #include "base/json_reader.h"
 #include "base/json_writer.h"
+#include "base/text.h"
 #include "base/time.h"
 
 namespace kestrova {
@@ -18,13 +19,34 @@ void writeFileFields(JsonWriter& out, const Entry& entry) {
   out.Key("hash").String(entry.Hash);
 }
 
-// Reads `key` (lower case) when it is one of the shared fields; other keys are skipped.
+// Reads `key` (in any letter case) when it is one of the shared fields; other keys are
+// skipped.
 template <typename Entry>
 Status readFileField(std::string_view key, json::Value& value, Entry& entry) {
-  if (key == "rel_path") return json::ReadString(value, "rel_path", entry.RelPath);
-  if (key == "size") return json::ReadInt(value, "size", entry.Size);
-  if (key == "mod_time") return json::ReadTime(value, "mod_time", entry.ModTime);
-  if (key == "hash") return json::ReadString(value, "hash", entry.Hash);
+  if (EqualFold(key, "rel_path")) return json::ReadString(value, "rel_path", entry.RelPath);
+  if (EqualFold(key, "size")) return json::ReadInt(value, "size", entry.Size);
+  if (EqualFold(key, "mod_time")) return json::ReadTime(value, "mod_time", entry.ModTime);
+  if (EqualFold(key, "hash")) return json::ReadString(value, "hash", entry.Hash);
+  return Ok();
+}
+
+// Calls `field(key, value)` for every member of one file entry, the key as written. States
+// and manifests hold thousands of entries, so this walks them without json::ReadObject's
+// per-member key copy and indirect call. A null entry is empty; any other value that is not
+// an object fails with ReadObject's message.
+template <typename Field>
+Status forEachEntryField(json::Value& entry, Field&& field) {
+  simdjson::ondemand::object object;
+  if (entry.get_object().get(object)) {
+    return json::ReadObject(entry, "files", [](std::string_view, json::Value&) { return Ok(); });
+  }
+  for (auto member : object) {
+    std::string_view key;
+    if (auto err = member.unescaped_key().get(key)) return Fail(simdjson::error_message(err));
+    json::Value value;
+    if (auto err = member.value().get(value)) return Fail(simdjson::error_message(err));
+    TRY(field(key, value));
+  }
   return Ok();
 }
 

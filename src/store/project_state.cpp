@@ -10,24 +10,29 @@
 
 namespace kestrova {
 
-std::string EncodeState(const ProjectState& state) {
-  // Sorted by map key; the key is the entry's own RelPath except in a hand-edited file.
-  std::vector<std::pair<std::string_view, const FileMeta*>> sorted;
-  sorted.reserve(state.Files.size());
-  for (const auto& [relPath, meta] : state.Files) sorted.emplace_back(relPath, &meta);
-  std::sort(sorted.begin(), sorted.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+namespace {
 
+// Map keys with their entries (FileMeta or SnapshotFile), written in ascending key order.
+template <typename Entry>
+using KeyedEntries = std::vector<std::pair<std::string_view, const Entry*>>;
+
+template <typename Entry>
+std::string encodeState(std::string_view projectName, Timestamp lastScanAt,
+                        std::string_view lastSnapshotID, KeyedEntries<Entry>& files) {
+  const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(files.begin(), files.end(), byKey)) {
+    std::sort(files.begin(), files.end(), byKey);
+  }
   JsonWriter out;
   out.BeginObject();
-  out.Key("project_name").String(state.ProjectName);
-  out.Key("last_scan_at").String(FormatRFC3339(state.LastScanAt));
-  out.Key("last_snapshot_id").String(state.LastSnapshotID);
+  out.Key("project_name").String(projectName);
+  out.Key("last_scan_at").String(FormatRFC3339(lastScanAt));
+  out.Key("last_snapshot_id").String(lastSnapshotID);
   out.Key("files").BeginObject();
-  for (const auto& [relPath, meta] : sorted) {
-    out.Key(relPath);
+  for (const auto& [key, entry] : files) {
+    out.Key(key);
     out.BeginObject();
-    writeFileFields(out, *meta);
+    writeFileFields(out, *entry);
     out.EndObject();
   }
   out.EndObject();
@@ -35,13 +40,30 @@ std::string EncodeState(const ProjectState& state) {
   return out.Take();
 }
 
+Status writeState(const Paths& paths, const std::string& text) {
+  TRY_WRAP("write state", platform::WriteFileAtomic(paths.StateFile, text));
+  return Ok();
+}
+
+}  // namespace
+
+std::string EncodeState(const ProjectState& state) {
+  KeyedEntries<FileMeta> files;
+  files.reserve(state.Files.size());
+  for (const auto& [relPath, meta] : state.Files) files.emplace_back(relPath, &meta);
+  return encodeState(state.ProjectName, state.LastScanAt, state.LastSnapshotID, files);
+}
+
 namespace {
+
+// A state file spends about this many bytes per file entry.
+constexpr size_t kBytesPerEntry = 200;
 
 Status readFiles(json::Value& value, FileMetaMap& files) {
   files.clear();
   const auto entry = [&](std::string_view relPath, json::Value& object) -> Status {
     FileMeta meta;
-    TRY(json::ReadObject(object, "files", [&](std::string_view key, json::Value& field) {
+    TRY(forEachEntryField(object, [&](std::string_view key, json::Value& field) {
       return readFileField(key, field, meta);
     }));
     files.insert_or_assign(std::string(relPath), std::move(meta));
@@ -52,8 +74,9 @@ Status readFiles(json::Value& value, FileMetaMap& files) {
 
 }  // namespace
 
-Result<ProjectState> DecodeState(std::string_view text) {
+Result<ProjectState> DecodeState(const std::string& text) {
   ProjectState state;
+  state.Files.reserve(text.size() / kBytesPerEntry);
   TRY(json::ParseDocument(text, [&](json::Value& root) {
     return json::ReadObject(root, "", [&](std::string_view key, json::Value& value) -> Status {
       if (key == "project_name") return json::ReadString(value, "project_name", state.ProjectName);
@@ -79,8 +102,15 @@ Result<ProjectState> LoadState(const Paths& paths) {
 }
 
 Status SaveState(const Paths& paths, const ProjectState& state) {
-  TRY_WRAP("write state", platform::WriteFileAtomic(paths.StateFile, EncodeState(state)));
-  return Ok();
+  return writeState(paths, EncodeState(state));
+}
+
+Status SaveStateOf(const Paths& paths, std::string_view projectName, const Snapshot& snapshot) {
+  KeyedEntries<SnapshotFile> files;
+  files.reserve(snapshot.Files.size());
+  for (const SnapshotFile& file : snapshot.Files) files.emplace_back(file.RelPath, &file);
+  return writeState(paths,
+                    encodeState(projectName, snapshot.CreatedAt, snapshot.ID, files));
 }
 
 }  // namespace kestrova

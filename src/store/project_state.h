@@ -9,6 +9,7 @@
 #include "base/time.h"
 #include "scan/scanner.h"
 #include "store/layout.h"
+#include "store/snapshot.h"
 
 namespace kestrova {
 
@@ -23,8 +24,11 @@ struct ProjectState {
 Result<ProjectState> LoadState(const Paths& paths);
 // Replaces the state file atomically; "write state: ...".
 Status SaveState(const Paths& paths, const ProjectState& state);
+// As SaveState for the state that describes `snapshot` (its files, ID and creation time) under
+// `projectName`, written straight from the manifest's file list without building the map.
+Status SaveStateOf(const Paths& paths, std::string_view projectName, const Snapshot& snapshot);
 
 std::string EncodeState(const ProjectState& state);
-Result<ProjectState> DecodeState(std::string_view text);
+Result<ProjectState> DecodeState(const std::string& text);
 
 }  // namespace kestrova

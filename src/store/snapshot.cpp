@@ -3,6 +3,7 @@
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "platform/file.h"
 #include "store/file_meta_json.h"
 
@@ -53,8 +54,8 @@ Status readFiles(json::Value& value, std::vector<SnapshotFile>& files) {
   files.clear();
   return json::ReadArray(value, "files", [&](json::Value& element) -> Status {
     SnapshotFile& file = files.emplace_back();
-    return json::ReadObject(element, "files", [&](std::string_view key, json::Value& field) {
-      if (key == "blob_path") return json::ReadString(field, "blob_path", file.BlobPath);
+    return forEachEntryField(element, [&](std::string_view key, json::Value& field) {
+      if (EqualFold(key, "blob_path")) return json::ReadString(field, "blob_path", file.BlobPath);
       return readFileField(key, field, file);
     });
   });
@@ -62,7 +63,7 @@ Status readFiles(json::Value& value, std::vector<SnapshotFile>& files) {
 
 }  // namespace
 
-Result<Snapshot> DecodeSnapshot(std::string_view text) {
+Result<Snapshot> DecodeSnapshot(const std::string& text) {
   Snapshot snapshot;
   TRY(json::ParseDocument(text, [&](json::Value& root) {
     return json::ReadObject(root, "", [&](std::string_view key, json::Value& value) -> Status {
@@ -84,14 +85,16 @@ Result<Snapshot> DecodeSnapshot(std::string_view text) {
   return snapshot;
 }
 
-Status ReadBlobPaths(std::string_view text, const std::function<void(std::string_view)>& blobPath) {
+Status ReadBlobPaths(const std::string& text,
+                     const std::function<void(std::string_view)>& blobPath) {
+  std::string path;
   return json::ParseDocument(text, [&](json::Value& root) {
     return json::ReadObject(root, "", [&](std::string_view key, json::Value& value) -> Status {
       if (key != "files") return Ok();
       return json::ReadArray(value, "files", [&](json::Value& element) -> Status {
-        std::string path;
-        TRY(json::ReadObject(element, "files", [&](std::string_view field, json::Value& inner) {
-          return field == "blob_path" ? json::ReadString(inner, "blob_path", path) : Ok();
+        path.clear();
+        TRY(forEachEntryField(element, [&](std::string_view key, json::Value& field) {
+          return EqualFold(key, "blob_path") ? json::ReadString(field, "blob_path", path) : Ok();
         }));
         blobPath(path);
         return Ok();

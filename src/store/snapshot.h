@@ -45,11 +45,12 @@ struct Snapshot {
 extern const Error ErrNoChanges;
 
 std::string EncodeSnapshot(const Snapshot& snapshot);
-Result<Snapshot> DecodeSnapshot(std::string_view text);
+Result<Snapshot> DecodeSnapshot(const std::string& text);
 
 // Calls `blobPath` with the "blob_path" of every file entry of the manifest `text`, without
 // decoding the rest of each entry: orphan collection reads every manifest of a project.
-Status ReadBlobPaths(std::string_view text, const std::function<void(std::string_view)>& blobPath);
+Status ReadBlobPaths(const std::string& text,
+                     const std::function<void(std::string_view)>& blobPath);
 
 // Writes the manifest "<ID>.json" into the snapshots folder atomically and makes it durable;
 // "write snapshot: ...".

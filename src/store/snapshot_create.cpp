@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <unordered_set>
 
+#include "base/parallel.h"
 #include "base/path.h"
 #include "config/config.h"
 #include "platform/file.h"
@@ -30,47 +32,88 @@ Timestamp uniqueCreationTime(const Paths& paths) {
 
 struct Collected {
   std::vector<SnapshotFile> files;
-  FileMetaMap current;
   int64_t added = 0;
   int64_t changed = 0;
+  size_t known = 0;  // files the state had
 };
 
-// Stores every candidate's content and records it. A file is read only when the state does
+// What this snapshot holds and how it differs from the state.
+struct Changes {
+  std::vector<SnapshotFile> files;  // ascending byte order of RelPath
+  std::vector<std::string> deleted;
+  int64_t added = 0;
+  int64_t changed = 0;
+  bool hadSnapshot = false;
+};
+
+// Copying contents is most of a first snapshot's work, so a few files are stored at a time.
+// Two copies of one content race harmlessly: the second finds the blob in place.
+constexpr unsigned kMaxWorkers = 4;
+
+// How one candidate compares with the state.
+enum class Seen : unsigned char { kAdded, kSame, kChanged };
+
+// Stores one candidate's content and describes it. The file is read only when the state does
 // not vouch for its digest; then it is hashed while being copied, in one pass.
+Status collectFile(const Paths& paths, const ProjectState& state, const Candidate& candidate,
+                   SnapshotFile& file, Seen& seen) {
+  file = SnapshotFile{candidate.RelPath, candidate.Size, candidate.ModTime, {}, {}};
+  const auto previous = state.Files.find(candidate.RelPath);
+  const bool known = previous != state.Files.end();
+  BlobRef blob;
+  if (!known || candidate.NeedsHash) {
+    TRY_ASSIGN(blob, storeBlob(paths.BlobsDir, candidate.AbsPath));
+  } else {
+    file.Hash = previous->second.Hash;
+    TRY_ASSIGN(blob, ensureBlob(paths.BlobsDir, candidate.AbsPath, file.Hash));
+  }
+  // What was read is what the blob holds; the listing may be older than that.
+  if (blob.Read) {
+    file.Size = blob.Read->Size;
+    file.ModTime = blob.Read->ModTime;
+    file.Hash = std::move(blob.Read->Hash);
+  }
+  file.BlobPath = path::ToSlash(blob.RelPath);
+  seen = !known                               ? Seen::kAdded
+         : previous->second.Hash == file.Hash ? Seen::kSame
+                                              : Seen::kChanged;
+  return Ok();
+}
+
 Result<Collected> collectFiles(const Paths& paths, const ProjectState& state,
                                const ScanResult& scan) {
   Collected out;
-  out.files.reserve(scan.Files.size());
-  out.current.reserve(scan.Files.size());
-  for (const Candidate& candidate : scan.Files) {
-    FileMeta meta{candidate.RelPath, candidate.Size, candidate.ModTime, {}};
-    const auto previous = state.Files.find(candidate.RelPath);
-    const bool known = previous != state.Files.end();
-    BlobRef blob;
-    if (!known || candidate.NeedsHash) {
-      TRY_ASSIGN(blob, storeBlob(paths.BlobsDir, candidate.AbsPath));
-    } else {
-      meta.Hash = previous->second.Hash;
-      TRY_ASSIGN(blob, ensureBlob(paths.BlobsDir, candidate.AbsPath, meta.Hash));
-    }
-    // What was read is what the blob holds; the listing may be older than that.
-    if (blob.Read) {
-      meta.Size = blob.Read->Size;
-      meta.ModTime = blob.Read->ModTime;
-      meta.Hash = blob.Read->Hash;
-    }
-    if (!known) {
-      ++out.added;
-    } else if (previous->second.Hash != meta.Hash) {
-      ++out.changed;
-    }
-    out.files.push_back(SnapshotFile{meta.RelPath, meta.Size, meta.ModTime, meta.Hash,
-                                     path::ToSlash(blob.RelPath)});
-    out.current.insert_or_assign(candidate.RelPath, std::move(meta));
+  out.files.resize(scan.Files.size());
+  std::vector<Seen> seen(scan.Files.size());
+  TRY(ParallelFor(scan.Files.size(), FileWorkers(kMaxWorkers), [&](size_t i) {
+    return collectFile(paths, state, scan.Files[i], out.files[i], seen[i]);
+  }));
+  for (const Seen s : seen) {
+    if (s == Seen::kAdded) ++out.added;
+    if (s == Seen::kChanged) ++out.changed;
+    if (s != Seen::kAdded) ++out.known;
   }
   std::sort(out.files.begin(), out.files.end(),
             [](const SnapshotFile& a, const SnapshotFile& b) { return a.RelPath < b.RelPath; });
   return out;
+}
+
+// Loads the state, scans and stores the contents. The state and the scan are large for a big
+// project and are released before the manifest is encoded.
+Result<Changes> collectChanges(const ProjectConfig& project, const Paths& paths) {
+  TRY_ASSIGN(const ProjectState state, LoadState(paths));
+  TRY_ASSIGN(const ScanResult scan, ProjectFiles(state.Files, FromConfig(project)));
+  TRY_ASSIGN(Collected collected, collectFiles(paths, state, scan));
+  Changes changes;
+  // Paths are unique, so when every previous file was met again, none was deleted.
+  if (collected.known != state.Files.size()) {
+    changes.deleted = deletedPaths(state.Files, collected.files);
+  }
+  changes.files = std::move(collected.files);
+  changes.added = collected.added;
+  changes.changed = collected.changed;
+  changes.hadSnapshot = !state.LastSnapshotID.empty();
+  return changes;
 }
 
 }  // namespace
@@ -85,10 +128,14 @@ ProjectConfig normalizedProject(const ProjectConfig& cfg) {
   return project;
 }
 
-std::vector<std::string> deletedPaths(const FileMetaMap& previous, const FileMetaMap& current) {
+std::vector<std::string> deletedPaths(const FileMetaMap& previous,
+                                      const std::vector<SnapshotFile>& current) {
+  std::unordered_set<std::string_view> present;
+  present.reserve(current.size());
+  for (const SnapshotFile& file : current) present.insert(file.RelPath);
   std::vector<std::string> deleted;
   for (const auto& [relPath, meta] : previous) {
-    if (!current.contains(relPath)) deleted.push_back(relPath);
+    if (!present.contains(relPath)) deleted.push_back(relPath);
   }
   std::sort(deleted.begin(), deleted.end());
   return deleted;
@@ -99,13 +146,9 @@ Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reas
   const ProjectConfig project = normalizedProject(cfg);
   TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir));
   TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
-  TRY_ASSIGN(ProjectState state, LoadState(paths));
-  TRY_ASSIGN(const ScanResult scan, ProjectFiles(state.Files, FromConfig(project)));
-  TRY_ASSIGN(Collected collected, collectFiles(paths, state, scan));
-  std::vector<std::string> deleted = deletedPaths(state.Files, collected.current);
-
-  if (requireChanges && collected.added == 0 && collected.changed == 0 && deleted.empty() &&
-      !state.LastSnapshotID.empty()) {
+  TRY_ASSIGN(Changes changes, collectChanges(project, paths));
+  if (requireChanges && changes.added == 0 && changes.changed == 0 && changes.deleted.empty() &&
+      changes.hadSnapshot) {
     return Fail(ErrNoChanges);
   }
 
@@ -120,17 +163,13 @@ Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reas
   snapshot.ProjectRoot = project.Root;
   snapshot.CreatedAt = now;
   snapshot.Reason = std::string(reason);
-  snapshot.Summary = SnapshotSummary{static_cast<int64_t>(collected.files.size()), collected.added,
-                                     collected.changed, static_cast<int64_t>(deleted.size())};
-  snapshot.Files = std::move(collected.files);
-  snapshot.Deleted = std::move(deleted);
+  snapshot.Summary = SnapshotSummary{static_cast<int64_t>(changes.files.size()), changes.added,
+                                     changes.changed, static_cast<int64_t>(changes.deleted.size())};
+  snapshot.Files = std::move(changes.files);
+  snapshot.Deleted = std::move(changes.deleted);
   TRY(saveSnapshot(paths, snapshot));
 
-  state.ProjectName = project.Name;
-  state.LastScanAt = now;
-  state.LastSnapshotID = snapshot.ID;
-  state.Files = std::move(collected.current);
-  TRY(SaveState(paths, state));
+  TRY(SaveStateOf(paths, project.Name, snapshot));
   return snapshot;
 }
 

@@ -29,6 +29,7 @@ Result<Snapshot> AutoSnapshotProject(const ProjectConfig& cfg, std::string_view 
 ProjectConfig normalizedProject(const ProjectConfig& cfg);
 
 // The relative paths of `previous` that `current` lacks, in ascending byte order.
-std::vector<std::string> deletedPaths(const FileMetaMap& previous, const FileMetaMap& current);
+std::vector<std::string> deletedPaths(const FileMetaMap& previous,
+                                      const std::vector<SnapshotFile>& current);
 
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cstdlib>
 #include <fmt/format.h>
@@ -90,15 +91,24 @@ Result<std::vector<DirEntry>> ReadDir(const std::string& path) {
 
 Result<std::string> ReadFile(const std::string& path) {
   TRY_ASSIGN(File file, File::OpenRead(path));
-  std::string data;
   TRY_ASSIGN(const FileInfo info, file.Info());
-  data.reserve(static_cast<size_t>(std::max<int64_t>(info.size, 0)) + 1);
-  char buffer[65536];
+  // Read straight into the result, without clearing it first, and keep kReadFileSlack spare
+  // bytes after the content.
+  size_t capacity = static_cast<size_t>(std::max<int64_t>(info.size, 0)) + kReadFileSlack;
+  std::string data;
+  size_t length = 0;
   for (;;) {
-    TRY_ASSIGN(const size_t n, file.Read(buffer, sizeof buffer));
-    if (n == 0) break;
-    data.append(buffer, n);
+    Result<size_t> got = 0;
+    data.resize_and_overwrite(capacity, [&](char* buffer, size_t size) {
+      got = file.Read(buffer + length, size - length);
+      return length + (got ? *got : 0);
+    });
+    TRY(got);
+    if (*got == 0) break;
+    length += *got;
+    if (capacity - length < kReadFileSlack) capacity *= 2;
   }
+  data.resize(length);
   return data;
 }
 
@@ -123,9 +133,9 @@ Status MakeDirs(const std::string& path, unsigned mode) {
   }
   const std::string parent = path::Dir(path);
   if (parent != path && parent != "." && parent != "/") TRY(MakeDirs(parent, mode));
-  if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
-    return Fail(OsError(errno, "mkdir", path));
-  }
+  if (::mkdir(path.c_str(), mode) == 0) return Ok();
+  if (errno != EEXIST) return Fail(OsError(errno, "mkdir", path));
+  // Someone else made it meanwhile; it must be a folder.
   if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     return Fail(OsError(ENOTDIR, "mkdir", path));
   }
@@ -146,6 +156,18 @@ Status Rename(const std::string& from, const std::string& to) {
     return Fail(OsError(errno, "rename " + from, to));
   }
   return Ok();
+}
+
+Result<bool> RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) return Fail(OsError(errno, "rename " + from, to));
+  // A file system without the flag: check, then rename (callers hold their own exclusion).
+  if (Exists(to)) return false;
+  TRY(Rename(from, to));
+  return true;
 }
 
 Status Remove(const std::string& path) {

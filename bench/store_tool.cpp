@@ -1,0 +1,132 @@
+// Command-line driver for the snapshot engine benchmarks, so that whole runs can be timed next
+// to other programs (restic, cp, find) by hyperfine. Projects use the default rules.
+//
+//   store_tool snapshot TREE BACKUP auto|manual   one snapshot of TREE into BACKUP
+//   store_tool history TREE BACKUP COUNT          COUNT snapshots, each after editing 2 files
+//   store_tool prune TREE BACKUP KEEP             prune to KEEP snapshots, collecting orphans
+//   store_tool read-manifests BACKUP              read every manifest's blob paths, print MB/s
+//   store_tool restore BACKUP DEST                restore the newest snapshot into DEST
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/path.h"
+#include "default_rules.h"
+#include "platform/file.h"
+#include "restore/restore.h"
+#include "retention/retention.h"
+#include "scan/scanner.h"
+#include "store/catalogue.h"
+#include "store/snapshot_create.h"
+
+namespace kestrova {
+namespace {
+
+using bench::DefaultProject;
+
+void PrintSummary(const Snapshot& s) {
+  std::printf("%s: %lld files, %lld added, %lld changed, %lld deleted\n", s.ID.c_str(),
+              static_cast<long long>(s.Summary.FileCount),
+              static_cast<long long>(s.Summary.AddedCount),
+              static_cast<long long>(s.Summary.ChangedCount),
+              static_cast<long long>(s.Summary.DeletedCount));
+}
+
+Status TakeSnapshot(const std::string& tree, const std::string& backup, std::string_view mode) {
+  const ProjectConfig project = DefaultProject(tree, backup);
+  auto snapshot = mode == "auto" ? AutoSnapshotProject(project, "fsnotify")
+                                 : SnapshotProject(project, "manual");
+  if (!snapshot && snapshot.error().Is(ErrNoChanges)) {
+    std::printf("no changes\n");
+    return Ok();
+  }
+  TRY(snapshot);
+  PrintSummary(*snapshot);
+  return Ok();
+}
+
+// Appends a line to two of the selected files before each snapshot, as a day of small edits.
+Status TakeHistory(const std::string& tree, const std::string& backup, int count) {
+  const ProjectConfig project = DefaultProject(tree, backup);
+  TRY_ASSIGN(const ScanResult scan, ProjectFiles({}, bench::DefaultRules(tree)));
+  std::mt19937 rng(42);
+  for (int i = 0; i < count; ++i) {
+    for (int edit = 0; edit < 2; ++edit) {
+      const Candidate& file = scan.Files[rng() % scan.Files.size()];
+      TRY_ASSIGN(platform::File out, platform::File::OpenAppend(file.AbsPath, 0644));
+      TRY(out.Write(fmt::format("// edit {} {}\n", i, edit)));
+    }
+    TRY(SnapshotProject(project, "manual"));
+  }
+  std::printf("%d snapshots taken\n", count);
+  return Ok();
+}
+
+Status Prune(const std::string& tree, const std::string& backup, int keep) {
+  TRY_ASSIGN(const int64_t removed,
+             retention::PruneSnapshots(DefaultProject(tree, backup), keep, false));
+  std::printf("%lld removed\n", static_cast<long long>(removed));
+  return Ok();
+}
+
+// The part of orphan collection that reads manifests, alone, with its rate.
+Status ReadManifests(const std::string& backup) {
+  const auto start = std::chrono::steady_clock::now();
+  TRY_ASSIGN(const auto manifests, ListSnapshots(backup));
+  size_t bytes = 0;
+  size_t entries = 0;
+  for (const std::string& manifest : manifests) {
+    TRY_ASSIGN(const std::string text, platform::ReadFile(manifest));
+    bytes += text.size();
+    TRY(ReadBlobPaths(text, [&](std::string_view) { ++entries; }));
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%zu manifests, %zu entries, %.1f MB in %.3f s: %.0f MB/s\n", manifests.size(),
+              entries, static_cast<double>(bytes) / 1e6, seconds,
+              static_cast<double>(bytes) / 1e6 / seconds);
+  return Ok();
+}
+
+Status Restore(const std::string& backup, const std::string& dest) {
+  TRY_ASSIGN(const auto manifests, ListSnapshots(backup));
+  if (manifests.empty()) return Fail("no snapshot in " + backup);
+  TRY_ASSIGN(const Snapshot snapshot, LoadSnapshot(manifests.back()));
+  restore::Options options;
+  options.ProjectRoot = snapshot.ProjectRoot;
+  options.BackupDir = backup;
+  options.Destination = dest;
+  TRY_ASSIGN(const restore::Preview preview, restore::Apply(snapshot, options));
+  std::printf("%zu files restored\n", preview.Create.size() + preview.Overwrite.size());
+  return Ok();
+}
+
+Status Run(std::string_view command, int argc, char** argv) {
+  if (command == "snapshot" && argc == 5) return TakeSnapshot(argv[2], argv[3], argv[4]);
+  if (command == "history" && argc == 5) return TakeHistory(argv[2], argv[3], std::stoi(argv[4]));
+  if (command == "prune" && argc == 5) return Prune(argv[2], argv[3], std::stoi(argv[4]));
+  if (command == "read-manifests" && argc == 3) return ReadManifests(argv[2]);
+  if (command == "restore" && argc == 4) return Restore(argv[2], argv[3]);
+  return Fail(
+      "usage: store_tool snapshot TREE BACKUP auto|manual | history TREE BACKUP COUNT | "
+      "prune TREE BACKUP KEEP | read-manifests BACKUP | restore BACKUP DEST");
+}
+
+}  // namespace
+}  // namespace kestrova
+
+int main(int argc, char** argv) {
+  const kestrova::Status status =
+      kestrova::Run(argc > 1 ? std::string_view(argv[1]) : std::string_view(), argc, argv);
+  if (!status) {
+    std::fprintf(stderr, "error: %s\n", status.error().Message().c_str());
+    return 1;
+  }
+  return 0;
+}

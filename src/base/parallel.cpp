@@ -1,0 +1,46 @@
+#include "base/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace kestrova {
+
+Status ParallelFor(size_t count, unsigned workers, const std::function<Status(size_t)>& task) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex errorMutex;
+  size_t errorIndex = count;
+  std::optional<Error> error;
+  const auto work = [&] {
+    while (!failed.load(std::memory_order_relaxed)) {
+      const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= count) return;
+      auto status = task(i);
+      if (status) continue;
+      const std::lock_guard guard(errorMutex);
+      if (i < errorIndex) {
+        errorIndex = i;
+        error = status.error();
+      }
+      failed = true;
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    const size_t extra = std::min<size_t>(workers > 0 ? workers - 1 : 0, count > 0 ? count - 1 : 0);
+    for (size_t w = 0; w < extra; ++w) helpers.emplace_back(work);
+    work();
+  }
+  if (error) return Fail(*error);
+  return Ok();
+}
+
+unsigned FileWorkers(unsigned limit) {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, std::max(limit, 1u));
+}
+
+}  // namespace kestrova
