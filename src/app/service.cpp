@@ -20,11 +20,15 @@ Result<std::unique_ptr<Service>> Service::NewService() {
 Service::~Service() { (void)Close(); }
 
 Status Service::Close() {
+  // A removal still running writes its outcome to the logs.
+  backgroundTasks.WaitAll();
   if (!closer) return Ok();
   SetDiagnosticSink(nullptr);
   auto close = std::exchange(closer, nullptr);
   return close();
 }
+
+Result<LoadedConfig> Service::LoadConfig() const { return Load(); }
 
 Result<std::string> Service::ProjectLogPath() const { return LatestBackendLogPath(); }
 Result<std::string> Service::UserLogPath() const { return LatestUserLogPath(); }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace kestrova {
 
@@ -25,6 +26,10 @@ class [[nodiscard]] Error {
   // "context: <cause message>", the cause stays reachable.
   static Error Wrap(std::string_view context, const Error& cause);
 
+  // Several errors as one: their messages joined by line feeds, each one reachable by Is,
+  // IsNotExist and Code (the first that has a code).
+  static Error Join(const std::vector<Error>& errors);
+
   const std::string& Message() const { return node_->message; }
 
   // True when this error or any error in its cause chain is `sentinel`.
@@ -38,6 +43,8 @@ class [[nodiscard]] Error {
 
   // The wrapped error, or nullptr.
   const Error* Cause() const { return node_->cause ? &*node_->cause : nullptr; }
+  // The errors of a Join (empty for every other error).
+  const std::vector<Error>& Joined() const { return node_->joined; }
 
  private:
   struct Node {
@@ -45,6 +52,7 @@ class [[nodiscard]] Error {
     std::error_code code;
     const void* identity = nullptr;
     std::shared_ptr<const Error> cause;
+    std::vector<Error> joined;
   };
   explicit Error(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
   std::shared_ptr<const Node> node_;

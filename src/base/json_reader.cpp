@@ -36,9 +36,8 @@ Status Mismatch(Value& value, std::string_view key, std::string_view wanted) {
                           wanted));
 }
 
-Status parsePadded(simdjson::padded_string_view padded,
-                   const std::function<Status(Value&)>& read) {
-  thread_local simdjson::ondemand::parser parser;
+Status parseWith(simdjson::ondemand::parser& parser, simdjson::padded_string_view padded,
+                 const std::function<Status(Value&)>& read) {
   simdjson::ondemand::document doc;
   if (auto err = parser.iterate(padded).get(doc)) return Fail(SimdError(err));
   simdjson::ondemand::json_type type;
@@ -63,6 +62,18 @@ Status parsePadded(simdjson::padded_string_view padded,
     return Fail("invalid character after top-level value");
   }
   return Ok();
+}
+
+// One parser per thread, reused for small documents. A large one (a state file of many
+// thousand files) leaves buffers of about five times its size, which a long-lived thread,
+// such as a watch, must not keep.
+Status parsePadded(simdjson::padded_string_view padded,
+                   const std::function<Status(Value&)>& read) {
+  constexpr size_t kKeptCapacity = 1 << 20;
+  thread_local simdjson::ondemand::parser parser;
+  Status parsed = parseWith(parser, padded, read);
+  if (parser.capacity() > kKeptCapacity) parser = simdjson::ondemand::parser();
+  return parsed;
 }
 
 }  // namespace

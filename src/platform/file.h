@@ -55,6 +55,8 @@ Status Rename(const std::string& from, const std::string& to);
 Result<bool> RenameNoReplace(const std::string& from, const std::string& to);
 // Removes a file or an empty folder.
 Status Remove(const std::string& path);
+// Sets the permission bits of a file or folder (links followed).
+Status Chmod(const std::string& path, unsigned mode);
 // Removes a folder with everything below it; a missing path is fine.
 Status RemoveAll(const std::string& path);
 // Flushes a folder's entries (after renames into it) to disk.

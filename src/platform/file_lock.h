@@ -9,7 +9,9 @@ namespace kestrova::platform {
 
 class FileLock {
  public:
-  // Creates `path` when missing and waits until no other holder has the lock.
+  // Creates `path` when missing and waits until no other holder has the lock. The lock held
+  // is always that of the file at `path` when Acquire returns: if the file was moved or
+  // removed meanwhile, the file now at `path` is locked (and created when its folder exists).
   static Result<FileLock> Acquire(const std::string& path);
 
   FileLock(FileLock&& other) noexcept;

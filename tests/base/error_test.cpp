@@ -52,6 +52,26 @@ TEST(ErrorTest, OsErrorsAreRecognisedThroughTheChain) {
   EXPECT_TRUE(missing.Message().starts_with("open /x: "));
 }
 
+TEST(ErrorTest, JoinedErrorsJoinMessagesAndStayReachable) {
+  const Error denied =
+      Error::FromCode(std::make_error_code(std::errc::permission_denied), "open /a");
+  const Error missing =
+      Error::FromCode(std::make_error_code(std::errc::no_such_file_or_directory), "open /b");
+  const Error joined = Error::Wrap(
+      "all failed", Error::Join({Error::Wrap("project a", denied),
+                                 Error::Wrap("project b", Error::Wrap("scan", kSentinel)),
+                                 Error::Wrap("project c", missing)}));
+  EXPECT_EQ(joined.Message(),
+            "all failed: project a: open /a: Permission denied\n"
+            "project b: scan: no changes detected\n"
+            "project c: open /b: No such file or directory");
+  EXPECT_TRUE(joined.Is(kSentinel));
+  EXPECT_EQ(joined.Code(), std::errc::permission_denied);  // the first one with a code
+  EXPECT_FALSE(joined.IsNotExist());
+  EXPECT_TRUE(Error::Join({Error("plain"), missing}).IsNotExist());
+  EXPECT_FALSE(Error::Join({Error("plain")}).Is(kSentinel));
+}
+
 TEST(ErrorTest, TryAssignPassesValuesAndErrors) {
   EXPECT_EQ(Doubled(true).value(), 84);
   EXPECT_EQ(Doubled(false).error().Message(), "no answer");

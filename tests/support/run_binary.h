@@ -12,8 +12,30 @@ struct ProcessOutput {
   std::string err;
 };
 
-// Runs `program` with `args`, the current environment plus `extraEnv` ("NAME=value"), and no
-// standard input; waits for it.
+// A program started with the current environment plus `extraEnv` ("NAME=value") and no
+// standard input, its output collected when it is waited for. One still running when this is
+// destroyed is killed.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& extraEnv = {});
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  // Sends a signal (SIGINT, SIGTERM from <csignal>).
+  void Signal(int signal);
+  // Reads the output to its end and waits for the program.
+  ProcessOutput Wait();
+
+ private:
+  int pid_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+  std::string spawnError_;
+};
+
+// Runs `program` with `args` and waits for it.
 ProcessOutput RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& extraEnv = {});
 

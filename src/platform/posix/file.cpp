@@ -180,6 +180,13 @@ Status Remove(const std::string& path) {
   return Fail(OsError(err, "remove", path));
 }
 
+Status Chmod(const std::string& path, unsigned mode) {
+  if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+    return Fail(OsError(errno, "chmod", path));
+  }
+  return Ok();
+}
+
 Status RemoveAll(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {

@@ -2,25 +2,42 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/posix/os_error.h"
 
 namespace kestrova::platform {
+namespace {
+
+// Whether the open lock file is still the file at `path`. A holder may rename or remove the
+// folder that holds it (a backup folder that moves); whoever waited on the old file must not
+// believe it holds the lock of whatever is at `path` now.
+bool stillAtPath(int fd, const std::string& path) {
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+}  // namespace
 
 Result<FileLock> FileLock::Acquire(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Fail(OsError(errno, "open", path));
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    const int err = errno;
-    ::close(fd);
-    return Fail(OsError(err, "lock", path));
+  for (;;) {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Fail(OsError(errno, "open", path));
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return Fail(OsError(err, "lock", path));
+    }
+    if (stillAtPath(fd, path)) return FileLock(fd);
+    ::close(fd);  // moved or removed while we waited: lock what is at the path now
   }
-  return FileLock(fd);
 }
 
 FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }

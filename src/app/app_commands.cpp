@@ -1,0 +1,150 @@
+// The commands add, snapshot, cleanup, restore and doctor: flags, one Service operation,
+// the printed outcome.
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/csv_list.h"
+#include "app/flag_set.h"
+#include "config/defaults.h"
+
+namespace kestrova {
+namespace {
+
+// The command's result; the Service is closed on every way out, after the output.
+Status closing(App& app, Status result) {
+  (void)app.Close();
+  return result;
+}
+
+void printPreview(const restore::Preview& preview) {
+  const auto list = [](std::string_view word, const std::vector<std::string>& paths) {
+    fmt::print("{}: {}\n", word, paths.size());
+    for (const std::string& p : paths) fmt::print("  {} {}\n", word, p);
+  };
+  list("overwrite", preview.Overwrite);
+  list("create", preview.Create);
+  list("delete", preview.Delete);
+}
+
+Status add(Service& service, const std::vector<std::string>& args) {
+  FlagSet flags("add");
+  flags.String("name", "", "project name");
+  flags.String("root", "", "project root path");
+  flags.String("ext", DefaultIncludeExtsCSV(), "comma separated extensions");
+  flags.String("exclude-dirs", DefaultExcludeDirsCSV(), "comma separated excluded directories");
+  flags.String("exclude-globs", "", "comma separated excluded file globs");
+  flags.Int("max-file-mb", 50, "max file size in MB");
+  flags.Bool("follow-symlinks", false, "follow symlinks");
+  TRY(flags.Parse(args));
+  if (flags.GetString("name").empty() || flags.GetString("root").empty()) {
+    return Fail("add requires --name and --root");
+  }
+  const auto list = [&flags](std::string_view flag) {
+    const std::string& value = flags.GetString(flag);
+    return value.empty() ? std::vector<std::string>{} : cleanStringsFromCSV(value);
+  };
+  TRY_ASSIGN(const AddedProject added,
+             service.AddProject(AddProjectOptions{.Name = flags.GetString("name"),
+                                                  .Root = flags.GetString("root"),
+                                                  .Extensions = list("ext"),
+                                                  .ExcludeDirs = list("exclude-dirs"),
+                                                  .ExcludeFileGlobs = list("exclude-globs"),
+                                                  .MaxFileMB = flags.GetInt("max-file-mb"),
+                                                  .FollowSymlinks = flags.GetBool("follow-symlinks"),
+                                                  .KeepRecent = 200}));
+  fmt::print("project added: {}\nconfig: {}\nbackup: {}\n", added.Project.Name, added.ConfigPath,
+             added.Project.BackupDir);
+  return Ok();
+}
+
+Status snapshot(Service& service, const std::vector<std::string>& args) {
+  FlagSet flags("snapshot");
+  flags.String("project", "", "project name");
+  flags.String("reason", "manual", "snapshot reason");
+  TRY(flags.Parse(args));
+  TRY_ASSIGN(const auto snapshots,
+             service.Snapshot(flags.GetString("project"), flags.GetString("reason")));
+  for (const Snapshot& s : snapshots) {
+    fmt::print("snapshot created: project={} id={} files={} added={} changed={} deleted={}\n",
+               s.ProjectName, s.ID, s.Summary.FileCount, s.Summary.AddedCount,
+               s.Summary.ChangedCount, s.Summary.DeletedCount);
+  }
+  return Ok();
+}
+
+Status cleanup(Service& service, const std::vector<std::string>& args) {
+  FlagSet flags("cleanup");
+  flags.String("project", "", "project name");
+  flags.Int("keep", 0,
+            "how many recent snapshots to keep; 0 means remove all snapshots and collect orphan "
+            "blobs");
+  TRY(flags.Parse(args));
+  const int64_t keep = flags.GetInt("keep");
+  TRY_ASSIGN(const auto removed, service.CleanupProjects(flags.GetString("project"), keep));
+  for (const auto& [name, count] : removed) {
+    fmt::print("cleanup finished: project={} deleted_snapshots={} keep={}\n", name, count, keep);
+  }
+  return Ok();
+}
+
+Status restoreCommand(Service& service, const std::vector<std::string>& args) {
+  FlagSet flags("restore");
+  flags.String("project", "", "project name");
+  flags.String("snapshot", "", "snapshot id");
+  flags.String("file", "", "relative file path to restore");
+  flags.String("dest", "", "restore target path");
+  flags.Bool("preview", false, "preview only");
+  flags.Bool("delete", false, "delete files absent from snapshot when restoring a full project");
+  TRY(flags.Parse(args));
+  if (flags.GetString("project").empty() || flags.GetString("snapshot").empty()) {
+    return Fail("restore requires --project and --snapshot");
+  }
+  const bool previewOnly = flags.GetBool("preview");
+  TRY_ASSIGN(const restore::Preview preview,
+             service.Restore(flags.GetString("project"), flags.GetString("snapshot"),
+                             restore::Options{.File = flags.GetString("file"),
+                                              .Destination = flags.GetString("dest"),
+                                              .PreviewOnly = previewOnly,
+                                              .DeleteExtra = flags.GetBool("delete")}));
+  printPreview(preview);
+  if (previewOnly) fmt::print("preview only, no files written\n");
+  return Ok();
+}
+
+Status doctor(Service& service, const std::vector<std::string>& args) {
+  FlagSet flags("doctor");
+  flags.String("project", "", "project name");
+  TRY(flags.Parse(args));
+  TRY_ASSIGN(const DoctorReport report, service.Doctor(flags.GetString("project")));
+  fmt::print("config: {}\nbackup_root: {}\nprojects: {}\n", report.ConfigPath,
+             report.Loaded.BackupRoot, report.Loaded.Projects.size());
+  for (const ProjectStatus& status : report.Statuses) {
+    fmt::print("\n[{}]\nroot: {}\nbackup: {}\n", status.Name, status.Root, status.BackupDir);
+    fmt::print("source_dir: {}\n", status.SourceOK ? "ok" : "missing");
+    fmt::print("backup_dir: {}\n", status.BackupOK ? "ok" : "missing");
+    fmt::print("snapshots: {}\n", status.Snapshots);
+    if (!status.LastError.empty()) fmt::print("status: {}\n", status.LastError);
+  }
+  return Ok();
+}
+
+}  // namespace
+
+Status App::Add(const std::vector<std::string>& args) { return closing(*this, add(*service, args)); }
+Status App::Snapshot(const std::vector<std::string>& args) {
+  return closing(*this, snapshot(*service, args));
+}
+Status App::Cleanup(const std::vector<std::string>& args) {
+  return closing(*this, cleanup(*service, args));
+}
+Status App::Restore(const std::vector<std::string>& args) {
+  return closing(*this, restoreCommand(*service, args));
+}
+Status App::Doctor(const std::vector<std::string>& args) {
+  return closing(*this, doctor(*service, args));
+}
+
+}  // namespace kestrova

@@ -1,0 +1,30 @@
+#include "app/project_selection.h"
+
+#include "base/text.h"
+
+namespace kestrova {
+namespace {
+
+Error notFound(std::string_view name) { return Error("project " + Quote(name) + " not found"); }
+
+}  // namespace
+
+Result<ProjectConfig*> findProject(Config& cfg, std::string_view name) {
+  ProjectConfig* project = cfg.ProjectByName(name);
+  if (project == nullptr) return Fail(notFound(name));
+  return project;
+}
+
+Result<ProjectConfig> projectNamed(const Config& cfg, std::string_view name) {
+  const ProjectConfig* project = cfg.ProjectByName(name);
+  if (project == nullptr) return Fail(notFound(name));
+  return *project;
+}
+
+Result<std::vector<ProjectConfig>> selectProjects(const Config& cfg, std::string_view name) {
+  if (name.empty()) return cfg.Projects;
+  TRY_ASSIGN(ProjectConfig project, projectNamed(cfg, name));
+  return std::vector<ProjectConfig>{std::move(project)};
+}
+
+}  // namespace kestrova

@@ -1,0 +1,187 @@
+// Adding, editing, pausing and deleting projects; a project's backup folder follows its name.
+
+#include <fmt/format.h>
+
+#include "app/folder_ops.h"
+#include "app/project_selection.h"
+#include "app/service.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "config/defaults.h"
+#include "platform/file.h"
+#include "store/layout.h"
+#include "store/project_lock.h"
+
+namespace kestrova {
+namespace {
+
+constexpr std::string_view kTrashDirName = ".deleted-projects";
+
+// The root made absolute; it must be an existing folder.
+Result<std::string> checkedRoot(const std::string& root) {
+  TRY_ASSIGN_WRAP(std::string absolute, "resolve root path", absPath(root));
+  TRY_ASSIGN_WRAP(const platform::FileInfo info, "stat root path", platform::Stat(absolute));
+  if (!info.IsDir()) return Fail("root path is not a directory: " + absolute);
+  return absolute;
+}
+
+Error alreadyExists(std::string_view name) {
+  return Error("project " + Quote(name) + " already exists");
+}
+
+// Moves `folder` to the trash under its project lock, so no snapshot is written into it on
+// the way; a folder that does not exist is left alone (no lock, which would create it).
+Result<std::string> stageLocked(const std::string& trash, std::string_view name,
+                                const std::string& folder, int index) {
+  if (!platform::Exists(folder)) return std::string();
+  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(folder));
+  return stageBackupDirForDeletion(trash, name, folder, index);
+}
+
+}  // namespace
+
+Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
+  if (TrimSpace(options.Name).empty() || TrimSpace(options.Root).empty()) {
+    return Fail("name and root are required");
+  }
+  TRY_ASSIGN(const std::string root, checkedRoot(options.Root));
+  TRY_ASSIGN(LoadedConfig loaded, Load());
+  Config& cfg = loaded.config;
+  const std::string name(TrimSpace(options.Name));
+  if (cfg.ProjectByName(name) != nullptr) return Fail(alreadyExists(name));
+
+  ProjectConfig project;
+  project.Name = name;
+  project.Root = root;
+  project.IncludeExt = cleanStrings(options.Extensions);
+  if (project.IncludeExt.empty()) project.IncludeExt = DefaultIncludeExts();
+  project.ExcludeDirs = cleanStrings(options.ExcludeDirs);
+  if (project.ExcludeDirs.empty()) project.ExcludeDirs = DefaultExcludeDirs();
+  project.ExcludeFileGlobs = cleanStrings(options.ExcludeFileGlobs);
+  project.MaxFileMB = options.MaxFileMB;
+  project.FollowSymlinks = options.FollowSymlinks;
+  project.KeepRecent = options.KeepRecent;
+  cfg.Projects.push_back(std::move(project));
+  cfg.Normalize();
+  TRY_ASSIGN(std::string configPath, Save(cfg));
+
+  const ProjectConfig* saved = cfg.ProjectByName(name);
+  if (saved == nullptr) return Fail("project " + Quote(name) + " missing after save");
+  TRY(EnsureProjectLayout(*saved));
+  return AddedProject{*saved, std::move(configPath)};
+}
+
+Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options) {
+  if (TrimSpace(options.Name).empty()) return Fail("project name is required");
+  TRY_ASSIGN(const std::string root, checkedRoot(options.Root));
+  TRY_ASSIGN(LoadedConfig loaded, Load());
+  Config& cfg = loaded.config;
+  TRY_ASSIGN(ProjectConfig* project, findProject(cfg, options.Name));
+  const ProjectConfig before = *project;
+
+  const std::string_view newNameText =
+      TrimSpace(options.NewName).empty() ? TrimSpace(options.Name) : TrimSpace(options.NewName);
+  const std::string newName(newNameText);
+  // A project never conflicts with itself, whatever blanks or letter case the caller used.
+  const ProjectConfig* holder = cfg.ProjectByName(newName);
+  if (holder != nullptr && holder != project) return Fail(alreadyExists(newName));
+
+  project->Name = newName;
+  project->Root = root;
+  if (options.Extensions) {
+    std::vector<std::string> extensions = cleanStrings(*options.Extensions);
+    if (!extensions.empty()) project->IncludeExt = std::move(extensions);
+  }
+  if (options.ExcludeDirs) project->ExcludeDirs = cleanStrings(*options.ExcludeDirs);
+  if (options.ExcludeFileGlobs) project->ExcludeFileGlobs = cleanStrings(*options.ExcludeFileGlobs);
+  const auto positiveOr = [](int64_t given, int64_t current) { return given >= 1 ? given : current; };
+  project->MaxFileMB = positiveOr(options.MaxFileMB, before.MaxFileMB);
+  project->KeepRecent = positiveOr(options.KeepRecent, before.KeepRecent);
+  project->ScanIntervalSecs = positiveOr(options.ScanIntervalSecs, before.ScanIntervalSecs);
+  project->DebounceSeconds = positiveOr(options.DebounceSeconds, before.DebounceSeconds);
+  project->FollowSymlinks = options.FollowSymlinks;
+  project->Normalize(cfg);
+  // The folder always follows the name below the current root, wherever it was before.
+  project->BackupDir = path::Join(cfg.BackupRoot, sanitizeName(newName));
+
+  const bool moves = !samePath(before.BackupDir, project->BackupDir);
+  if (moves) TRY(moveBackupDir(before.BackupDir, project->BackupDir));
+  const std::string backupDir = project->BackupDir;
+  auto saved = Save(cfg);
+  if (!saved) {
+    // The configuration still names the old folder: put the backups back there.
+    if (moves) {
+      if (auto back = moveBackupDir(backupDir, before.BackupDir); !back) {
+        logBackend("move backup dir back failed project={} dir={} err={}", newName,
+                   backupDir, back.error().Message());
+      }
+    }
+    return Fail(saved.error());
+  }
+  TRY_ASSIGN(const ProjectConfig* result, findProject(cfg, newName));
+  TRY(EnsureProjectLayout(*result));
+  return *result;
+}
+
+Status Service::DeleteProject(std::string_view name, bool removeBackups) {
+  TRY_ASSIGN(LoadedConfig loaded, Load());
+  Config& cfg = loaded.config;
+  TRY_ASSIGN(ProjectConfig* found, findProject(cfg, name));
+  const ProjectConfig project = *found;
+  cfg.Projects.erase(cfg.Projects.begin() + (found - cfg.Projects.data()));
+  TRY(Save(cfg));
+  if (!removeBackups) return Ok();
+
+  const std::vector<std::string> candidates = uniqueNonEmptyPaths(
+      {project.BackupDir, path::Join(cfg.BackupRoot, sanitizeName(project.Name))});
+  if (candidates.empty()) return Ok();
+  const std::string trash = path::Join(cfg.BackupRoot, kTrashDirName);
+  std::vector<std::string> doomed;
+  if (auto made = platform::MakeDirs(trash); !made) {
+    logBackend("create backup trash dir failed project={} err={}", project.Name,
+               made.error().Message());
+    doomed = candidates;
+  } else {
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      auto staged = stageLocked(trash, project.Name, candidates[i], static_cast<int>(i));
+      if (!staged) {
+        logBackend("stage backup dir failed project={} dir={} err={}", project.Name,
+                   candidates[i], staged.error().Message());
+        doomed.push_back(candidates[i]);
+      } else if (!staged->empty()) {
+        doomed.push_back(std::move(*staged));
+      }
+    }
+  }
+  if (doomed.empty()) return Ok();
+  logBackend("scheduling backup cleanup for deleted project={} dirs={}", project.Name,
+             doomed.size());
+  backgroundTasks.Start([this, name = project.Name, doomed = std::move(doomed)] {
+    cleanupDeletedProjectBackups(name, doomed);
+  });
+  return Ok();
+}
+
+void Service::cleanupDeletedProjectBackups(const std::string& name,
+                                           const std::vector<std::string>& dirs) {
+  for (const std::string& dir : dirs) {
+    if (TrimSpace(dir).empty()) continue;
+    if (auto removed = platform::RemoveAll(dir); !removed) {
+      logBackend("remove backup dir failed project={} dir={} err={}", name, dir,
+                 removed.error().Message());
+      logUser("项目 {} 清理备份失败：{}", name, removed.error().Message());
+      return;
+    }
+  }
+  logUser("项目 {} 的备份已清理完成。", name);
+}
+
+Status Service::SetProjectPaused(std::string_view name, bool paused) {
+  TRY_ASSIGN(LoadedConfig loaded, Load());
+  TRY_ASSIGN(ProjectConfig* project, findProject(loaded.config, name));
+  project->Paused = paused;
+  TRY(Save(loaded.config));
+  return Ok();
+}
+
+}  // namespace kestrova

@@ -1,0 +1,108 @@
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "app/service.h"
+#include "watch/manager.h"
+
+namespace kestrova {
+namespace {
+
+// What the tasks of one watch run share.
+struct WatchRun {
+  std::mutex mu;  // guards the next two
+  size_t remaining = 0;  // projects that have not failed to start
+  std::vector<Error> startupErrs;  // in the order of failure
+
+  // Raised once, when the last project failed to start.
+  std::mutex allFailedMu;
+  std::condition_variable_any allFailedChanged;
+  bool allFailed = false;
+
+  void raiseAllFailed() {
+    {
+      const std::lock_guard lock(allFailedMu);
+      allFailed = true;
+    }
+    allFailedChanged.notify_all();
+  }
+};
+
+// Ends the watch run on every way out.
+class RunEnd {
+ public:
+  explicit RunEnd(Service& service) : service_(service) {}
+  ~RunEnd() { service_.endWatchRun(); }
+  RunEnd(const RunEnd&) = delete;
+  RunEnd& operator=(const RunEnd&) = delete;
+
+ private:
+  Service& service_;
+};
+
+}  // namespace
+
+Status Service::Run(std::stop_token token) {
+  TRY_ASSIGN(const LoadedConfig loaded, LoadConfig());
+  const std::vector<ProjectConfig>& projects = loaded.config.Projects;
+  if (projects.empty()) return Fail("当前还没有项目，请先添加项目");
+  logBackend("starting kestrova with {} project(s)", projects.size());
+  std::vector<ProjectConfig> activeProjects;
+  for (const ProjectConfig& project : projects) {
+    if (project.Paused) {
+      logBackend("skip paused project={}", project.Name);
+    } else {
+      activeProjects.push_back(project);
+    }
+  }
+  if (activeProjects.empty()) return Fail("当前没有可监控的项目，请检查项目是否都已暂停");
+
+  beginWatchRun(activeProjects);
+  const RunEnd runEnd(*this);
+  WatchRun run;
+  run.remaining = activeProjects.size();
+
+  const auto watchProject = [this, &run, token](const ProjectConfig& project) {
+    const std::string name = project.Name;
+    const auto manager = Manager::New(project, GetLogger(), GetUserLogger(), onSnapshot,
+                                      [this, name] { setProjectWatching(name); });
+    const Status watched = manager->Run(token);
+    if (watched) return;
+    const Error& cause = watched.error();
+    setProjectStartupFailed(name);
+    logBackend("project watch failed to start project={} err={}", name, cause.Message());
+    AppendUserLog(fmt::format("项目 {} 监控启动失败：{}", name, cause.Message()));
+    bool last;
+    {
+      const std::lock_guard lock(run.mu);
+      run.startupErrs.push_back(Error::Wrap("project " + name, cause));
+      last = --run.remaining == 0;
+    }
+    if (last) run.raiseAllFailed();
+  };
+  // Joined on leaving, which waits for every manager (and an attempt still running).
+  std::vector<std::jthread> wg;
+  wg.reserve(activeProjects.size());
+  for (const ProjectConfig& project : activeProjects) wg.emplace_back(watchProject, project);
+
+  bool allFailed;
+  {
+    std::unique_lock lock(run.allFailedMu);
+    run.allFailedChanged.wait(lock, token, [&run] { return run.allFailed; });
+    allFailed = run.allFailed;
+  }
+  if (!allFailed) logBackend("shutdown requested");
+  wg.clear();
+  if (!allFailed) return Ok();
+
+  std::vector<Error> startupErrs;
+  {
+    const std::lock_guard lock(run.mu);
+    startupErrs = run.startupErrs;
+  }
+  constexpr std::string_view kAllFailed = "all project watchers failed to start";
+  if (startupErrs.empty()) return Fail(std::string(kAllFailed));
+  return FailWrap(kAllFailed, Error::Join(startupErrs));
+}
+
+}  // namespace kestrova

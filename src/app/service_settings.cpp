@@ -1,0 +1,128 @@
+// Global settings, moving every project's backups to a new root, the start-on-boot entry and
+// the remembered watching state.
+
+#include "app/folder_ops.h"
+#include "app/service.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "platform/file.h"
+#include "platform/start_on_boot.h"
+#include "store/layout.h"
+
+namespace kestrova {
+namespace {
+
+// The folder name a project keeps below the new root: its current one when usable.
+std::string backupFolderName(const ProjectConfig& project) {
+  const std::string_view dir = TrimSpace(project.BackupDir);
+  const std::string base = dir.empty() ? std::string() : path::Base(dir);
+  if (base.empty() || base == "." || base == ".." || base == "/") return sanitizeName(project.Name);
+  return base;
+}
+
+// Values equal to the old global value (or unset) follow the global value; others are the
+// project's own.
+void syncProjectTimingSettings(Config& cfg, int64_t oldInterval, int64_t oldDebounce) {
+  for (ProjectConfig& project : cfg.Projects) {
+    if (project.ScanIntervalSecs <= 0 || project.ScanIntervalSecs == oldInterval) {
+      project.ScanIntervalSecs = cfg.ScanIntervalSeconds;
+    }
+    if (project.DebounceSeconds <= 0 || project.DebounceSeconds == oldDebounce) {
+      project.DebounceSeconds = cfg.DebounceSeconds;
+    }
+  }
+}
+
+// Moves every project's folder below `newRoot`, in configuration order, and records the new
+// place in `cfg` as each one arrives; stops at the first failure.
+Status migrateProjectBackups(Config& cfg, const std::string& newRoot) {
+  TRY_WRAP("create backup root", platform::MakeDirs(newRoot));
+  for (ProjectConfig& project : cfg.Projects) {
+    const std::string target = path::Join(newRoot, backupFolderName(project));
+    if (!samePath(project.BackupDir, target)) {
+      TRY_WRAP("migrate project " + project.Name, moveBackupDir(project.BackupDir, target));
+    }
+    project.BackupDir = target;
+  }
+  return Ok();
+}
+
+// After a failure that follows moved folders, the file keeps every setting as it was but
+// names the folders where they now are, so configuration and disk agree.
+Status recordMovedFolders(Config before, const Config& after) {
+  for (size_t i = 0; i < before.Projects.size() && i < after.Projects.size(); ++i) {
+    before.Projects[i].BackupDir = after.Projects[i].BackupDir;
+  }
+  if (before == after) return Ok();
+  TRY(Save(before));
+  return Ok();
+}
+
+}  // namespace
+
+Result<SettingsView> Service::LoadSettings() {
+  TRY_ASSIGN(const LoadedConfig loaded, Load());
+  const Config& cfg = loaded.config;
+  bool startOnBoot = cfg.StartOnBoot;
+  // A failing query keeps the configuration's word; a missing entry that should be there is
+  // written again.
+  if (auto enabled = platform::IsStartOnBootEnabled()) {
+    startOnBoot = *enabled;
+    if (cfg.StartOnBoot && !*enabled) startOnBoot = platform::SetStartOnBoot(true).has_value();
+  }
+  return SettingsView{.BackupRoot = cfg.BackupRoot,
+                      .MinimizeToTrayOnClose = cfg.MinimizeToTrayOnClose,
+                      .StartOnBoot = startOnBoot,
+                      .ResumeWatchingOnLaunch = cfg.ResumeWatchingOnLaunch,
+                      .ScanIntervalSeconds = cfg.ScanIntervalSeconds,
+                      .DebounceSeconds = cfg.DebounceSeconds};
+}
+
+Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& options) {
+  TRY_ASSIGN(LoadedConfig loaded, Load());
+  Config& cfg = loaded.config;
+  const Config before = cfg;
+  const std::string_view requested = TrimSpace(options.BackupRoot);
+  TRY_ASSIGN_WRAP(const std::string newRoot, "resolve backup root",
+                  absPath(requested.empty() ? cfg.BackupRoot : std::string(requested)));
+
+  cfg.BackupRoot = newRoot;
+  cfg.MinimizeToTrayOnClose = options.MinimizeToTrayOnClose;
+  cfg.StartOnBoot = options.StartOnBoot;
+  cfg.ResumeWatchingOnLaunch = options.ResumeWatchingOnLaunch;
+  if (options.ScanIntervalSeconds > 0) cfg.ScanIntervalSeconds = options.ScanIntervalSeconds;
+  if (options.DebounceSeconds > 0) cfg.DebounceSeconds = options.DebounceSeconds;
+  syncProjectTimingSettings(cfg, before.ScanIntervalSeconds, before.DebounceSeconds);
+
+  const auto keepMovedFolders = [&](const Error& failure) -> Error {
+    if (auto recorded = recordMovedFolders(before, cfg); !recorded) {
+      logBackend("save moved backup dirs failed err={}", recorded.error().Message());
+    }
+    return failure;
+  };
+  if (options.MigrateBackupRoot && !samePath(before.BackupRoot, newRoot)) {
+    if (auto migrated = migrateProjectBackups(cfg, newRoot); !migrated) {
+      return Fail(keepMovedFolders(migrated.error()));
+    }
+  }
+  if (auto set = platform::SetStartOnBoot(options.StartOnBoot); !set) {
+    return Fail(keepMovedFolders(Error::Wrap("set start on boot", set.error())));
+  }
+  TRY(Save(cfg));
+  for (const ProjectConfig& project : cfg.Projects) TRY(EnsureProjectLayout(project));
+  return LoadSettings();
+}
+
+Result<AppState> Service::LoadAppState() {
+  TRY_ASSIGN(LoadedAppState loaded, kestrova::LoadAppState());
+  return loaded.state;
+}
+
+Status Service::SaveWatchingState(bool watching) {
+  TRY_ASSIGN(LoadedAppState loaded, kestrova::LoadAppState());
+  loaded.state.Watching = watching;
+  TRY(SaveAppState(loaded.state));
+  return Ok();
+}
+
+}  // namespace kestrova

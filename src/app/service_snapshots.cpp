@@ -1,0 +1,83 @@
+// Manual snapshots, restores, pruning and deletion of single snapshots.
+
+#include "app/project_selection.h"
+#include "app/service.h"
+#include "base/path.h"
+#include "project/rules.h"
+#include "retention/retention.h"
+#include "store/catalogue.h"
+#include "store/snapshot_create.h"
+
+namespace kestrova {
+
+Result<std::vector<kestrova::Snapshot>> Service::Snapshot(std::string_view name,
+                                                          std::string_view reason) {
+  TRY_ASSIGN(const LoadedConfig loaded, Load());
+  if (loaded.config.Projects.empty()) return Fail("no projects configured");
+  TRY_ASSIGN(const std::vector<ProjectConfig> projects, selectProjects(loaded.config, name));
+  std::vector<kestrova::Snapshot> snapshots;
+  snapshots.reserve(projects.size());
+  for (const ProjectConfig& project : projects) {
+    TRY_ASSIGN(kestrova::Snapshot snapshot, SnapshotProject(project, reason));
+    snapshots.push_back(std::move(snapshot));
+  }
+  return snapshots;
+}
+
+Result<Service::ProjectSnapshot> Service::loadProjectSnapshot(std::string_view name,
+                                                              std::string_view snapshotID) {
+  TRY_ASSIGN(const LoadedConfig loaded, Load());
+  TRY_ASSIGN(ProjectConfig project, projectNamed(loaded.config, name));
+  const std::string manifest =
+      path::Join(project.BackupDir, "snapshots", std::string(snapshotID) + ".json");
+  TRY_ASSIGN(kestrova::Snapshot snapshot, kestrova::LoadSnapshot(manifest));
+  return ProjectSnapshot{std::move(project), std::move(snapshot)};
+}
+
+Result<kestrova::Snapshot> Service::LoadSnapshot(std::string_view name,
+                                                 std::string_view snapshotID) {
+  TRY_ASSIGN(ProjectSnapshot loaded, loadProjectSnapshot(name, snapshotID));
+  return std::move(loaded.snapshot);
+}
+
+Result<restore::Preview> Service::Restore(std::string_view name, std::string_view snapshotID,
+                                          restore::Options options) {
+  TRY_ASSIGN(const ProjectSnapshot loaded, loadProjectSnapshot(name, snapshotID));
+  if (options.ProjectRoot.empty()) options.ProjectRoot = loaded.project.Root;
+  if (options.BackupDir.empty()) options.BackupDir = loaded.project.BackupDir;
+  if (!options.Rules) options.Rules = FromConfig(loaded.project);
+  return restore::Apply(loaded.snapshot, options);
+}
+
+Result<restore::Preview> Service::PreviewRestore(std::string_view name,
+                                                 std::string_view snapshotID,
+                                                 restore::Options options) {
+  options.PreviewOnly = true;
+  return Restore(name, snapshotID, std::move(options));
+}
+
+Result<int64_t> Service::CleanupSnapshots(std::string_view name, int64_t keep) {
+  TRY_ASSIGN(const LoadedConfig loaded, Load());
+  TRY_ASSIGN(const ProjectConfig project, projectNamed(loaded.config, name));
+  return retention::PruneSnapshots(project, keep, false);
+}
+
+Result<std::map<std::string, int64_t>> Service::CleanupProjects(std::string_view name,
+                                                                int64_t keep) {
+  TRY_ASSIGN(const LoadedConfig loaded, Load());
+  TRY_ASSIGN(const std::vector<ProjectConfig> projects, selectProjects(loaded.config, name));
+  std::map<std::string, int64_t> removed;
+  for (const ProjectConfig& project : projects) {
+    TRY_ASSIGN_WRAP(removed[project.Name], "cleanup project " + project.Name,
+                    retention::PruneSnapshots(project, keep, false));
+  }
+  return removed;
+}
+
+Status Service::DeleteSnapshot(std::string_view name, std::string_view snapshotID) {
+  TRY_ASSIGN(const LoadedConfig loaded, Load());
+  TRY_ASSIGN(const ProjectConfig project, projectNamed(loaded.config, name));
+  return retention::DeleteSnapshot(project, std::string(snapshotID));
+}
+
+}  // namespace kestrova

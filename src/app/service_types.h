@@ -1,0 +1,116 @@
+#pragma once
+// The records the Service takes and hands back to its two front ends.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+
+namespace kestrova {
+
+struct AddProjectOptions {
+  std::string Name;
+  std::string Root;
+  std::vector<std::string> Extensions;
+  std::vector<std::string> ExcludeDirs;
+  std::vector<std::string> ExcludeFileGlobs;
+  int64_t MaxFileMB = 0;
+  bool FollowSymlinks = false;
+  int64_t KeepRecent = 0;
+};
+
+// An absent list leaves the project's list as it is; a present empty one empties it where
+// that is allowed. Numbers below 1 keep the current value.
+struct UpdateProjectOptions {
+  std::string Name;  // the project's current name
+  std::string NewName;
+  std::string Root;
+  std::optional<std::vector<std::string>> Extensions;
+  std::optional<std::vector<std::string>> ExcludeDirs;
+  std::optional<std::vector<std::string>> ExcludeFileGlobs;
+  int64_t MaxFileMB = 0;
+  bool FollowSymlinks = false;
+  int64_t KeepRecent = 0;
+  int64_t ScanIntervalSecs = 0;
+  int64_t DebounceSeconds = 0;
+};
+
+struct AddedProject {
+  ProjectConfig Project;
+  std::string ConfigPath;
+};
+
+// One row of the project list.
+struct ProjectListItem {
+  std::string Name;
+  std::string Root;
+  std::string BackupDir;
+  std::string LastSnapshot;  // empty when there is none or the folder cannot be read
+  int64_t Snapshots = 0;
+  std::string Status;
+  bool Paused = false;
+};
+
+// One row of a project's snapshot list.
+struct SnapshotSummaryView {
+  std::string ID;
+  std::string CreatedAt;  // local time, YYYY-MM-DD hh:mm:ss
+  std::string Reason;     // localised
+  int64_t FileCount = 0;
+  int64_t AddedCount = 0;
+  int64_t ChangedCount = 0;
+  int64_t DeletedCount = 0;
+};
+
+// One project of the health report.
+struct ProjectStatus {
+  std::string Name;
+  std::string Root;
+  std::string BackupDir;
+  int64_t Snapshots = 0;
+  bool SourceOK = false;
+  bool BackupOK = false;
+  std::string LastError;
+  std::vector<std::string> IncludeExt;
+  std::vector<std::string> ExcludeDirs;
+  bool Paused = false;
+};
+
+struct DoctorReport {
+  std::vector<ProjectStatus> Statuses;
+  std::string ConfigPath;
+  Config Loaded;
+};
+
+struct SettingsView {
+  std::string BackupRoot;
+  bool MinimizeToTrayOnClose = false;
+  bool StartOnBoot = false;
+  bool ResumeWatchingOnLaunch = false;
+  int64_t ScanIntervalSeconds = 0;
+  int64_t DebounceSeconds = 0;
+
+  friend bool operator==(const SettingsView&, const SettingsView&) = default;
+};
+
+struct UpdateSettingsOptions {
+  std::string BackupRoot;  // blank keeps the current root
+  bool MigrateBackupRoot = false;
+  bool MinimizeToTrayOnClose = false;
+  bool StartOnBoot = false;
+  bool ResumeWatchingOnLaunch = false;
+  int64_t ScanIntervalSeconds = 0;  // below 1 keeps the current value
+  int64_t DebounceSeconds = 0;
+};
+
+// What a change restore copies back and deletes: relative "/" paths, each list sorted.
+struct SnapshotChangePlan {
+  std::vector<std::string> Restore;
+  std::vector<std::string> Delete;
+
+  friend bool operator==(const SnapshotChangePlan&, const SnapshotChangePlan&) = default;
+};
+
+}  // namespace kestrova

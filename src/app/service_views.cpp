@@ -1,0 +1,122 @@
+// The health report and the list views of projects and snapshots.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "app/project_selection.h"
+#include "app/service.h"
+#include "base/text.h"
+#include "platform/file.h"
+#include "platform/local_time.h"
+#include "store/catalogue.h"
+
+namespace kestrova {
+namespace {
+
+std::string localTimeText(Timestamp t) {
+  const CivilTime c = platform::ToLocalCivil(t);
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", c.year, c.month, c.day, c.hour,
+                     c.minute, c.second);
+}
+
+ProjectStatus doctorProject(const ProjectConfig& project) {
+  ProjectStatus status{.Name = project.Name,
+                       .Root = project.Root,
+                       .BackupDir = project.BackupDir,
+                       .IncludeExt = project.IncludeExt,
+                       .ExcludeDirs = project.ExcludeDirs,
+                       .Paused = project.Paused};
+  const auto note = [&status](const Error& error) {
+    if (status.LastError.empty()) status.LastError = error.Message();
+  };
+  // A root that exists but is no folder is not OK, yet there is no error to tell.
+  if (auto root = platform::Stat(project.Root)) {
+    status.SourceOK = root->IsDir();
+  } else {
+    note(root.error());
+  }
+  if (auto backup = platform::Stat(project.BackupDir)) {
+    status.BackupOK = backup->IsDir();
+  } else {
+    note(backup.error());
+  }
+  if (auto manifests = ListSnapshots(project.BackupDir)) {
+    status.Snapshots = static_cast<int64_t>(manifests->size());
+  } else {
+    note(manifests.error());
+  }
+  return status;
+}
+
+}  // namespace
+
+std::string localizeSnapshotReason(std::string_view reason) {
+  const std::string_view trimmed = TrimSpace(reason);
+  if (trimmed == "manual" || trimmed == "界面手动快照") return "手动备份";
+  if (trimmed == "fsnotify") return "文件变化";
+  if (trimmed == "startup-scan") return "启动扫描";
+  if (trimmed == "periodic-scan") return "定时扫描";
+  if (trimmed.empty()) return "未知原因";
+  return std::string(reason);
+}
+
+Result<DoctorReport> Service::Doctor(std::string_view name) {
+  TRY_ASSIGN(LoadedConfig loaded, Load());
+  TRY_ASSIGN(const std::vector<ProjectConfig> projects, selectProjects(loaded.config, name));
+  DoctorReport report;
+  report.Statuses.reserve(projects.size());
+  for (const ProjectConfig& project : projects) report.Statuses.push_back(doctorProject(project));
+  report.ConfigPath = std::move(loaded.path);
+  report.Loaded = std::move(loaded.config);
+  return report;
+}
+
+Result<std::vector<ProjectConfig>> Service::ListProjects() {
+  TRY_ASSIGN(LoadedConfig loaded, Load());
+  return std::move(loaded.config.Projects);
+}
+
+Result<std::vector<ProjectListItem>> Service::ListProjectItems() {
+  TRY_ASSIGN(const LoadedConfig loaded, Load());
+  std::vector<ProjectListItem> items;
+  items.reserve(loaded.config.Projects.size());
+  for (const ProjectConfig& project : loaded.config.Projects) {
+    ProjectListItem item{.Name = project.Name,
+                         .Root = project.Root,
+                         .BackupDir = project.BackupDir,
+                         .Status = projectStatus(project),
+                         .Paused = project.Paused};
+    // An unreadable backup folder shows as no snapshots; the row stays.
+    if (auto stats = SnapshotStats(project.BackupDir)) {
+      item.Snapshots = stats->Count;
+      item.LastSnapshot = stats->LatestID;
+    }
+    items.push_back(std::move(item));
+  }
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+    return ToLower(a.Name) < ToLower(b.Name);
+  });
+  return items;
+}
+
+Result<std::vector<SnapshotSummaryView>> Service::ListSnapshots(std::string_view name) {
+  TRY_ASSIGN(const LoadedConfig loaded, Load());
+  TRY_ASSIGN(const ProjectConfig project, projectNamed(loaded.config, name));
+  TRY_ASSIGN(const std::vector<std::string> manifests, kestrova::ListSnapshots(project.BackupDir));
+  std::vector<SnapshotSummaryView> views;
+  views.reserve(manifests.size());
+  for (auto it = manifests.rbegin(); it != manifests.rend(); ++it) {
+    TRY_ASSIGN(const kestrova::Snapshot snapshot, kestrova::LoadSnapshot(*it));
+    views.push_back(SnapshotSummaryView{.ID = snapshot.ID,
+                                        .CreatedAt = localTimeText(snapshot.CreatedAt),
+                                        .Reason = localizeSnapshotReason(snapshot.Reason),
+                                        .FileCount = snapshot.Summary.FileCount,
+                                        .AddedCount = snapshot.Summary.AddedCount,
+                                        .ChangedCount = snapshot.Summary.ChangedCount,
+                                        .DeletedCount = snapshot.Summary.DeletedCount});
+  }
+  return views;
+}
+
+}  // namespace kestrova

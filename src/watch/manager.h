@@ -1,0 +1,94 @@
+#pragma once
+// Keeps one project backed up while a watch run is active: change notifications on every
+// folder the rules do not exclude, a startup snapshot, then one debounce timer fed by the
+// notifications and a periodic ticker, a snapshot attempt whenever it fires, and pruning after
+// each new snapshot.
+
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "config/config.h"
+#include "logging/logger.h"
+#include "project/rules.h"
+#include "store/snapshot.h"
+#include "watch/debouncer.h"
+#include "watch/folder_watcher.h"
+#include "watch/timer_source.h"
+
+namespace kestrova {
+
+// What a manager works with. The defaults are the system's watcher and timers, the store's
+// automatic snapshot and the project's retention; tests replace them.
+struct ManagerEnv {
+  WatcherFactory newWatcher = NewSystemFolderWatcher;
+  std::unique_ptr<TimerSource> timers;  // none: the system's timers
+  std::function<Result<Snapshot>(const ProjectConfig&, std::string_view reason)> autoSnapshot;
+  std::function<Status(const ProjectConfig&)> applyRetention;
+};
+
+class Manager {
+ public:
+  using SnapshotCallback = std::function<void(const Snapshot&)>;
+  using ReadyCallback = std::function<void()>;
+
+  // `userLogger`, `onSnapshotComplete` and `onReady` may be absent.
+  static std::unique_ptr<Manager> New(ProjectConfig project, Logger* logger, Logger* userLogger,
+                                      SnapshotCallback onSnapshotComplete,
+                                      ReadyCallback onReady, ManagerEnv env = {});
+  // Waits for a snapshot attempt that is still running.
+  ~Manager();
+  Manager(const Manager&) = delete;
+  Manager& operator=(const Manager&) = delete;
+
+  // Watches until `token` is cancelled or the notifications end, then returns no error. Fails
+  // only when watching cannot be set up; then no startup snapshot is taken and onReady is not
+  // called. An attempt running when it returns finishes on its own task.
+  Status Run(std::stop_token token);
+
+ private:
+  Manager(ProjectConfig project, Logger* logger, Logger* userLogger,
+          SnapshotCallback onSnapshotComplete, ReadyCallback onReady, ManagerEnv env);
+
+  void takeStartupSnapshot();
+  void runScheduledSnapshot(const std::string& reason);
+  // After a new snapshot: prune, then the backend line starting with `done`, the user line
+  // with `label`, the callback.
+  void reportSnapshot(const Snapshot& snapshot, std::string_view done, std::string_view label);
+  void handleEvent(FolderWatcher& watcher, const ChangeEvent& event);
+  void handleError(FolderWatcher& watcher, const Error& error);
+
+  void notifyReady();
+  void notifySnapshotComplete(const Snapshot& snapshot);
+  void appendUserLog(std::string_view text);
+  void appendSnapshotUserLog(const Snapshot& snapshot, std::string_view label);
+  template <typename... Args>
+  void logBackend(fmt::format_string<Args...> format, Args&&... args) {
+    if (logger) logger->Printf(format, std::forward<Args>(args)...);
+  }
+
+  const ProjectConfig project;
+  Logger* const logger;
+  Logger* const userLogger;
+  const SnapshotCallback onSnapshotComplete;
+  const ReadyCallback onReady;
+
+  ManagerEnv env_;
+  Rules rules_;
+  std::unique_ptr<Debouncer> debounce_;
+  // Last: destroyed first, it waits for an attempt still running on one of its tasks, which
+  // uses everything above.
+  std::unique_ptr<TimerSource> timers_;
+};
+
+// The user-log label of a snapshot reason.
+std::string formatReasonLabel(std::string_view reason);
+
+// Adds `root` and every folder below it that the rules do not exclude, parents before
+// children; `root` itself is never tested. Links to folders are neither followed nor added.
+Status addRecursiveWatchers(FolderWatcher& watcher, const Rules& rules, const std::string& root);
+
+}  // namespace kestrova

@@ -1,0 +1,117 @@
+// Restoring only the files that differ from a snapshot, and restoring chosen files.
+
+#include <gtest/gtest.h>
+
+#include "service_fixture.h"
+
+namespace kestrova {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class ChangeRestoreTest : public testing::ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    root = Tree("src", {{"a.go", "one"}, {"lib/b.py", "two"}, {"c.md", "three"}});
+    Add("web", root);
+    auto snapshots = service->Snapshot("web", "manual");
+    ASSERT_TRUE(snapshots.has_value()) << snapshots.error().Message();
+    id = snapshots->at(0).ID;
+  }
+  std::string root;
+  std::string id;
+};
+
+TEST_F(ChangeRestoreTest, AnUnchangedFolderNeedsNothing) {
+  auto plan = service->RestoreSnapshotChangeFiles("web", id, "");
+  ASSERT_TRUE(plan.has_value()) << plan.error().Message();
+  EXPECT_EQ(*plan, SnapshotChangePlan{});
+}
+
+TEST_F(ChangeRestoreTest, PlansDependOnWhetherTheTargetIsTheProjectRoot) {
+  WriteFile("src/a.go", "edited");
+  ASSERT_TRUE(platform::Remove(root + "/c.md").has_value());
+  WriteFile("src/new.go", "new");
+  WriteFile("src/new.bin", "the rules never select it");
+  Tree("copy", {{"a.go", "one"}, {"zz.go", "extra"}});
+  const struct {
+    std::string destination;
+    SnapshotChangePlan plan;
+  } cases[] = {
+      {"", {{"a.go", "c.md"}, {"new.go"}}},
+      {" " + root + "/ ", {{"a.go", "c.md"}, {"new.go"}}},  // the root, written differently
+      {PathIn("copy"), {{"c.md", "lib/b.py"}, {}}},           // elsewhere: nothing deleted
+      {PathIn("not/there/yet"), {{"a.go", "c.md", "lib/b.py"}, {}}},
+  };
+  for (const auto& c : cases) {
+    auto plan = service->PreviewSnapshotChangeRestore("WEB", id, c.destination);
+    ASSERT_TRUE(plan.has_value()) << c.destination << ": " << plan.error().Message();
+    EXPECT_EQ(plan->Restore, c.plan.Restore) << c.destination;
+    EXPECT_EQ(plan->Delete, c.plan.Delete) << c.destination;
+  }
+  EXPECT_EQ(testing::ReadFileOrFail(root + "/a.go"), "edited");  // previews write nothing
+  EXPECT_FALSE(platform::Exists(PathIn("not")));
+}
+
+TEST_F(ChangeRestoreTest, RestoreChangeFilesCarriesOutThePlan) {
+  WriteFile("src/a.go", "edited");
+  WriteFile("src/new.go", "new");
+  WriteFile("src/new.bin", "kept");
+  auto plan = service->RestoreSnapshotChangeFiles("web", id, "");
+  ASSERT_TRUE(plan.has_value()) << plan.error().Message();
+  EXPECT_EQ(plan->Restore, Strings{"a.go"});
+  EXPECT_EQ(plan->Delete, Strings{"new.go"});
+  EXPECT_EQ(testing::ReadFileOrFail(root + "/a.go"), "one");
+  EXPECT_FALSE(platform::Exists(root + "/new.go"));
+  EXPECT_EQ(testing::ReadFileOrFail(root + "/new.bin"), "kept");
+
+  auto elsewhere = service->RestoreSnapshotChangeFiles("web", id, PathIn("out"));
+  ASSERT_TRUE(elsewhere.has_value());
+  EXPECT_EQ(elsewhere->Restore.size(), 3u);
+  EXPECT_EQ(testing::ReadFileOrFail(PathIn("out/lib/b.py")), "two");
+}
+
+TEST_F(ChangeRestoreTest, AFolderWhereASnapshotFileBelongsFailsTheRestore) {
+  WriteFile("src/a.go", "edited");
+  ASSERT_TRUE(platform::Remove(root + "/a.go").has_value());
+  ASSERT_TRUE(platform::MakeDirs(root + "/a.go").has_value());  // a folder where a file was
+  auto plan = service->PreviewSnapshotChangeRestore("web", id, "");
+  ASSERT_TRUE(plan.has_value()) << plan.error().Message();  // folders are not files of the plan
+  EXPECT_EQ(plan->Restore, Strings{"a.go"});
+  auto restored = service->RestoreSnapshotChangeFiles("web", id, "");
+  ASSERT_FALSE(restored.has_value());
+  EXPECT_TRUE(restored.error().Message().starts_with("restore a.go: ")) << restored.error().Message();
+}
+
+TEST_F(ChangeRestoreTest, RestoreSnapshotFilesTo) {
+  ASSERT_TRUE(service->RestoreSnapshotFilesTo("web", id, {" lib/b.py ", ""}, PathIn("Out")).has_value());
+  EXPECT_EQ(testing::ReadFileOrFail(PathIn("Out/lib/b.py")), "two");
+
+  WriteFile("src/a.go", "edited");
+  ASSERT_TRUE(service->RestoreSnapshotFiles("web", id, {"a.go"}).has_value());
+  EXPECT_EQ(testing::ReadFileOrFail(root + "/a.go"), "one");
+
+  const struct {
+    Strings paths;
+    std::string destination, error;
+  } cases[] = {
+      {{" ", ""}, "", "no files selected"},
+      {{"missing.go"}, "", "restore missing.go: file \"missing.go\" not found in snapshot"},
+      {{"a.go", "missing.go"}, PathIn("Out"),
+       "restore missing.go: file \"missing.go\" not found in snapshot"},
+      {{"../a.go"}, PathIn("Out"), "restore ../a.go: unsafe path in snapshot: \"../a.go\""},
+  };
+  for (const auto& c : cases) {
+    auto restored = service->RestoreSnapshotFilesTo("web", id, c.paths, c.destination);
+    ASSERT_FALSE(restored.has_value()) << c.error;
+    EXPECT_EQ(restored.error().Message(), c.error);
+  }
+  EXPECT_EQ(testing::ReadFileOrFail(PathIn("Out/a.go")), "one");  // restored before the failure
+  auto unknown = service->RestoreSnapshotFiles("nope", id, {"a.go"});
+  ASSERT_FALSE(unknown.has_value());
+  EXPECT_EQ(unknown.error().Message(), "project \"nope\" not found");
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,83 @@
+#pragma once
+// A Service with its log files in an isolated home, and helpers to lay out project folders.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/service.h"
+#include "base/path.h"
+#include "config/config.h"
+#include "logging/log_files.h"
+#include "platform/file.h"
+#include "support/isolated_home.h"
+
+namespace kestrova::testing {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+class ServiceTest : public IsolatedHomeTest {
+ protected:
+  void SetUp() override {
+    IsolatedHomeTest::SetUp();
+    auto created = Service::NewService();
+    ASSERT_TRUE(created.has_value()) << created.error().Message();
+    service = std::move(*created);
+  }
+  void TearDown() override {
+    if (service) (void)service->Close();
+    service.reset();
+    IsolatedHomeTest::TearDown();
+  }
+
+  // Writes `files` (relative path, content) below the folder `dir` of the home; its path.
+  std::string Tree(std::string_view dir, const Files& files) const {
+    EXPECT_TRUE(platform::MakeDirs(PathIn(dir)).has_value());
+    for (const auto& [rel, content] : files) WriteFile(path::Join(dir, rel), content);
+    return PathIn(dir);
+  }
+
+  std::string BackupRoot() const { return PathIn("CodeBackups"); }
+
+  ProjectConfig Add(std::string name, std::string root) {
+    auto added = service->AddProject(AddProjectOptions{.Name = std::move(name), .Root = std::move(root)});
+    EXPECT_TRUE(added.has_value()) << added.error().Message();
+    return added ? added->Project : ProjectConfig{};
+  }
+
+  Config Loaded() const {
+    auto loaded = Load();
+    EXPECT_TRUE(loaded.has_value()) << loaded.error().Message();
+    return loaded ? loaded->config : Config{};
+  }
+
+  std::string ConfigText() const {
+    auto text = platform::ReadFile(PathIn(".config/Kestrova/config.json"));
+    return text ? *text : std::string();
+  }
+
+  // Changes the stored configuration by hand.
+  template <typename Change>
+  void EditConfig(Change change) const {
+    Config cfg = Loaded();
+    change(cfg);
+    auto saved = Save(cfg);
+    ASSERT_TRUE(saved.has_value()) << saved.error().Message();
+  }
+
+  // Closes the service (waiting for background work) and returns both logs' text.
+  std::pair<std::string, std::string> CloseAndReadLogs() {
+    EXPECT_TRUE(service->Close().has_value());
+    auto backend = LatestBackendLogPath();
+    auto user = LatestUserLogPath();
+    EXPECT_TRUE(backend && user);
+    return {ReadFileOrFail(*backend), ReadFileOrFail(*user)};
+  }
+
+  std::unique_ptr<Service> service;
+};
+
+}  // namespace kestrova::testing

@@ -1,0 +1,325 @@
+// The commands add, snapshot, cleanup, restore and doctor, run as the built executable in an
+// isolated home: exact outputs, the errors a user meets, odd names and vanished folders.
+
+#include <gtest/gtest.h>
+
+#include "base/path.h"
+#include "config/config.h"
+#include "config/defaults.h"
+#include "platform/file.h"
+#include "store/catalogue.h"
+#include "support/isolated_home.h"
+#include "support/run_binary.h"
+
+namespace kestrova {
+namespace {
+
+using testing::ProcessOutput;
+using testing::ReadFileOrFail;
+using Args = std::vector<std::string>;
+
+class CommandsTest : public testing::IsolatedHomeTest {
+ protected:
+  void SetUp() override {
+    IsolatedHomeTest::SetUp();
+    root = PathIn("src");
+    WriteFile("src/a.go", "package a");
+    WriteFile("src/lib/b.py", "print(1)");
+    WriteFile("src/skip.bin", "not selected");
+  }
+
+  ProcessOutput Run(const Args& args) const { return testing::RunKestrova(args); }
+
+  // Runs a command that must succeed without writing to the error stream; its output.
+  std::string Ok(const Args& args) const {
+    const ProcessOutput result = Run(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    return result.out;
+  }
+
+  std::string ConfigPath() const { return PathIn(".config/Kestrova/config.json"); }
+  std::string Backups() const { return PathIn("CodeBackups"); }
+
+  // The IDs of a project's snapshots, oldest first.
+  std::vector<std::string> SnapshotIDs(std::string_view folder) const {
+    std::vector<std::string> ids;
+    auto manifests = ListSnapshots(path::Join(Backups(), folder));
+    if (!manifests) return ids;
+    for (const auto& m : *manifests) ids.push_back(path::Base(m).substr(0, 19));
+    return ids;
+  }
+
+  Config Loaded() const {
+    auto loaded = Load();
+    EXPECT_TRUE(loaded.has_value());
+    return loaded ? loaded->config : Config{};
+  }
+
+  std::string root;
+};
+
+std::string AddUsage() {
+  return "Usage of add:\n"
+         "  -exclude-dirs string\n"
+         "    \tcomma separated excluded directories (default \"" + DefaultExcludeDirsCSV() + "\")\n"
+         "  -exclude-globs string\n"
+         "    \tcomma separated excluded file globs\n"
+         "  -ext string\n"
+         "    \tcomma separated extensions (default \"" + DefaultIncludeExtsCSV() + "\")\n"
+         "  -follow-symlinks\n"
+         "    \tfollow symlinks\n"
+         "  -max-file-mb int\n"
+         "    \tmax file size in MB (default 50)\n"
+         "  -name string\n"
+         "    \tproject name\n"
+         "  -root string\n"
+         "    \tproject root path\n";
+}
+
+constexpr std::string_view kRestoreUsage =
+    "Usage of restore:\n"
+    "  -delete\n"
+    "    \tdelete files absent from snapshot when restoring a full project\n"
+    "  -dest string\n"
+    "    \trestore target path\n"
+    "  -file string\n"
+    "    \trelative file path to restore\n"
+    "  -preview\n"
+    "    \tpreview only\n"
+    "  -project string\n"
+    "    \tproject name\n"
+    "  -snapshot string\n"
+    "    \tsnapshot id\n";
+
+constexpr std::string_view kCleanupUsage =
+    "Usage of cleanup:\n"
+    "  -keep int\n"
+    "    \thow many recent snapshots to keep; 0 means remove all snapshots and collect orphan "
+    "blobs\n"
+    "  -project string\n"
+    "    \tproject name\n";
+
+constexpr std::string_view kSnapshotUsage =
+    "Usage of snapshot:\n"
+    "  -project string\n"
+    "    \tproject name\n"
+    "  -reason string\n"
+    "    \tsnapshot reason (default \"manual\")\n";
+
+TEST_F(CommandsTest, AddRegistersWithTheDefaults) {
+  EXPECT_EQ(Ok({"add", "--name", "web", "--root", root}),
+            "project added: web\nconfig: " + ConfigPath() + "\nbackup: " + Backups() + "/web\n");
+  // A list of blanks and commas only falls back on the defaults too.
+  Ok({"add", "-name=api", "-root=" + root, "--ext", " ,", "--exclude-dirs="});
+  const Config cfg = Loaded();
+  ASSERT_EQ(cfg.Projects.size(), 2u);
+  for (const ProjectConfig& p : cfg.Projects) {
+    EXPECT_EQ(p.IncludeExt.size(), 121u) << p.Name;
+    EXPECT_EQ(p.ExcludeDirs.size(), 41u) << p.Name;
+    EXPECT_EQ(p.MaxFileMB, 50);
+    EXPECT_EQ(p.KeepRecent, 200);
+    EXPECT_FALSE(p.FollowSymlinks);
+    EXPECT_TRUE(platform::Exists(path::Join(p.BackupDir, "snapshots")));
+  }
+}
+
+TEST_F(CommandsTest, AddTakesItsFlags) {
+  Ok({"add", "--name", "web", "--root", root, "--ext", " .GO , ts,,", "--exclude-dirs", "Vendor",
+      "--exclude-globs", "*.min.js, *.map", "--max-file-mb=7", "--follow-symlinks"});
+  const ProjectConfig p = Loaded().Projects.at(0);
+  EXPECT_EQ(p.IncludeExt, (std::vector<std::string>{".go", ".ts"}));
+  EXPECT_EQ(p.ExcludeDirs, std::vector<std::string>{"vendor"});
+  EXPECT_EQ(p.ExcludeFileGlobs, (std::vector<std::string>{"*.map", "*.min.js"}));
+  EXPECT_EQ(p.MaxFileMB, 7);
+  EXPECT_TRUE(p.FollowSymlinks);
+}
+
+TEST_F(CommandsTest, ErrorsAUserMeets) {
+  Ok({"add", "--name", "web", "--root", root});
+  const std::string file = WriteFile("a-file.txt", "x");
+  const std::string before = ReadFileOrFail(ConfigPath());
+  const struct {
+    Args args;
+    std::string err;
+  } cases[] = {
+      {{"add", "--name", "api"}, "error: add requires --name and --root\n"},
+      {{"add", "--root", root}, "error: add requires --name and --root\n"},
+      {{"add", "--name", "WEB", "--root", root}, "error: project \"WEB\" already exists\n"},
+      {{"add", "--name", "api", "--root", file},
+       "error: root path is not a directory: " + file + "\n"},
+      {{"add", "--bogus"},
+       "flag provided but not defined: -bogus\n" + AddUsage() +
+           "error: flag provided but not defined: -bogus\n"},
+      {{"add", "--name"},
+       "flag needs an argument: -name\n" + AddUsage() + "error: flag needs an argument: -name\n"},
+      {{"add", "--max-file-mb", "lots"},
+       "invalid value \"lots\" for flag -max-file-mb: parse error\n" + AddUsage() +
+           "error: invalid value \"lots\" for flag -max-file-mb: parse error\n"},
+      {{"restore", "--project", "web"}, "error: restore requires --project and --snapshot\n"},
+      {{"restore", "--snapshot", "x"}, "error: restore requires --project and --snapshot\n"},
+      {{"restore", "-preview=maybe"},
+       "invalid value \"maybe\" for flag -preview: parse error\n" + std::string(kRestoreUsage) +
+           "error: invalid value \"maybe\" for flag -preview: parse error\n"},
+      {{"cleanup", "--keep", "1.5"},
+       "invalid value \"1.5\" for flag -keep: parse error\n" + std::string(kCleanupUsage) +
+           "error: invalid value \"1.5\" for flag -keep: parse error\n"},
+      {{"snapshot", "-h"}, std::string(kSnapshotUsage) + "error: flag: help requested\n"},
+      {{"snapshot", "--project", "nope"}, "error: project \"nope\" not found\n"},
+      {{"doctor", "--project", "nope"}, "error: project \"nope\" not found\n"},
+      {{"cleanup", "--project", "nope"}, "error: project \"nope\" not found\n"},
+      {{"restore", "--project", "nope", "--snapshot", "x"}, "error: project \"nope\" not found\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessOutput result = Run(c.args);
+    EXPECT_EQ(result.exitCode, 1) << c.args[1];
+    EXPECT_EQ(result.out, "") << c.args[1];
+    EXPECT_EQ(result.err, c.err);
+  }
+  EXPECT_EQ(ReadFileOrFail(ConfigPath()), before);
+}
+
+TEST_F(CommandsTest, SnapshotWithoutProjects) {
+  const ProcessOutput result = Run({"snapshot"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "error: no projects configured\n");
+}
+
+TEST_F(CommandsTest, SnapshotEveryProjectEachTime) {
+  Ok({"add", "--name", "web", "--root", root});
+  Ok({"add", "--name", "api", "--root", root, "--ext", ".py"});
+  for (const std::string added : {"2", "0"}) {
+    const std::string out = Ok({"snapshot"});
+    const std::string expected = "snapshot created: project=web id=" + SnapshotIDs("web").back() +
+                                 " files=2 added=" + added + " changed=0 deleted=0\n" +
+                                 "snapshot created: project=api id=" + SnapshotIDs("api").back() +
+                                 " files=1 added=" + (added == "2" ? "1" : "0") +
+                                 " changed=0 deleted=0\n";
+    EXPECT_EQ(out, expected);
+  }
+  // Parsing stops at the first plain word: the reason stays "manual".
+  Ok({"snapshot", "--project", "WEB", "plain", "--reason", "x"});
+  auto manifests = ListSnapshots(path::Join(Backups(), "web"));
+  ASSERT_TRUE(manifests.has_value());
+  ASSERT_EQ(manifests->size(), 3u);
+  EXPECT_EQ(LoadSnapshot(manifests->back())->Reason, "manual");
+  Ok({"snapshot", "--project", "web", "--reason", "before-release"});
+  EXPECT_EQ(LoadSnapshot(ListSnapshots(path::Join(Backups(), "web"))->back())->Reason,
+            "before-release");
+}
+
+TEST_F(CommandsTest, RestorePreviewInPlaceWithDeletionAndElsewhere) {
+  Ok({"add", "--name", "web", "--root", root});
+  Ok({"snapshot"});
+  const std::string id = SnapshotIDs("web").at(0);
+  WriteFile("src/a.go", "edited");
+  WriteFile("src/extra.go", "new");
+
+  EXPECT_EQ(Ok({"restore", "--project", "web", "--snapshot", id, "--preview", "--delete"}),
+            "overwrite: 2\n  overwrite " + root + "/a.go\n  overwrite " + root +
+                "/lib/b.py\ncreate: 0\ndelete: 1\n  delete " + root +
+                "/extra.go\npreview only, no files written\n");
+  EXPECT_EQ(ReadFileOrFail(root + "/a.go"), "edited");
+  EXPECT_TRUE(platform::Exists(root + "/extra.go"));
+
+  EXPECT_EQ(Ok({"restore", "--project", "web", "--snapshot", id}),
+            "overwrite: 2\n  overwrite " + root + "/a.go\n  overwrite " + root +
+                "/lib/b.py\ncreate: 0\ndelete: 0\n");
+  EXPECT_EQ(ReadFileOrFail(root + "/a.go"), "package a");
+  EXPECT_TRUE(platform::Exists(root + "/extra.go"));  // no --delete: kept
+
+  EXPECT_EQ(Ok({"restore", "--project", "web", "--snapshot", id, "--delete"}),
+            "overwrite: 2\n  overwrite " + root + "/a.go\n  overwrite " + root +
+                "/lib/b.py\ncreate: 0\ndelete: 1\n  delete " + root + "/extra.go\n");
+  EXPECT_FALSE(platform::Exists(root + "/extra.go"));
+  EXPECT_TRUE(platform::Exists(root + "/skip.bin"));  // never selected, never deleted
+
+  const std::string out = PathIn("restored copy");
+  EXPECT_EQ(Ok({"restore", "--project", "web", "--snapshot", id, "--dest", out}),
+            "overwrite: 0\ncreate: 2\n  create " + out + "/a.go\n  create " + out +
+                "/lib/b.py\ndelete: 0\n");
+  EXPECT_EQ(ReadFileOrFail(out + "/lib/b.py"), "print(1)");
+
+  EXPECT_EQ(Ok({"restore", "--project", "web", "--snapshot", id, "--file", "lib/b.py", "--dest",
+                PathIn("one.py")}),
+            "overwrite: 0\ncreate: 1\n  create " + PathIn("one.py") + "\ndelete: 0\n");
+  EXPECT_EQ(ReadFileOrFail(PathIn("one.py")), "print(1)");
+
+  const ProcessOutput unknown = Run({"restore", "--project", "web", "--snapshot", "20000101-000000.000"});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_TRUE(unknown.err.starts_with("error: read snapshot: ")) << unknown.err;
+  const ProcessOutput noFile =
+      Run({"restore", "--project", "web", "--snapshot", id, "--file", "nope.go"});
+  EXPECT_EQ(noFile.err, "error: file \"nope.go\" not found in snapshot\n");
+}
+
+TEST_F(CommandsTest, CleanupRemovesSnapshots) {
+  Ok({"add", "--name", "web", "--root", root});
+  Ok({"add", "--name", "api", "--root", root});
+  for (int i = 0; i < 3; ++i) Ok({"snapshot", "--project", "web"});
+  Ok({"snapshot", "--project", "api"});
+  EXPECT_EQ(Ok({"cleanup", "--project", "web", "--keep", "1"}),
+            "cleanup finished: project=web deleted_snapshots=2 keep=1\n");
+  EXPECT_EQ(SnapshotIDs("web").size(), 1u);
+  const std::string all = Ok({"cleanup"});
+  EXPECT_NE(all.find("cleanup finished: project=web deleted_snapshots=1 keep=0\n"), std::string::npos);
+  EXPECT_NE(all.find("cleanup finished: project=api deleted_snapshots=1 keep=0\n"), std::string::npos);
+  EXPECT_EQ(all.size(), std::string("cleanup finished: project=web deleted_snapshots=1 keep=0\n").size() * 2);
+  auto blobs = platform::ReadDir(path::Join(Backups(), "web", "blobs"));
+  EXPECT_TRUE(!blobs || blobs->empty());  // orphan contents collected
+}
+
+TEST_F(CommandsTest, DoctorReportsEveryProject) {
+  const std::string gone = PathIn("gone");
+  ASSERT_TRUE(platform::MakeDirs(gone).has_value());
+  Ok({"add", "--name", "web", "--root", root});
+  Ok({"add", "--name", "gone", "--root", gone});
+  Ok({"snapshot", "--project", "web"});
+  ASSERT_TRUE(platform::RemoveAll(gone).has_value());
+  ASSERT_TRUE(platform::RemoveAll(path::Join(Backups(), "gone")).has_value());
+
+  const std::string header = "config: " + ConfigPath() + "\nbackup_root: " + Backups() +
+                             "\nprojects: 2\n";
+  const std::string web = "\n[web]\nroot: " + root + "\nbackup: " + Backups() +
+                          "/web\nsource_dir: ok\nbackup_dir: ok\nsnapshots: 1\n";
+  EXPECT_EQ(Ok({"doctor"}), header + web + "\n[gone]\nroot: " + gone + "\nbackup: " + Backups() +
+                                "/gone\nsource_dir: missing\nbackup_dir: missing\nsnapshots: 0\n" +
+                                "status: stat " + gone + ": No such file or directory\n");
+  EXPECT_EQ(Ok({"doctor", "--project", "WEB"}), header + web);
+
+  // The root that disappeared fails a snapshot with the scanner's error.
+  const ProcessOutput failed = Run({"snapshot", "--project", "gone"});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "error: lstat " + gone + ": No such file or directory\n");
+}
+
+TEST_F(CommandsTest, ABackupFolderDeletedByHandIsMadeAgain) {
+  Ok({"add", "--name", "web", "--root", root});
+  Ok({"snapshot"});
+  ASSERT_TRUE(platform::RemoveAll(path::Join(Backups(), "web")).has_value());
+  const std::string out = Ok({"snapshot"});
+  EXPECT_NE(out.find(" files=2 added=2 changed=0 deleted=0\n"), std::string::npos) << out;
+  EXPECT_EQ(SnapshotIDs("web").size(), 1u);
+  EXPECT_TRUE(platform::Exists(path::Join(Backups(), "web", "project.json")));
+}
+
+TEST_F(CommandsTest, NamesAndPathsWithBlanksChineseAndLeadingHyphens) {
+  const std::string odd = PathIn("-源 代码");
+  WriteFile("-源 代码/主 程序.go", "package main");
+  EXPECT_EQ(Ok({"add", "--name", "-项目 一", "--root", odd}),
+            "project added: -项目 一\nconfig: " + ConfigPath() + "\nbackup: " + Backups() +
+                "/-项目-一\n");
+  const std::string out = Ok({"snapshot", "--project=-项目 一"});
+  EXPECT_TRUE(out.starts_with("snapshot created: project=-项目 一 id=")) << out;
+  const std::string id = SnapshotIDs("-项目-一").at(0);
+  WriteFile("-源 代码/主 程序.go", "changed");
+  EXPECT_EQ(Ok({"restore", "-project", "-项目 一", "-snapshot", id}),
+            "overwrite: 1\n  overwrite " + odd + "/主 程序.go\ncreate: 0\ndelete: 0\n");
+  EXPECT_EQ(ReadFileOrFail(odd + "/主 程序.go"), "package main");
+  const std::string doctor = Ok({"doctor", "--project", "-项目 一"});
+  EXPECT_NE(doctor.find("\n[-项目 一]\nroot: " + odd + "\n"), std::string::npos) << doctor;
+}
+
+}  // namespace
+}  // namespace kestrova

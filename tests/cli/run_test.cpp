@@ -1,0 +1,77 @@
+// "kestrova run" in the foreground: it watches until an interrupt or termination signal and
+// then exits with status 0; a second one is refused while it runs.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include "logging/log_files.h"
+#include "platform/file.h"
+#include "support/isolated_home.h"
+#include "support/run_binary.h"
+
+namespace kestrova {
+namespace {
+
+using testing::RunKestrova;
+
+class RunCommandTest : public testing::IsolatedHomeTest {
+ protected:
+  std::string BackendLog() const {
+    const auto path = LatestBackendLogPath();
+    if (!path) return {};
+    const auto text = platform::ReadFile(*path);
+    return text ? *text : std::string();
+  }
+
+  size_t Occurrences(std::string_view text) const {
+    const std::string log = BackendLog();
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+
+  // The log is written by another process: look at it every few milliseconds.
+  bool WaitForBackendLog(std::string_view text) const {
+    for (int i = 0; i < 400; ++i) {
+      if (BackendLog().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+};
+
+TEST_F(RunCommandTest, WatchesUntilASignalThenExitsWithSuccess) {
+  WriteFile("web/main.go", "package main");
+  const auto added = RunKestrova({"add", "--name", "web", "--root", PathIn("web")});
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const size_t shutdownsBefore = Occurrences("shutdown requested");
+    testing::StartedProgram run(KESTROVA_BIN, {"run"});
+    ASSERT_TRUE(WaitForBackendLog(signal == SIGINT ? "initial snapshot done project=web"
+                                                   : "initial snapshot skipped project=web"));
+
+    const auto second = RunKestrova({"run"});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.err, "error: kestrova is already running\n");
+
+    run.Signal(signal);
+    const auto ended = run.Wait();
+    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_EQ(ended.out, "");
+    EXPECT_EQ(ended.err, "");
+    EXPECT_EQ(Occurrences("shutdown requested"), shutdownsBefore + 1);
+  }
+}
+
+TEST_F(RunCommandTest, WithoutProjectsItFailsAtOnce) {
+  const auto result = RunKestrova({"run", "ignored", "--flags"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "error: 当前还没有项目，请先添加项目\n");
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,317 @@
+// The watch manager with a watcher, clock and store under the test's control: registration,
+// the startup snapshot, how notifications, errors and ticks reach the debounce timer, the log
+// lines and callbacks of each outcome, cancellation and set-up failures.
+
+#include "watch/manager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <latch>
+
+#include "manager_fixture.h"
+#include "platform/file.h"
+
+namespace kestrova {
+namespace {
+
+using platform::kChangeAttribute;
+using platform::kChangeCreate;
+using platform::kChangeRemove;
+using platform::kChangeRename;
+using platform::kChangeWrite;
+using std::chrono::seconds;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::FakeWatcher;
+using testing::MakeSnapshot;
+
+// The lines added to a log since `before` lines were there.
+std::vector<std::string> Since(const std::vector<std::string>& lines, size_t before) {
+  return std::vector<std::string>(lines.begin() + std::min(before, lines.size()), lines.end());
+}
+
+class WatchManagerTest : public testing::ManagerTest {};
+
+TEST_F(WatchManagerTest, RegistersEveryFolderTheRulesDoNotExcludeParentsFirst) {
+  project_.ExcludeDirs.push_back("web");  // the project root itself is never tested
+  MakeFolders({"src/app/deep", "node_modules/pkg", "NODE_MODULES", ".git/objects", "docs",
+               "lib/web/inner"});
+  ASSERT_EQ(std::system(("ln -s '" + In("src") + "' '" + In("linked") + "'").c_str()), 0);
+  FakeWatcher& watcher = StartWatching();
+  EXPECT_THAT(watcher.Added(), ElementsAre(In(""), In("docs"), In("lib"), In("src"),
+                                           In("src/app"), In("src/app/deep")));
+}
+
+TEST_F(WatchManagerTest, StartupSnapshotOutcomes) {
+  const Snapshot made = MakeSnapshot("web", "20250309-081530.042", "startup-scan", {3, 2, 1, 4});
+  const std::string madeUserLine =
+      "项目 web 已自动备份，触发原因：启动检查，版本：20250309-081530.042，文件 3 个，新增 2，修改 "
+      "1，删除 4。";
+  const std::string madeBackendLine =
+      "initial snapshot done project=web id=20250309-081530.042 files=3 added=2 changed=1 "
+      "deleted=4";
+  const struct {
+    const char* what;
+    Result<Snapshot> answer;
+    std::optional<Error> retentionError;
+    std::vector<std::string> backend;
+    std::vector<std::string> user;
+    size_t completed;
+  } cases[] = {
+      {"new snapshot", made, std::nullopt, {madeBackendLine}, {madeUserLine}, 1},
+      {"retention fails: logged, the snapshot still reported", made,
+       Error("prune: disk full"),
+       {"retention failed project=web: prune: disk full", madeBackendLine}, {madeUserLine}, 1},
+      {"no changes", std::unexpected(ErrNoChanges), std::nullopt,
+       {"initial snapshot skipped project=web no changes"},
+       {"项目 web 启动检查完成，没有发现变化。"}, 0},
+      {"failure: logged, watching starts anyway",
+       std::unexpected(Error::Wrap("scan project", Error("open a.go: permission denied"))),
+       std::nullopt,
+       {"initial snapshot failed for web: scan project: open a.go: permission denied"},
+       {"项目 web 启动检查失败：scan project: open a.go: permission denied"}, 0},
+  };
+  size_t runs = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t backendBefore = BackendLines().size();
+    const size_t userBefore = UserLines().size();
+    const size_t completedBefore = completed_.Items().size();
+    store_.SetAnswer([&c](const std::string&) { return c.answer; });
+    if (c.retentionError) store_.FailRetention(*c.retentionError);
+    StartWatching();
+    ASSERT_TRUE(ready_.WaitForCount(++runs));
+    EXPECT_TRUE(Stop().has_value());
+    EXPECT_EQ(Since(BackendLines(), backendBefore), c.backend);
+    EXPECT_EQ(Since(UserLines(), userBefore), c.user);
+    EXPECT_EQ(completed_.Items().size() - completedBefore, c.completed);
+  }
+  EXPECT_THAT(store_.reasons.Items(), ::testing::Each(std::string("startup-scan")));
+  // Pruning follows new snapshots only.
+  EXPECT_EQ(store_.retentions.Items().size(), 2u);
+}
+
+TEST_F(WatchManagerTest, ContentChangesScheduleAnAttemptAndAttributeChangesDoNot) {
+  FakeWatcher& watcher = StartWatching();
+  ASSERT_TRUE(platform::MakeDirs(PathIn("elsewhere")).has_value());
+  watcher.Emit(In("a.go"), kChangeAttribute);
+  const unsigned changes[] = {kChangeCreate, kChangeWrite, kChangeRemove, kChangeRename,
+                              kChangeWrite | kChangeAttribute};
+  for (const unsigned flags : changes) {
+    watcher.Emit(In("a.go"), flags);
+  }
+  watcher.Emit(In("b.go"), kChangeAttribute);
+  watcher.End();  // taken after everything emitted before
+  EXPECT_TRUE(WaitForEnd().has_value());
+  EXPECT_EQ(timers_->ArmedDelays().size(), 5u);
+  timers_->Advance(seconds(5));
+  EXPECT_THAT(store_.reasons.Items(), ElementsAre("startup-scan"));  // the run had ended
+}
+
+TEST_F(WatchManagerTest, BurstOfWritesGivesOneFsnotifyAttemptOneDelayAfterTheLast) {
+  FakeWatcher& watcher = StartWatching();
+  for (int i = 0; i < 10; ++i) {
+    watcher.Emit(In("main.go"), kChangeWrite);
+    ASSERT_TRUE(timers_->WaitForArmed(i + 1));
+    timers_->Advance(seconds(1));
+  }
+  timers_->Advance(seconds(3));
+  EXPECT_THAT(store_.reasons.Items(), ElementsAre("startup-scan"));
+  timers_->Advance(seconds(1));
+  EXPECT_THAT(store_.reasons.Items(), ElementsAre("startup-scan", "fsnotify"));
+  EXPECT_EQ(timers_->Elapsed(), seconds(14));
+}
+
+TEST_F(WatchManagerTest, ScheduledAttemptOutcomes) {
+  const Snapshot made = MakeSnapshot("web", "20250309-081530.042", "fsnotify", {5, 1, 0, 0});
+  const struct {
+    const char* what;
+    Result<Snapshot> answer;
+    std::vector<std::string> backend;
+    std::vector<std::string> user;
+    size_t completed;
+  } cases[] = {
+      {"new snapshot", made,
+       {"snapshot project=web reason=fsnotify",
+        "snapshot done project=web id=20250309-081530.042 files=5 added=1 changed=0 deleted=0"},
+       {"项目 web 已自动备份，触发原因：文件变化，版本：20250309-081530.042，文件 5 个，新增 "
+        "1，修改 0，删除 0。"},
+       1},
+      {"no changes", std::unexpected(ErrNoChanges),
+       {"snapshot project=web reason=fsnotify",
+        "snapshot skipped project=web reason=fsnotify no changes"},
+       {"项目 web 本次检查没有发现变化。"}, 0},
+      {"failure", std::unexpected(Error("read src/a.go: permission denied")),
+       {"snapshot project=web reason=fsnotify",
+        "snapshot failed project=web: read src/a.go: permission denied"},
+       {"项目 web 自动备份失败：read src/a.go: permission denied"}, 0},
+  };
+  FakeWatcher& watcher = StartWatching();
+  size_t armed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t backendBefore = BackendLines().size();
+    const size_t userBefore = UserLines().size();
+    const size_t completedBefore = completed_.Items().size();
+    store_.SetAnswer([&c](const std::string&) { return c.answer; });
+    watcher.Emit(In("main.go"), kChangeWrite);
+    ASSERT_TRUE(timers_->WaitForArmed(++armed));
+    timers_->Advance(seconds(5));
+    EXPECT_EQ(Since(BackendLines(), backendBefore), c.backend);
+    EXPECT_EQ(Since(UserLines(), userBefore), c.user);
+    EXPECT_EQ(completed_.Items().size() - completedBefore, c.completed);
+  }
+}
+
+TEST_F(WatchManagerTest, FailedAttemptIsRetriedAtTheNextTrigger) {
+  int calls = 0;
+  store_.SetAnswer([&calls](const std::string& reason) -> Result<Snapshot> {
+    if (reason == "startup-scan") return std::unexpected(ErrNoChanges);
+    if (++calls == 1) return std::unexpected(Error("open src/locked.go: permission denied"));
+    return MakeSnapshot("web", "20250309-081530.042", reason, {1, 0, 1, 0});
+  });
+  FakeWatcher& watcher = StartWatching();
+  watcher.Emit(In("src/locked.go"), kChangeWrite);
+  ASSERT_TRUE(timers_->WaitForArmed(1));
+  timers_->Advance(seconds(5));
+  EXPECT_TRUE(completed_.Items().empty());
+  // A periodic tick is the next trigger: the failed attempt left nothing pending.
+  timers_->Advance(seconds(60));
+  ASSERT_TRUE(timers_->WaitForArmed(2));
+  timers_->Advance(seconds(5));
+  EXPECT_THAT(store_.reasons.Items(), ElementsAre("startup-scan", "fsnotify", "periodic-scan"));
+  EXPECT_THAT(completed_.Items(), ElementsAre("20250309-081530.042"));
+}
+
+TEST_F(WatchManagerTest, FoldersCreatedWhileWatchingAreWatchedDownToTheDeepest) {
+  FakeWatcher& watcher = StartWatching();
+  MakeFolders({"new/a/b/c/d", "new/a/node_modules/pkg", "node_modules/pkg"});
+  ASSERT_EQ(std::system(("ln -s '" + In("new") + "' '" + In("link") + "'").c_str()), 0);
+  watcher.Emit(In("new"), kChangeCreate);
+  watcher.Emit(In("node_modules"), kChangeCreate);  // excluded, as at start-up
+  watcher.Emit(In("link"), kChangeCreate);          // a link is not followed
+  watcher.Emit(In("vanished"), kChangeCreate);      // gone before it could be looked at
+  watcher.End();
+  EXPECT_TRUE(WaitForEnd().has_value());
+  EXPECT_THAT(watcher.Added(), ElementsAre(In(""), In("new"), In("new/a"), In("new/a/b"),
+                                           In("new/a/b/c"), In("new/a/b/c/d")));
+  EXPECT_EQ(timers_->ArmedDelays().size(), 4u);
+}
+
+TEST_F(WatchManagerTest, WatcherErrorsAreLoggedAndLostEventsAlsoScheduleAnAttempt) {
+  FakeWatcher& watcher = StartWatching();
+  watcher.EmitError(Error("read change notifications: bad file descriptor"));
+  MakeFolders({"made-while-events-were-lost"});
+  watcher.EmitError(platform::ErrEventsLost);
+  watcher.End();
+  EXPECT_TRUE(WaitForEnd().has_value());
+  EXPECT_THAT(BackendLines(),
+              ::testing::IsSupersetOf(std::vector<std::string>{
+                  "watcher error project=web: read change notifications: bad file descriptor",
+                  "watcher error project=web: " + platform::ErrEventsLost.Message()}));
+  EXPECT_EQ(timers_->ArmedDelays().size(), 1u);
+  EXPECT_THAT(watcher.Added(), ::testing::Contains(In("made-while-events-were-lost")));
+}
+
+TEST_F(WatchManagerTest, CancellingWhileArmedReturnsAndNoAttemptRunsAfterwards) {
+  FakeWatcher& watcher = StartWatching();
+  watcher.Emit(In("main.go"), kChangeWrite);
+  ASSERT_TRUE(timers_->WaitForArmed(1));
+  EXPECT_TRUE(Stop().has_value());
+  EXPECT_TRUE(watcher.Closed());
+  timers_->Advance(std::chrono::hours(1));
+  EXPECT_THAT(store_.reasons.Items(), ElementsAre("startup-scan"));
+}
+
+TEST_F(WatchManagerTest, CancellingDuringAnAttemptReturnsWhileTheAttemptFinishes) {
+  std::latch release(1);
+  store_.SetAnswer([&release](const std::string& reason) -> Result<Snapshot> {
+    if (reason == "startup-scan") return std::unexpected(ErrNoChanges);
+    release.wait();
+    return MakeSnapshot("web", "20250309-081530.042", reason, {1, 1, 0, 0});
+  });
+  FakeWatcher& watcher = StartWatching();
+  watcher.Emit(In("main.go"), kChangeWrite);
+  ASSERT_TRUE(timers_->WaitForArmed(1));
+  std::jthread timerTask([this] { timers_->Advance(seconds(5)); });
+  ASSERT_TRUE(store_.reasons.WaitForCount(2));
+  EXPECT_TRUE(Stop().has_value());  // returns with the attempt still running
+  EXPECT_TRUE(completed_.Items().empty());
+  release.count_down();
+  timerTask.join();
+  EXPECT_THAT(completed_.Items(), ElementsAre("20250309-081530.042"));
+  EXPECT_THAT(BackendLines(), ::testing::Contains(::testing::StartsWith("snapshot done project=web")));
+}
+
+TEST_F(WatchManagerTest, EndedNotificationsEndTheRunWithoutError) {
+  FakeWatcher& watcher = StartWatching();
+  watcher.End();
+  EXPECT_TRUE(WaitForEnd().has_value());
+  EXPECT_TRUE(watcher.Closed());
+}
+
+TEST_F(WatchManagerTest, SetupFailuresEndTheRunBeforeAnySnapshot) {
+  const Error limit("watch deep: too many folders watched");
+  const Error noNotifier("create change notifier: too many open files");
+  const struct {
+    const char* what;
+    std::string root;
+    std::optional<Error> failOnDeep;
+    std::optional<Error> createFails;
+    std::string message;
+  } cases[] = {
+      {"missing root", PathIn("missing"), {}, {},
+       "lstat " + PathIn("missing") + ": No such file or directory"},
+      {"a folder cannot be added", PathIn("web"), limit, {}, limit.Message()},
+      {"no watcher", PathIn("web"), {}, noNotifier, noNotifier.Message()},
+  };
+  MakeFolders({"src/deep"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    project_.Root = c.root;
+    if (c.createFails) watchers_.FailCreation(*c.createFails);
+    Start([&c, this](FakeWatcher& w) {
+      if (c.failOnDeep) w.FailOn(In("src/deep"), *c.failOnDeep);
+    });
+    const Status result = WaitForEnd();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().Message(), c.message);
+    if (!c.createFails) EXPECT_TRUE(watchers_.Wait()->Closed());
+  }
+  EXPECT_TRUE(store_.reasons.Items().empty());
+  EXPECT_TRUE(ready_.Items().empty());
+}
+
+TEST_F(WatchManagerTest, ZeroOrNegativeDelaysFallBackOnTheirDefaults) {
+  const struct {
+    int64_t debounce, interval, wantDebounce, wantInterval;
+  } cases[] = {{0, 0, 30, 300}, {-4, -1, 30, 300}, {2, 7, 2, 7}};
+  for (const auto& c : cases) {
+    project_.DebounceSeconds = c.debounce;
+    project_.ScanIntervalSecs = c.interval;
+    FakeWatcher& watcher = StartWatching();
+    watcher.Emit(In("main.go"), kChangeWrite);
+    ASSERT_TRUE(timers_->WaitForArmed(1));
+    EXPECT_THAT(timers_->ArmedDelays(), ElementsAre(seconds(c.wantDebounce)));
+    EXPECT_THAT(timers_->TickerPeriods(), ElementsAre(seconds(c.wantInterval)));
+    EXPECT_TRUE(Stop().has_value());
+  }
+}
+
+TEST(ReasonLabelTest, LabelsOfReasons) {
+  const struct {
+    const char* reason;
+    const char* label;
+  } cases[] = {
+      {"startup-scan", "启动检查"}, {"  STARTUP-SCAN \t", "启动检查"},
+      {"periodic-scan", "定时扫描"}, {"fsnotify", "文件变化"},
+      {"manual", "manual"},       {" Manual ", " Manual "},
+      {"   ", "未知原因"},           {"", "未知原因"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatReasonLabel(c.reason), c.label) << c.reason;
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,80 @@
+// The steady-clock timers: one-shot firings on tasks of their own, stopping before and during
+// a firing, tickers, and waiting for running firings on destruction. Short real delays.
+
+#include "watch/system_timers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+
+#include "support/recorder.h"
+
+namespace kestrova {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::Recorder;
+
+TEST(SystemTimersTest, OneShotFiresOnceOnATaskOfItsOwnAfterItsDelay) {
+  SystemTimers timers;
+  Recorder<std::thread::id> fired;
+  const auto start = timers.Now();
+  const auto timer = timers.AfterFunc(milliseconds(30), [&] { fired.Add(std::this_thread::get_id()); });
+  ASSERT_TRUE(fired.WaitForCount(1));
+  EXPECT_GE(timers.Now() - start, milliseconds(30));
+  EXPECT_NE(fired.Items().front(), std::this_thread::get_id());
+  timer->Stop();  // after the firing: nothing happens
+  EXPECT_FALSE(fired.WaitForCount(2, milliseconds(60)));
+}
+
+TEST(SystemTimersTest, StoppedOrDroppedTimersNeverFireWhileOthersDo) {
+  SystemTimers timers;
+  Recorder<std::string> fired;
+  const auto stopped = timers.AfterFunc(milliseconds(20), [&] { fired.Add("stopped"); });
+  timers.AfterFunc(milliseconds(20), [&] { fired.Add("dropped"); });  // handle discarded
+  const auto kept = timers.AfterFunc(milliseconds(40), [&] { fired.Add("kept"); });
+  stopped->Stop();
+  ASSERT_TRUE(fired.WaitForCount(1));
+  EXPECT_FALSE(fired.WaitForCount(2, milliseconds(60)));
+  EXPECT_EQ(fired.Items(), std::vector<std::string>{"kept"});
+}
+
+TEST(SystemTimersTest, TickerRepeatsUntilStoppedAndStopWaitsForATickInProgress) {
+  SystemTimers timers;
+  std::atomic<int> ticks = 0;
+  std::atomic<bool> inTick = false;
+  const auto ticker = timers.NewTicker(milliseconds(5), [&] {
+    inTick = true;
+    std::this_thread::sleep_for(milliseconds(2));
+    ++ticks;
+    inTick = false;
+  });
+  while (ticks < 3) std::this_thread::yield();
+  ticker->Stop();
+  EXPECT_FALSE(inTick);
+  const int after = ticks;
+  std::this_thread::sleep_for(milliseconds(30));
+  EXPECT_EQ(ticks, after);
+}
+
+TEST(SystemTimersTest, DestroyingTheSourceWaitsForARunningFiring) {
+  std::latch running(1);
+  std::atomic<bool> finished = false;
+  {
+    SystemTimers timers;
+    const auto timer = timers.AfterFunc(milliseconds(1), [&] {
+      running.count_down();
+      std::this_thread::sleep_for(milliseconds(50));
+      finished = true;
+    });
+    running.wait();
+    timer->Stop();  // too late to prevent it, and does not wait for it
+    EXPECT_FALSE(finished);
+  }
+  EXPECT_TRUE(finished);
+}
+
+}  // namespace
+}  // namespace kestrova
