@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "default_rules.h"
+#include "tool_main.h"
 #include "platform/file.h"
 #include "scan/hash.h"
 #include "scan/scanner.h"
@@ -84,12 +85,4 @@ Status Run(std::string_view command, int argc, char** argv) {
 }  // namespace
 }  // namespace kestrova
 
-int main(int argc, char** argv) {
-  const kestrova::Status status =
-      kestrova::Run(argc > 1 ? std::string_view(argv[1]) : std::string_view(), argc, argv);
-  if (!status) {
-    std::fprintf(stderr, "error: %s\n", status.error().Message().c_str());
-    return 1;
-  }
-  return 0;
-}
+int main(int argc, char** argv) { return kestrova::bench::RunTool(argc, argv, kestrova::Run); }

@@ -18,6 +18,7 @@
 #include "base/error.h"
 #include "base/path.h"
 #include "default_rules.h"
+#include "tool_main.h"
 #include "platform/file.h"
 #include "restore/restore.h"
 #include "retention/retention.h"
@@ -121,12 +122,4 @@ Status Run(std::string_view command, int argc, char** argv) {
 }  // namespace
 }  // namespace kestrova
 
-int main(int argc, char** argv) {
-  const kestrova::Status status =
-      kestrova::Run(argc > 1 ? std::string_view(argv[1]) : std::string_view(), argc, argv);
-  if (!status) {
-    std::fprintf(stderr, "error: %s\n", status.error().Message().c_str());
-    return 1;
-  }
-  return 0;
-}
+int main(int argc, char** argv) { return kestrova::bench::RunTool(argc, argv, kestrova::Run); }
