@@ -84,7 +84,8 @@ def write(target, rel, data):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
+    # An option word is never a target folder: "--help" once produced a tree named "--help".
+    if len(sys.argv) not in (2, 3) or sys.argv[1].startswith("-"):
         sys.exit(__doc__)
     target = sys.argv[1]
     file_count = int(sys.argv[2]) if len(sys.argv) == 3 else 50000
