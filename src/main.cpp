@@ -1,8 +1,63 @@
+// Process entry: chooses the mode from the arguments and hands over to the command line, the
+// desktop interface or the update modes.
+#include <cstdio>
+#include <fmt/format.h>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/entry.h"
+#include "base/text.h"
+#include "cli/commands.h"
+#include "gui/desktop.h"
+#include "platform/console.h"
+#include "platform/signals.h"
+#include "platform/single_instance.h"
+#include "service/product.h"
+#include "service/service.h"
+#include "update/update_modes.h"
+
+namespace kestrova {
+namespace {
+
+Status RunDesktopMode(bool startHidden) {
+  TRY_ASSIGN(platform::SingleInstance instance, platform::AcquireSingleInstance());
+  if (!instance.acquired) {
+    platform::ActivateWindowByTitle(kMainWindowTitle);
+    return Ok();
+  }
+  platform::HideConsoleWindow();
+  TRY_ASSIGN(std::unique_ptr<Service> service, Service::NewService());
+  Status result = RunDesktop(*service, startHidden);
+  (void)service->Close();
+  return result;
+}
+
+Status RunModes(std::vector<std::string> args) {
+  platform::FreeConsoleWindow();
+  if (!args.empty()) {
+    const std::string mode = ToLower(args.front());
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (mode == "update") return RunUpdateMode(rest);
+    if (mode == "updated") {
+      TRY(RunUpdatedMode(rest));
+      args.clear();  // the updated program opens its window, not hidden
+    }
+  }
+  const platform::SignalCancellation signals;
+  if (args.empty() || (args.size() == 1 && EqualFold(args.front(), "tray"))) {
+    return RunDesktopMode(!args.empty());
+  }
+  return RunCommand(args, signals.Token());
+}
+
+}  // namespace
+}  // namespace kestrova
 
 int main(int argc, char** argv) {
-  return kestrova::RunEntry(std::vector<std::string>(argv + 1, argv + argc));
+  const kestrova::Status status =
+      kestrova::RunModes(std::vector<std::string>(argv + 1, argv + argc));
+  std::fflush(stdout);
+  if (status) return 0;
+  fmt::print(stderr, "error: {}\n", status.error().Message());
+  return 1;
 }

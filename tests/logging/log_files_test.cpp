@@ -5,7 +5,7 @@
 #include <regex>
 #include <thread>
 
-#include "app/service.h"
+#include "service/service.h"
 #include "base/path.h"
 #include "config/config.h"
 #include "platform/file.h"

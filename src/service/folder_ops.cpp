@@ -1,4 +1,4 @@
-#include "app/folder_ops.h"
+#include "service/folder_ops.h"
 
 #include <fmt/format.h>
 

@@ -1,21 +1,17 @@
-#include "app/entry.h"
+#include "cli/commands.h"
 
 #include <cstdio>
-#include <fmt/format.h>
+#include <memory>
 
-#include "app/app.h"
-#include "app/desktop.h"
-#include "app/service.h"
-#include "app/update_modes.h"
 #include "base/text.h"
+#include "cli/app.h"
 #include "platform/console.h"
-#include "platform/signals.h"
 #include "platform/single_instance.h"
+#include "service/product.h"
+#include "service/service.h"
 
 namespace kestrova {
 namespace {
-
-constexpr std::string_view kMainWindowTitle = "Zerrin自动备份工具";
 
 constexpr std::string_view kHelpText =
     "Kestrova - local backup tool for code projects\n"
@@ -29,18 +25,7 @@ constexpr std::string_view kHelpText =
     "[--preview] [--delete]\n"
     "  kestrova doctor [--project NAME]\n";
 
-Status RunDesktopMode(bool startHidden) {
-  TRY_ASSIGN(platform::SingleInstance instance, platform::AcquireSingleInstance());
-  if (!instance.acquired) {
-    platform::ActivateWindowByTitle(kMainWindowTitle);
-    return Ok();
-  }
-  platform::HideConsoleWindow();
-  TRY_ASSIGN(std::unique_ptr<Service> service, Service::NewService());
-  Status result = RunDesktop(*service, startHidden);
-  (void)service->Close();
-  return result;
-}
+}  // namespace
 
 Status RunCommand(const std::vector<std::string>& args, std::stop_token token) {
   platform::AttachConsole();
@@ -69,34 +54,6 @@ Status RunCommand(const std::vector<std::string>& args, std::stop_token token) {
   }
   (void)app.Close();
   return Fail("unknown command: " + args.front());
-}
-
-Status RunModes(std::vector<std::string> args) {
-  platform::FreeConsoleWindow();
-  if (!args.empty()) {
-    const std::string mode = ToLower(args.front());
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (mode == "update") return RunUpdateMode(rest);
-    if (mode == "updated") {
-      TRY(RunUpdatedMode(rest));
-      args.clear();  // the updated program opens its window, not hidden
-    }
-  }
-  const platform::SignalCancellation signals;
-  if (args.empty() || (args.size() == 1 && EqualFold(args.front(), "tray"))) {
-    return RunDesktopMode(!args.empty());
-  }
-  return RunCommand(args, signals.Token());
-}
-
-}  // namespace
-
-int RunEntry(const std::vector<std::string>& args) {
-  const Status status = RunModes(args);
-  std::fflush(stdout);
-  if (status) return 0;
-  fmt::print(stderr, "error: {}\n", status.error().Message());
-  return 1;
 }
 
 }  // namespace kestrova

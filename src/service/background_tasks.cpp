@@ -1,4 +1,4 @@
-#include "app/background_tasks.h"
+#include "service/background_tasks.h"
 
 namespace kestrova {
 

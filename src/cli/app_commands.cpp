@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "app/app.h"
-#include "app/csv_list.h"
-#include "app/flag_set.h"
+#include "cli/app.h"
+#include "service/csv_list.h"
+#include "cli/flag_set.h"
 #include "config/defaults.h"
 
 namespace kestrova {

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "app/folder_ops.h"
-#include "app/project_selection.h"
-#include "app/service.h"
+#include "service/folder_ops.h"
+#include "service/project_selection.h"
+#include "service/service.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "config/defaults.h"

@@ -2,7 +2,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/service.h"
+#include "service/service.h"
 #include "watch/manager.h"
 
 namespace kestrova {

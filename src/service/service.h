@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/background_tasks.h"
-#include "app/runtime_status.h"
-#include "app/service_types.h"
+#include "service/background_tasks.h"
+#include "service/runtime_status.h"
+#include "service/service_types.h"
 #include "base/error.h"
 #include "config/app_state.h"
 #include "config/config.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "app/folder_ops.h"
-#include "app/service.h"
+#include "service/folder_ops.h"
+#include "service/service.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/file.h"

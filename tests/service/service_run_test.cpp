@@ -7,7 +7,7 @@
 #include <map>
 #include <thread>
 
-#include "app/runtime_status.h"
+#include "service/runtime_status.h"
 #include "service_fixture.h"
 #include "support/recorder.h"
 

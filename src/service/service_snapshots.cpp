@@ -1,7 +1,7 @@
 // Manual snapshots, restores, pruning and deletion of single snapshots.
 
-#include "app/project_selection.h"
-#include "app/service.h"
+#include "service/project_selection.h"
+#include "service/service.h"
 #include "base/path.h"
 #include "project/rules.h"
 #include "retention/retention.h"

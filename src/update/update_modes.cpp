@@ -1,4 +1,4 @@
-#include "app/update_modes.h"
+#include "update/update_modes.h"
 
 namespace kestrova {
 

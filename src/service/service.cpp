@@ -1,4 +1,4 @@
-#include "app/service.h"
+#include "service/service.h"
 
 #include "base/diagnostics.h"
 #include "base/text.h"

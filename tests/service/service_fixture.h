@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/service.h"
+#include "service/service.h"
 #include "base/path.h"
 #include "config/config.h"
 #include "logging/log_files.h"

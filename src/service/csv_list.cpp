@@ -1,4 +1,4 @@
-#include "app/csv_list.h"
+#include "service/csv_list.h"
 
 namespace kestrova {
 

@@ -1,8 +1,8 @@
 // Global settings, moving every project's backups to a new root, the start-on-boot entry and
 // the remembered watching state.
 
-#include "app/folder_ops.h"
-#include "app/service.h"
+#include "service/folder_ops.h"
+#include "service/service.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/file.h"

@@ -1,4 +1,4 @@
-#include "app/runtime_status.h"
+#include "service/runtime_status.h"
 
 #include "base/text.h"
 

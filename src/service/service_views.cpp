@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/project_selection.h"
-#include "app/service.h"
+#include "service/project_selection.h"
+#include "service/service.h"
 #include "base/text.h"
 #include "platform/file.h"
 #include "platform/local_time.h"

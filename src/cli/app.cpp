@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "cli/app.h"
 
 namespace kestrova {
 

@@ -1,4 +1,4 @@
-#include "app/project_selection.h"
+#include "service/project_selection.h"
 
 #include "base/text.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/service.h"
+#include "service/service.h"
 #include "base/error.h"
 
 namespace kestrova {

@@ -1,0 +1,11 @@
+#pragma once
+// Names that identify the program to the desktop and to a second instance of itself.
+
+#include <string_view>
+
+namespace kestrova {
+
+// The main window's title; a second start looks for the running window by it.
+inline constexpr std::string_view kMainWindowTitle = "Zerrin自动备份工具";
+
+}  // namespace kestrova
