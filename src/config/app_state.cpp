@@ -40,7 +40,7 @@ Result<LoadedAppState> LoadAppState() {
 Result<std::string> SaveAppState(const AppState& state) {
   TRY_ASSIGN(std::string path, AppStateFilePath());
   TRY_WRAP("create state directory", platform::MakeDirs(path::Dir(path), 0755));
-  TRY_WRAP("write app state", platform::WriteFileAtomic(path, EncodeAppState(state), 0644));
+  TRY_WRAP("write app state", platform::WriteFileDurable(path, EncodeAppState(state), 0644));
   return path;
 }
 

@@ -25,7 +25,7 @@ Result<std::string> Save(Config& cfg) {
   TRY(cfg.Validate());
   TRY_ASSIGN(std::string path, ConfigFilePath());
   TRY_WRAP("create config directory", platform::MakeDirs(path::Dir(path), 0755));
-  TRY_WRAP("write config", platform::WriteFileAtomic(path, EncodeConfig(cfg), 0644));
+  TRY_WRAP("write config", platform::WriteFileDurable(path, EncodeConfig(cfg), 0644));
   return path;
 }
 

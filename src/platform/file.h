@@ -18,6 +18,7 @@ struct FileInfo {
   FileKind kind = FileKind::kOther;
   int64_t size = 0;
   Timestamp modTime;
+  unsigned mode = 0;  // permission bits (rwx for user, group and others)
   bool IsDir() const { return kind == FileKind::kDirectory; }
 };
 
@@ -43,8 +44,11 @@ inline constexpr size_t kReadFileSlack = 64;
 Result<std::string> ReadFile(const std::string& path);
 
 // Writes `data` to a temporary file beside `path`, flushes it to disk and renames it over
-// `path`, so readers see the old or the new content, never a mix.
+// `path`, so readers see the old or the new content, never a mix. An existing file keeps its
+// permission bits; a new one gets `mode` before the umask.
 Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644);
+// As WriteFileAtomic, then flushes the folder too, so the new name itself survives a power cut.
+Status WriteFileDurable(const std::string& path, std::string_view data, unsigned mode = 0644);
 
 // Creates a folder and its missing parents; an existing folder is fine.
 Status MakeDirs(const std::string& path, unsigned mode = 0755);
@@ -93,6 +97,8 @@ class File {
   // Writes all of `data` (one write call for a short line).
   Status Write(std::string_view data);
   Status Sync();
+  // Sets the permission bits exactly (the umask plays no part).
+  Status SetMode(unsigned mode);
   Result<FileInfo> Info();
   Status Close();
   const std::string& Path() const { return path_; }
@@ -106,7 +112,10 @@ class File {
   std::string path_;
 };
 
-// A unique temporary name beside `path` holding kTempMarker.
+// A unique file name of fixed, short length holding kTempMarker: it fits any folder whatever
+// the length of the name it stands in for.
+std::string TempName();
+// A path in the folder of `path` with a TempName.
 std::string TempSibling(const std::string& path);
 
 }  // namespace kestrova::platform

@@ -41,8 +41,11 @@ std::string encodeState(std::string_view projectName, Timestamp lastScanAt,
   return out.Take();
 }
 
+// Flushing the folder makes the new state file (and project.json, renamed into the same
+// folder earlier in the operation) survive a power cut.
 Status writeState(const Paths& paths, const std::string& text) {
   TRY_WRAP("write state", platform::WriteFileAtomic(paths.StateFile, text));
+  TRY_WRAP("write state", platform::SyncDir(paths.ProjectDir));
   return Ok();
 }
 

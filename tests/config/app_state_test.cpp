@@ -43,6 +43,15 @@ TEST_F(AppStateTest, SaveWritesOnlyATrueFlagAndLoadReadsIt) {
   }
 }
 
+TEST_F(AppStateTest, SaveKeepsThePermissionBitsTheFileHas) {
+  ASSERT_TRUE(SaveAppState(AppState{.Watching = true}).has_value());
+  ASSERT_TRUE(platform::Chmod(StatePath(), 0600).has_value());
+  ASSERT_TRUE(SaveAppState(AppState{.Watching = false}).has_value());
+  auto info = platform::Stat(StatePath());
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->mode, 0600u);
+}
+
 TEST_F(AppStateTest, ReadsHandWrittenFiles) {
   struct Case {
     std::string text;

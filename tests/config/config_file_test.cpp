@@ -165,6 +165,20 @@ TEST_F(ConfigFileTest, SaveReplacesTheFileWithoutLeavingTemporaries) {
   EXPECT_EQ((*entries)[0].name, "config.json");
 }
 
+TEST_F(ConfigFileTest, SaveKeepsThePermissionBitsTheFileHas) {
+  Config cfg = Default();
+  ASSERT_TRUE(Save(cfg).has_value());
+  for (const unsigned mode : {0600u, 0640u, 0644u}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(platform::Chmod(ConfigPath(), mode).has_value());
+    cfg.StartOnBoot = !cfg.StartOnBoot;
+    ASSERT_TRUE(Save(cfg).has_value());
+    auto info = platform::Stat(ConfigPath());
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->mode, mode);
+  }
+}
+
 TEST_F(ConfigFileTest, BadFilesFailWithoutBeingRewritten) {
   const std::string web = ProjectJson("web", {".go"});
   struct Case {

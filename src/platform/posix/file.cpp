@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <atomic>
 #include <cstdlib>
 #include <fmt/format.h>
 #include <random>
@@ -32,11 +31,13 @@ Result<File> OpenWith(const std::string& path, int flags, unsigned mode, std::st
 
 bool IsTempName(std::string_view name) { return name.find(kTempMarker) != std::string_view::npos; }
 
-std::string TempSibling(const std::string& path) {
-  static std::atomic<uint64_t> counter{0};
+std::string TempName() {
   thread_local std::mt19937_64 rng{std::random_device{}()};
-  return fmt::format("{}{}{}-{:x}{:x}", path, kTempMarker, ::getpid(), counter.fetch_add(1),
-                     rng() & 0xffffff);
+  return fmt::format("{}{:016x}", kTempMarker, rng());
+}
+
+std::string TempSibling(const std::string& path) {
+  return path::Join(path::Dir(path), TempName());
 }
 
 Result<FileInfo> Stat(const std::string& path) {
@@ -113,9 +114,13 @@ Result<std::string> ReadFile(const std::string& path) {
 }
 
 Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+  struct stat st;
+  const bool replacing = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   const std::string temp = TempSibling(path);
   auto written = [&]() -> Status {
     TRY_ASSIGN(File file, File::CreateNew(temp, mode));
+    // A rewrite must not widen or narrow who may read the file.
+    if (replacing) TRY(file.SetMode(st.st_mode & 0777));
     TRY(file.Write(data));
     TRY(file.Sync());
     TRY(file.Close());
@@ -123,6 +128,11 @@ Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned 
   }();
   if (!written) ::unlink(temp.c_str());
   return written;
+}
+
+Status WriteFileDurable(const std::string& path, std::string_view data, unsigned mode) {
+  TRY(WriteFileAtomic(path, data, mode));
+  return SyncDir(path::Dir(path));
 }
 
 Status MakeDirs(const std::string& path, unsigned mode) {
@@ -298,6 +308,11 @@ Status File::Write(std::string_view data) {
 
 Status File::Sync() {
   if (::fdatasync(fd_) != 0) return Fail(OsError(errno, "sync", path_));
+  return Ok();
+}
+
+Status File::SetMode(unsigned mode) {
+  if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) return Fail(OsError(errno, "chmod", path_));
   return Ok();
 }
 

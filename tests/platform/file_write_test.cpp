@@ -1,0 +1,60 @@
+// Replacing files through a temporary file: names of any length, and the permission bits a
+// file already has.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/path.h"
+#include "platform/file.h"
+#include "support/isolated_home.h"
+
+namespace kestrova::platform {
+namespace {
+
+class FileWriteTest : public testing::IsolatedHomeTest {};
+
+TEST_F(FileWriteTest, TemporaryNamesAreShortAndMarked) {
+  const std::string first = TempName();
+  const std::string second = TempName();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.size(), second.size());
+  EXPECT_LE(first.size(), 32u);
+  EXPECT_TRUE(IsTempName(first));
+  const std::string longName = std::string(255, 'x');
+  EXPECT_EQ(path::Dir(TempSibling(path::Join("/some/folder", longName))), "/some/folder");
+  EXPECT_TRUE(IsTempName(path::Base(TempSibling(path::Join("/some/folder", longName)))));
+}
+
+TEST_F(FileWriteTest, AFileWithTheLongestNameIsReplacedWholeWithNothingLeftBeside) {
+  const std::string file = PathIn(std::string(255, 'n'));
+  ASSERT_TRUE(WriteFileAtomic(file, "first").has_value());
+  ASSERT_TRUE(WriteFileDurable(file, "second").has_value());
+  EXPECT_EQ(testing::ReadFileOrFail(file), "second");
+  auto entries = ReadDir(Home());
+  ASSERT_TRUE(entries.has_value());
+  for (const DirEntry& entry : *entries) EXPECT_FALSE(IsTempName(entry.name)) << entry.name;
+}
+
+TEST_F(FileWriteTest, AReplacedFileKeepsItsModeAndANewOneGetsTheGivenModeUnderTheUmask) {
+  const std::string probe = PathIn("probe");
+  ASSERT_TRUE(File::CreateNew(probe, 0644).has_value());
+  auto expected = Stat(probe);
+  ASSERT_TRUE(expected.has_value());
+  const std::string file = PathIn("data.json");
+  ASSERT_TRUE(WriteFileAtomic(file, "{}", 0644).has_value());
+  auto created = Stat(file);
+  ASSERT_TRUE(created.has_value());
+  EXPECT_EQ(created->mode, expected->mode);
+  for (const unsigned mode : {0600u, 0755u, 0444u}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(Chmod(file, mode).has_value());
+    ASSERT_TRUE(WriteFileAtomic(file, "{\"a\": 1}", 0644).has_value());
+    auto info = Stat(file);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->mode, mode);
+  }
+}
+
+}  // namespace
+}  // namespace kestrova::platform
