@@ -35,7 +35,19 @@ struct Preview {
 Result<Preview> BuildPreview(const Snapshot& snapshot, const Options& options);
 
 // Builds the preview and, unless PreviewOnly, restores; returns the preview computed before
-// writing. Each target is written through a temporary file and renamed into place.
+// writing. Each target is written through a temporary file and renamed into place. A restore
+// holds the project lock of `BackupDir` and finds every blob it needs before it writes the
+// first file. A file whose folder below the target is a symbolic link is left alone and named
+// in the error at the end; the other files are restored.
 Result<Preview> Apply(const Snapshot& snapshot, const Options& options);
+
+// Restores the snapshot's files `restorePaths` (manifest paths, used exactly as given) to
+// their places below `targetRoot`, then deletes the files `deletePaths` (relative paths)
+// there, under the same lock and with the same checks and link rule as Apply. Errors:
+// "restore %s: %w" (before any file is written when the path or its blob is missing),
+// "delete changed file %s: %w".
+Status RestoreFiles(const Snapshot& snapshot, const std::string& backupDir,
+                    const std::string& targetRoot, const std::vector<std::string>& restorePaths,
+                    const std::vector<std::string>& deletePaths);
 
 }  // namespace kestrova::restore

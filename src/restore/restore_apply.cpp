@@ -1,8 +1,12 @@
+#include <fmt/format.h>
+
 #include <vector>
 
 #include "base/path.h"
+#include "base/text.h"
 #include "platform/file.h"
 #include "restore/restore_steps.h"
+#include "store/project_lock.h"
 
 namespace kestrova::restore {
 namespace {
@@ -10,29 +14,59 @@ namespace {
 constexpr size_t kBufferSize = 256 * 1024;
 
 Status restoreSingleFile(const Snapshot& snapshot, const Options& options) {
-  TRY_ASSIGN(const SnapshotFile* entry, requestedFile(snapshot, options));
+  TRY_ASSIGN(const SnapshotFile* entry, requestedFile(snapshot, options.File));
   TRY_ASSIGN(const std::string source, blobSourcePath(options.BackupDir, entry->BlobPath));
-  TRY_ASSIGN(const std::string target, singleFileTarget(*entry, options));
-  return copyBlob(source, target);
+  TRY_ASSIGN(const SingleTarget target, singleFileTarget(*entry, options));
+  TRY(checkBlob(source));
+  TargetTree tree(target.root);
+  auto copied = copyBlob(source, tree, target.rel);
+  if (!copied && IsLinkRefusal(copied.error())) {
+    return LinkRefusals{.notWritten = {target.Path()}}.Outcome();
+  }
+  return copied;
 }
+
+struct PlannedFile {
+  std::string source;
+  std::string rel;
+};
 
 Status restoreProject(const Snapshot& snapshot, const Options& options) {
   const std::string root = targetRoot(options);
+  std::vector<PlannedFile> planned;
+  planned.reserve(snapshot.Files.size());
   for (const SnapshotFile& entry : snapshot.Files) {
-    TRY_ASSIGN(const std::string source, blobSourcePath(options.BackupDir, entry.BlobPath));
-    TRY_ASSIGN(const std::string target, entryTarget(root, entry.RelPath));
-    TRY(copyBlob(source, target));
+    TRY_ASSIGN(std::string source, blobSourcePath(options.BackupDir, entry.BlobPath));
+    TRY_ASSIGN(std::string rel, entryRelPath(entry.RelPath));
+    planned.push_back(PlannedFile{std::move(source), std::move(rel)});
   }
-  if (!options.DeleteExtra) return Ok();
-  // Computed again now that the snapshot's files are in place.
-  TRY_ASSIGN(const Preview after, buildProjectPreview(snapshot, options));
-  for (const std::string& extra : after.Delete) {
-    auto removed = platform::Remove(extra);
-    if (!removed && !removed.error().IsNotExist()) {
-      return FailWrap("delete extra file " + extra, removed.error());
+  for (const PlannedFile& file : planned) TRY(checkBlob(file.source));
+
+  TargetTree tree(root);
+  LinkRefusals refused;
+  for (const PlannedFile& file : planned) {
+    auto copied = copyBlob(file.source, tree, file.rel);
+    if (copied) continue;
+    if (!IsLinkRefusal(copied.error())) return copied;
+    refused.notWritten.push_back(path::Join(root, file.rel));
+  }
+  if (options.DeleteExtra) {
+    // Computed again now that the snapshot's files are in place.
+    TRY_ASSIGN(const Preview after, buildProjectPreview(snapshot, options));
+    for (const std::string& extra : after.Delete) {
+      std::string rel;
+      if (!path::RelativeBelow(root, extra, rel)) {
+        return Fail(fmt::format("delete extra file {}: outside the target", extra));
+      }
+      auto removed = tree.Remove(rel);
+      if (removed || removed.error().IsNotExist()) continue;
+      if (!IsLinkRefusal(removed.error())) {
+        return FailWrap("delete extra file " + extra, removed.error());
+      }
+      refused.notDeleted.push_back(extra);
     }
   }
-  return Ok();
+  return refused.Outcome();
 }
 
 // Copies the open blob into the open temporary file.
@@ -48,27 +82,59 @@ Status streamInto(platform::File& blob, platform::File& out, const std::string& 
   return Ok();
 }
 
+// "1 file not restored, ...: "a"" or "2 files ...: "a", "b"".
+std::string refusalPart(const std::vector<std::string>& paths, std::string_view what,
+                        std::string_view done) {
+  std::vector<std::string> quoted;
+  quoted.reserve(paths.size());
+  for (const std::string& p : paths) quoted.push_back(Quote(p));
+  return fmt::format("{} {}{} not {}, a folder on the path is a symbolic link: {}", paths.size(),
+                     what, paths.size() == 1 ? "" : "s", done, Join(quoted, ", "));
+}
+
 }  // namespace
 
-Status copyBlob(const std::string& source, const std::string& target) {
+Status checkBlob(const std::string& source) {
+  TRY_WRAP("read blob " + source, platform::Stat(source));
+  return Ok();
+}
+
+Status copyBlob(const std::string& source, TargetTree& tree, const std::string& relPath) {
+  const std::string target = path::Join(tree.Root(), relPath);
   TRY_ASSIGN_WRAP(platform::File blob, "read blob " + source, platform::File::OpenRead(source));
-  TRY_WRAP("create target dir", platform::MakeDirs(path::Dir(target)));
+  TRY_ASSIGN_WRAP(const TargetTree::Place place, "create target dir", tree.Locate(relPath, true));
+  const platform::DirHandle& folder = *place.folder;
+  const auto existing = folder.Entry(place.name);
   // Readers of the target see the old or the new content, never a partly written file.
-  const std::string temp = platform::TempSibling(target);
-  TRY_ASSIGN_WRAP(platform::File out, "write target " + target,
-                  platform::File::CreateNew(temp, 0644));
-  Status written = streamInto(blob, out, source, target);
-  if (written) {
-    auto renamed = platform::Rename(temp, target);
-    if (!renamed) written = FailWrap("write target " + target, renamed.error());
-  }
-  if (!written) (void)platform::Remove(temp);
+  const std::string temp = platform::TempName();
+  TRY_ASSIGN_WRAP(platform::File out, "write target " + target, folder.CreateNew(temp, 0666));
+  Status written = [&]() -> Status {
+    if (existing && existing->kind == platform::FileKind::kRegular) {
+      TRY_WRAP("write target " + target, out.SetMode(existing->mode));
+    }
+    TRY(streamInto(blob, out, source, target));
+    TRY_WRAP("write target " + target, folder.Rename(temp, place.name));
+    return Ok();
+  }();
+  if (!written) (void)folder.RemoveFile(temp);
   return written;
 }
 
+bool IsLinkRefusal(const Error& error) { return error.Is(platform::ErrLinkOnPath); }
+
+Status LinkRefusals::Outcome() const {
+  std::vector<std::string> parts;
+  if (!notWritten.empty()) parts.push_back(refusalPart(notWritten, "file", "restored"));
+  if (!notDeleted.empty()) parts.push_back(refusalPart(notDeleted, "extra file", "deleted"));
+  if (parts.empty()) return Ok();
+  return Fail(Join(parts, "; "));
+}
+
 Result<Preview> Apply(const Snapshot& snapshot, const Options& options) {
+  if (options.PreviewOnly) return BuildPreview(snapshot, options);
+  // Retention must not remove a blob while this restore reads it.
+  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(options.BackupDir));
   TRY_ASSIGN(Preview preview, BuildPreview(snapshot, options));
-  if (options.PreviewOnly) return preview;
   if (!options.File.empty()) {
     TRY(restoreSingleFile(snapshot, options));
   } else {

@@ -39,17 +39,26 @@ const SnapshotFile* findSnapshotFile(const Snapshot& snapshot, const std::string
   return nullptr;
 }
 
-Result<const SnapshotFile*> requestedFile(const Snapshot& snapshot, const Options& options) {
-  const SnapshotFile* entry = findSnapshotFile(snapshot, options.File);
-  if (entry == nullptr) {
-    return Fail(fmt::format("file {} not found in snapshot", Quote(options.File)));
-  }
+Result<const SnapshotFile*> requestedFile(const Snapshot& snapshot, const std::string& relPath) {
+  const SnapshotFile* entry = findSnapshotFile(snapshot, relPath);
+  if (entry == nullptr) return Fail(fmt::format("file {} not found in snapshot", Quote(relPath)));
   return entry;
 }
 
-Result<std::string> singleFileTarget(const SnapshotFile& entry, const Options& options) {
-  if (!options.Destination.empty()) return options.Destination;
-  return entryTarget(options.ProjectRoot, entry.RelPath);
+std::string SingleTarget::Path() const { return path::Join(root, rel); }
+
+Result<SingleTarget> singleFileTarget(const SnapshotFile& entry, const Options& options) {
+  const std::string& dest = options.Destination;
+  if (dest.empty()) {
+    TRY_ASSIGN(std::string rel, entryRelPath(entry.RelPath));
+    return SingleTarget{options.ProjectRoot, std::move(rel)};
+  }
+  // A folder cannot be replaced by a file; the file goes into it, as a copy would.
+  const auto info = platform::Stat(dest);
+  if (dest.ends_with('/') || (info && info->IsDir())) {
+    return SingleTarget{dest, path::Base(entry.RelPath)};
+  }
+  return SingleTarget{path::Dir(dest), path::Base(dest)};
 }
 
 Result<std::string> blobSourcePath(const std::string& backupDir, const std::string& blobPath) {
@@ -60,12 +69,17 @@ Result<std::string> blobSourcePath(const std::string& backupDir, const std::stri
   return source;
 }
 
-Result<std::string> entryTarget(const std::string& targetRoot, const std::string& relPath) {
-  std::string target;
-  if (!staysBelow(targetRoot, path::FromSlash(relPath), target)) {
+Result<std::string> entryRelPath(const std::string& relPath) {
+  const std::string cleaned = path::Clean(path::FromSlash(relPath));
+  if (path::IsAbs(relPath) || cleaned == "." || cleaned == ".." || cleaned.starts_with("../")) {
     return Fail(fmt::format("unsafe path in snapshot: {}", Quote(relPath)));
   }
-  return target;
+  return cleaned;
+}
+
+Result<std::string> entryTarget(const std::string& targetRoot, const std::string& relPath) {
+  TRY_ASSIGN(const std::string rel, entryRelPath(relPath));
+  return path::Join(targetRoot, rel);
 }
 
 std::string targetRoot(const Options& options) {
@@ -73,11 +87,11 @@ std::string targetRoot(const Options& options) {
 }
 
 Result<Preview> buildSingleFilePreview(const Snapshot& snapshot, const Options& options) {
-  TRY_ASSIGN(const SnapshotFile* entry, requestedFile(snapshot, options));
+  TRY_ASSIGN(const SnapshotFile* entry, requestedFile(snapshot, options.File));
   TRY(blobSourcePath(options.BackupDir, entry->BlobPath));
-  TRY_ASSIGN(const std::string target, singleFileTarget(*entry, options));
+  TRY_ASSIGN(const SingleTarget target, singleFileTarget(*entry, options));
   Preview preview;
-  classify(preview, target);
+  classify(preview, target.Path());
   return preview;
 }
 

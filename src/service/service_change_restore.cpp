@@ -56,7 +56,22 @@ Result<SnapshotChangePlan> buildSnapshotChangePlan(const Snapshot& snapshot,
   return plan;
 }
 
-// The folder a change restore works on: the destination, or the project's root when blank.
+// The chosen files: paths name manifest entries and are used exactly as given (a name may
+// begin or end with a blank). Empty entries, and blank ones that name no file of the
+// snapshot, are no choice.
+std::vector<std::string> selectedFiles(const Snapshot& snapshot, const std::vector<std::string>& paths) {
+  std::vector<std::string> selected;
+  for (const std::string& relPath : paths) {
+    if (TrimSpace(relPath).empty() && restore::findSnapshotFile(snapshot, relPath) == nullptr) {
+      continue;
+    }
+    selected.push_back(relPath);
+  }
+  return selected;
+}
+
+// The folder a change restore works on: the destination a person typed (trimmed), or the
+// project's root when blank.
 std::string changeTarget(const ProjectConfig& project, std::string_view destination) {
   const std::string_view trimmed = TrimSpace(destination);
   return trimmed.empty() ? project.Root : std::string(trimmed);
@@ -85,14 +100,9 @@ Result<SnapshotChangePlan> Service::RestoreSnapshotChangeFiles(std::string_view 
                                                                std::string_view destination) {
   TRY_ASSIGN(const ProjectSnapshot loaded, loadProjectSnapshot(name, snapshotID));
   TRY_ASSIGN(const SnapshotChangePlan plan, planChangeRestore(loaded, destination));
-  if (!plan.Restore.empty()) TRY(RestoreSnapshotFilesTo(name, snapshotID, plan.Restore, destination));
-  const std::string target = changeTarget(loaded.project, destination);
-  for (const std::string& relPath : plan.Delete) {
-    auto removed = platform::Remove(path::Join(target, path::FromSlash(relPath)));
-    if (!removed && !removed.error().IsNotExist()) {
-      return FailWrap("delete changed file " + relPath, removed.error());
-    }
-  }
+  if (plan.Restore.empty() && plan.Delete.empty()) return plan;
+  TRY(restore::RestoreFiles(loaded.snapshot, loaded.project.BackupDir,
+                            changeTarget(loaded.project, destination), plan.Restore, plan.Delete));
   return plan;
 }
 
@@ -105,21 +115,10 @@ Status Service::RestoreSnapshotFilesTo(std::string_view name, std::string_view s
                                        const std::vector<std::string>& paths,
                                        std::string_view destination) {
   TRY_ASSIGN(const ProjectSnapshot loaded, loadProjectSnapshot(name, snapshotID));
-  const std::vector<std::string> selected = cleanStrings(paths);
+  const std::vector<std::string> selected = selectedFiles(loaded.snapshot, paths);
   if (selected.empty()) return Fail("no files selected");
-  const std::string dest(TrimSpace(destination));
-  for (const std::string& relPath : selected) {
-    restore::Options options{.ProjectRoot = loaded.project.Root,
-                             .BackupDir = loaded.project.BackupDir,
-                             .File = relPath};
-    if (!dest.empty()) {
-      // The relative structure is reproduced below the destination, and never leaves it.
-      TRY_ASSIGN_WRAP(options.Destination, "restore " + relPath,
-                      restore::entryTarget(dest, relPath));
-    }
-    TRY_WRAP("restore " + relPath, restore::Apply(loaded.snapshot, options));
-  }
-  return Ok();
+  return restore::RestoreFiles(loaded.snapshot, loaded.project.BackupDir,
+                               changeTarget(loaded.project, destination), selected, {});
 }
 
 }  // namespace kestrova

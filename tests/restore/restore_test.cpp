@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "base/path.h"
 #include "platform/file.h"
 #include "project/rules.h"
 #include "restore/restore.h"
 #include "restore/restore_steps.h"
+#include "store/project_lock.h"
 #include "store/snapshot_create.h"
 #include "support/store_fixture.h"
 
@@ -140,7 +143,7 @@ TEST_F(RestoreTest, DeleteExtraWithoutRulesFailsBeforeWriting) {
   EXPECT_EQ(ReadFileOrFail(ProjectPath("README.md")), "edited");
 }
 
-TEST_F(RestoreTest, MissingBlobFailsThatFileAfterEarlierOnesWereRestored) {
+TEST_F(RestoreTest, MissingBlobFailsTheRestoreBeforeAnyFileIsWritten) {
   Put("README.md", "edited");
   Put("src/app.go", "edited");
   const auto app = restore::findSnapshotFile(snapshot_, "src/app.go");
@@ -152,9 +155,53 @@ TEST_F(RestoreTest, MissingBlobFailsThatFileAfterEarlierOnesWereRestored) {
   EXPECT_TRUE(preview.error().Message().starts_with("read blob " + blob + ": "))
       << preview.error().Message();
   EXPECT_TRUE(preview.error().IsNotExist());
-  EXPECT_EQ(ReadFileOrFail(ProjectPath("README.md")), "# demo");  // before src/app.go
+  EXPECT_EQ(ReadFileOrFail(ProjectPath("README.md")), "edited");  // comes before src/app.go
   EXPECT_EQ(ReadFileOrFail(ProjectPath("src/app.go")), "edited");
   EXPECT_TRUE(TempFiles(project_.Root).empty());
+}
+
+TEST_F(RestoreTest, ARestoreWaitsForTheProjectLockAndThenFindsEveryBlobFirst) {
+  Put("README.md", "edited");
+  Put("src/app.go", "edited");
+  std::optional<ProjectLock> retention;
+  {
+    auto lock = ProjectLock::Acquire(project_.BackupDir);
+    ASSERT_TRUE(lock.has_value()) << lock.error().Message();
+    retention.emplace(std::move(*lock));
+  }
+  Result<restore::Preview> restored = Fail("not run");
+  std::thread restorer([&] { restored = restore::Apply(snapshot_, Whole()); });
+  // While the lock is held, as by a cleanup, a blob the restore needs goes away.
+  const auto app = restore::findSnapshotFile(snapshot_, "src/app.go");
+  ASSERT_NE(app, nullptr);
+  ASSERT_TRUE(platform::Remove(path::Join(paths_.BlobsDir, app->BlobPath)).has_value());
+  retention.reset();
+  restorer.join();
+  ASSERT_FALSE(restored.has_value());
+  EXPECT_TRUE(restored.error().Message().starts_with("read blob ")) << restored.error().Message();
+  EXPECT_EQ(ReadFileOrFail(ProjectPath("README.md")), "edited");
+  EXPECT_EQ(ReadFileOrFail(ProjectPath("src/app.go")), "edited");
+}
+
+TEST_F(RestoreTest, SingleFileToAFolderDestinationLandsInItUnderItsName) {
+  ASSERT_TRUE(platform::MakeDirs(PathIn("existing")).has_value());
+  const struct {
+    std::string destination, written;
+  } cases[] = {
+      {PathIn("new/folder") + "/", PathIn("new/folder/app.go")},
+      {PathIn("existing"), PathIn("existing/app.go")},
+      {PathIn("existing") + "/", PathIn("existing/app.go")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination);
+    ASSERT_TRUE(platform::RemoveAll(c.written).has_value());
+    auto options = OneFile("src/app.go");
+    options.Destination = c.destination;
+    auto preview = restore::Apply(snapshot_, options);
+    ASSERT_TRUE(preview.has_value()) << preview.error().Message();
+    EXPECT_EQ(preview->Create, std::vector<std::string>{c.written});
+    EXPECT_EQ(ReadFileOrFail(c.written), "package app");
+  }
 }
 
 TEST_F(RestoreTest, HostileManifestPathsAreRefusedWithNothingWritten) {

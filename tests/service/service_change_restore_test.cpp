@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "service_fixture.h"
+#include "support/store_fixture.h"
 
 namespace kestrova {
 namespace {
@@ -85,7 +88,7 @@ TEST_F(ChangeRestoreTest, AFolderWhereASnapshotFileBelongsFailsTheRestore) {
 }
 
 TEST_F(ChangeRestoreTest, RestoreSnapshotFilesTo) {
-  ASSERT_TRUE(service->RestoreSnapshotFilesTo("web", id, {" lib/b.py ", ""}, PathIn("Out")).has_value());
+  ASSERT_TRUE(service->RestoreSnapshotFilesTo("web", id, {"lib/b.py", ""}, " " + PathIn("Out") + " ").has_value());
   EXPECT_EQ(testing::ReadFileOrFail(PathIn("Out/lib/b.py")), "two");
 
   WriteFile("src/a.go", "edited");
@@ -100,17 +103,60 @@ TEST_F(ChangeRestoreTest, RestoreSnapshotFilesTo) {
       {{"missing.go"}, "", "restore missing.go: file \"missing.go\" not found in snapshot"},
       {{"a.go", "missing.go"}, PathIn("Out"),
        "restore missing.go: file \"missing.go\" not found in snapshot"},
-      {{"../a.go"}, PathIn("Out"), "restore ../a.go: unsafe path in snapshot: \"../a.go\""},
+      {{"../a.go"}, PathIn("Out"), "restore ../a.go: file \"../a.go\" not found in snapshot"},
+      {{" a.go"}, PathIn("Out"), "restore  a.go: file \" a.go\" not found in snapshot"},
   };
   for (const auto& c : cases) {
     auto restored = service->RestoreSnapshotFilesTo("web", id, c.paths, c.destination);
     ASSERT_FALSE(restored.has_value()) << c.error;
     EXPECT_EQ(restored.error().Message(), c.error);
   }
-  EXPECT_EQ(testing::ReadFileOrFail(PathIn("Out/a.go")), "one");  // restored before the failure
+  // Every path is found before the first file is written.
+  EXPECT_FALSE(platform::Exists(PathIn("Out/a.go")));
   auto unknown = service->RestoreSnapshotFiles("nope", id, {"a.go"});
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().Message(), "project \"nope\" not found");
+}
+
+// Blanks at either end are part of a name; only what a person typed is trimmed.
+TEST_F(ChangeRestoreTest, PathsFromTheSnapshotAreRestoredExactlyAsNamed) {
+  WriteFile("src/ lead.go", "blank first");
+  WriteFile("src/lead.go", "no blank");
+  WriteFile("src/ dir/x.go", "in a folder with a blank first");
+  WriteFile("src/dir/x.go", "no blank");
+  auto snapshots = service->Snapshot("web", "manual");
+  ASSERT_TRUE(snapshots.has_value()) << snapshots.error().Message();
+  const std::string withBlanks = snapshots->at(0).ID;
+  WriteFile("src/ lead.go", "edited");
+  WriteFile("src/ dir/x.go", "edited");
+
+  auto plan = service->RestoreSnapshotChangeFiles("web", withBlanks, "");
+  ASSERT_TRUE(plan.has_value()) << plan.error().Message();
+  EXPECT_EQ(plan->Restore, (Strings{" dir/x.go", " lead.go"}));
+  EXPECT_EQ(testing::ReadFileOrFail(root + "/ lead.go"), "blank first");
+  EXPECT_EQ(testing::ReadFileOrFail(root + "/ dir/x.go"), "in a folder with a blank first");
+  EXPECT_EQ(testing::ReadFileOrFail(root + "/lead.go"), "no blank");
+  EXPECT_EQ(testing::ReadFileOrFail(root + "/dir/x.go"), "no blank");
+
+  ASSERT_TRUE(service->RestoreSnapshotFilesTo("web", withBlanks, {" lead.go"}, PathIn("Out")).has_value());
+  EXPECT_EQ(testing::FilesBelow(PathIn("Out")), Strings{" lead.go"});
+}
+
+// A folder of the project that became a link to somewhere else is not followed.
+TEST_F(ChangeRestoreTest, AFolderThatBecameALinkIsLeftAloneAndNamed) {
+  WriteFile("src/a.go", "edited");
+  WriteFile("elsewhere/b.py", "not ours");
+  ASSERT_TRUE(platform::RemoveAll(root + "/lib").has_value());
+  const std::string command = "ln -s '" + PathIn("elsewhere") + "' '" + root + "/lib'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  auto restored = service->RestoreSnapshotChangeFiles("web", id, "");
+  ASSERT_FALSE(restored.has_value());
+  EXPECT_EQ(restored.error().Message(),
+            "1 file not restored, a folder on the path is a symbolic link: \"" + root +
+                "/lib/b.py\"");
+  EXPECT_EQ(testing::ReadFileOrFail(PathIn("elsewhere/b.py")), "not ours");
+  EXPECT_EQ(testing::ReadFileOrFail(root + "/a.go"), "one");
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// Restoring a chosen list of files, and the deletions of a change restore.
+
+#include "base/path.h"
+#include "restore/restore_steps.h"
+#include "store/project_lock.h"
+
+namespace kestrova::restore {
+namespace {
+
+struct PlannedFile {
+  const std::string* requested;  // as the caller named it, for messages
+  std::string source;
+  std::string rel;
+};
+
+Result<PlannedFile> planFile(const Snapshot& snapshot, const std::string& backupDir,
+                             const std::string& relPath) {
+  TRY_ASSIGN(const SnapshotFile* entry, requestedFile(snapshot, relPath));
+  TRY_ASSIGN(std::string source, blobSourcePath(backupDir, entry->BlobPath));
+  TRY_ASSIGN(std::string rel, entryRelPath(entry->RelPath));
+  TRY(checkBlob(source));
+  return PlannedFile{&relPath, std::move(source), std::move(rel)};
+}
+
+}  // namespace
+
+Status RestoreFiles(const Snapshot& snapshot, const std::string& backupDir,
+                    const std::string& targetRoot, const std::vector<std::string>& restorePaths,
+                    const std::vector<std::string>& deletePaths) {
+  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(backupDir));
+  std::vector<PlannedFile> planned;
+  planned.reserve(restorePaths.size());
+  for (const std::string& relPath : restorePaths) {
+    TRY_ASSIGN_WRAP(PlannedFile file, "restore " + relPath, planFile(snapshot, backupDir, relPath));
+    planned.push_back(std::move(file));
+  }
+
+  TargetTree tree(targetRoot);
+  LinkRefusals refused;
+  for (const PlannedFile& file : planned) {
+    auto copied = copyBlob(file.source, tree, file.rel);
+    if (copied) continue;
+    if (!IsLinkRefusal(copied.error())) return FailWrap("restore " + *file.requested, copied.error());
+    refused.notWritten.push_back(path::Join(targetRoot, file.rel));
+  }
+  // Only files are removed; folders that become empty stay.
+  for (const std::string& relPath : deletePaths) {
+    auto removed = tree.Remove(path::FromSlash(relPath));
+    if (removed || removed.error().IsNotExist()) continue;
+    if (!IsLinkRefusal(removed.error())) {
+      return FailWrap("delete changed file " + relPath, removed.error());
+    }
+    refused.notDeleted.push_back(path::Join(targetRoot, path::FromSlash(relPath)));
+  }
+  return refused.Outcome();
+}
+
+}  // namespace kestrova::restore

@@ -1,0 +1,40 @@
+#pragma once
+// The folder a restore writes into. Every file below it is reached one folder at a time
+// without following a link, so a folder that is (or became) a symbolic link can never lead a
+// write or a deletion out of the target: such a path fails with platform::ErrLinkOnPath.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "platform/dir_handle.h"
+
+namespace kestrova::restore {
+
+class TargetTree {
+ public:
+  explicit TargetTree(std::string root) : root_(std::move(root)) {}
+
+  // The folder that holds `relPath` (cleaned, relative, "/"-separated) and the file's name
+  // in it. With `create`, missing folders, the root included, are made.
+  struct Place {
+    const platform::DirHandle* folder;
+    std::string name;
+  };
+  Result<Place> Locate(std::string_view relPath, bool create);
+
+  // Removes the file at `relPath`; a missing file fails with a does-not-exist error.
+  Status Remove(std::string_view relPath);
+
+  const std::string& Root() const { return root_; }
+
+ private:
+  std::string root_;
+  std::optional<platform::DirHandle> rootDir_;
+  // The last folder located: restores go through the files of one folder after another.
+  std::string folderRel_;
+  std::optional<platform::DirHandle> folder_;
+};
+
+}  // namespace kestrova::restore
