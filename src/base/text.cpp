@@ -72,6 +72,26 @@ std::string_view TrimSpace(std::string_view text) {
   return text;
 }
 
+namespace {
+
+bool IsAsciiControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// An ASCII control character in the usual escaped form ("\n", else "\x1b").
+void AppendControlEscape(unsigned char c, std::string& out) {
+  switch (c) {
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    case '\a': out += "\\a"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    case '\v': out += "\\v"; break;
+    default: out += fmt::format("\\x{:02x}", c);
+  }
+}
+
+}  // namespace
+
 std::string Quote(std::string_view text) {
   std::string out = "\"";
   for (size_t i = 0; i < text.size();) {
@@ -87,26 +107,47 @@ std::string Quote(std::string_view text) {
       }
       continue;
     }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\v': out += "\\v"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += fmt::format("\\x{:02x}", c);
-        } else {
-          out += static_cast<char>(c);
-        }
+    if (c == '"') {
+      out += "\\\"";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (IsAsciiControl(c)) {
+      AppendControlEscape(c, out);
+    } else {
+      out += static_cast<char>(c);
     }
     ++i;
   }
   out += '"';
+  return out;
+}
+
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (IsAsciiControl(c)) {
+        AppendControlEscape(c, out);
+      } else {
+        out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    const Utf8Char decoded = DecodeUtf8(text.substr(i));
+    if (decoded.length == 0) {
+      out += fmt::format("\\x{:02x}", c);
+      ++i;
+    } else if (decoded.codePoint <= 0x9F) {  // C1 controls, e.g. U+009B, a terminal's CSI
+      out += fmt::format("\\u{:04x}", static_cast<uint32_t>(decoded.codePoint));
+      i += decoded.length;
+    } else {
+      out.append(text.substr(i, decoded.length));
+      i += decoded.length;
+    }
+  }
   return out;
 }
 

@@ -21,6 +21,11 @@ std::string_view TrimSpace(std::string_view text);
 // not valid UTF-8 escaped; printable characters of any script stay as they are.
 std::string Quote(std::string_view text);
 
+// The text as it is, but with control characters (C0, DEL, C1) and bytes that are not valid
+// UTF-8 escaped as Quote escapes them, so that printing it can neither move the cursor nor
+// start a new line. For lists where ordinary names must print unchanged.
+std::string EscapeControls(std::string_view text);
+
 std::string Join(const std::vector<std::string>& parts, std::string_view separator);
 
 // Length of the well-formed UTF-8 sequence starting at text[i], or 0 when it is malformed.

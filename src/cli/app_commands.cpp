@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "base/text.h"
 #include "cli/app.h"
 #include "service/csv_list.h"
 #include "cli/flag_set.h"
@@ -19,10 +20,12 @@ Status closing(App& app, Status result) {
   return result;
 }
 
+// Paths are printed as they are, except that control characters are escaped: a file name
+// must not be able to move the cursor or forge a line of its own.
 void printPreview(const restore::Preview& preview) {
   const auto list = [](std::string_view word, const std::vector<std::string>& paths) {
     fmt::print("{}: {}\n", word, paths.size());
-    for (const std::string& p : paths) fmt::print("  {} {}\n", word, p);
+    for (const std::string& p : paths) fmt::print("  {} {}\n", word, EscapeControls(p));
   };
   list("overwrite", preview.Overwrite);
   list("create", preview.Create);

@@ -2,7 +2,6 @@
 
 #include "service/project_selection.h"
 #include "service/service.h"
-#include "base/path.h"
 #include "project/rules.h"
 #include "retention/retention.h"
 #include "store/catalogue.h"
@@ -28,9 +27,7 @@ Result<Service::ProjectSnapshot> Service::loadProjectSnapshot(std::string_view n
                                                               std::string_view snapshotID) {
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   TRY_ASSIGN(ProjectConfig project, projectNamed(loaded.config, name));
-  const std::string manifest =
-      path::Join(project.BackupDir, "snapshots", std::string(snapshotID) + ".json");
-  TRY_ASSIGN(kestrova::Snapshot snapshot, kestrova::LoadSnapshot(manifest));
+  TRY_ASSIGN(kestrova::Snapshot snapshot, LoadSnapshotByID(project.BackupDir, snapshotID));
   return ProjectSnapshot{std::move(project), std::move(snapshot)};
 }
 

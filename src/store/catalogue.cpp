@@ -1,6 +1,9 @@
 #include "store/catalogue.h"
 
+#include <fmt/format.h>
+
 #include "base/path.h"
+#include "base/text.h"
 #include "platform/file.h"
 
 namespace kestrova {
@@ -42,6 +45,18 @@ Result<Snapshot> LoadSnapshot(const std::string& path) {
   TRY_ASSIGN_WRAP(const std::string text, "read snapshot", platform::ReadFile(path));
   TRY_ASSIGN_WRAP(Snapshot snapshot, "parse snapshot", DecodeSnapshot(text));
   return snapshot;
+}
+
+Result<Snapshot> LoadSnapshotByID(const std::string& projectDir, std::string_view id) {
+  // An ID names one file of the snapshots folder; nothing in it may lead anywhere else.
+  constexpr std::string_view kNotInName("/\\\0", 3);
+  const bool isName = !id.empty() && id.find_first_of(kNotInName) == std::string_view::npos &&
+                      id.find("..") == std::string_view::npos;
+  if (isName) {
+    auto loaded = LoadSnapshot(path::Join(projectDir, "snapshots", std::string(id) + ".json"));
+    if (loaded || !loaded.error().IsNotExist()) return loaded;
+  }
+  return Fail(fmt::format("snapshot {} not found", Quote(id)));
 }
 
 }  // namespace kestrova

@@ -22,5 +22,8 @@ Result<std::vector<std::string>> ListSnapshots(const std::string& projectDir);
 Result<SnapshotCount> SnapshotStats(const std::string& projectDir);
 // "read snapshot: ..." or "parse snapshot: ...".
 Result<Snapshot> LoadSnapshot(const std::string& path);
+// The manifest of snapshot `id` of the project. An ID is a name, never a path: one with a
+// separator or "..", and one that has no manifest, give "snapshot %q not found".
+Result<Snapshot> LoadSnapshotByID(const std::string& projectDir, std::string_view id);
 
 }  // namespace kestrova

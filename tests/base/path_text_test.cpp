@@ -57,6 +57,20 @@ TEST(TextTest, QuoteEscapesWhatIsNotPrintable) {
   for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.quoted);
 }
 
+TEST(TextTest, EscapeControlsLeavesOrdinaryNamesAsTheyAre) {
+  const struct {
+    std::string in, escaped;
+  } cases[] = {
+      {"src/a b \"c\" \\d.go", "src/a b \"c\" \\d.go"},
+      {"项目/é\u00a0x", "项目/é\u00a0x"},
+      {"line\nforged", "line\\nforged"},
+      {"\x1b]0;title\x07", "\\x1b]0;title\\a"},
+      {"csi\u009b2J", "csi\\u009b2J"},
+      {std::string("bad\xff\x7f"), "bad\\xff\\x7f"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.in), c.escaped) << c.in;
+}
+
 TEST(TextTest, CaseFoldingTouchesOnlyAsciiLetters) {
   EXPECT_EQ(ToLower("Node_Modules ÄB"), "node_modules Äb");
   EXPECT_TRUE(EqualFold("Web", "wEB"));

@@ -245,12 +245,37 @@ TEST_F(CommandsTest, RestorePreviewInPlaceWithDeletionAndElsewhere) {
             "overwrite: 0\ncreate: 1\n  create " + PathIn("one.py") + "\ndelete: 0\n");
   EXPECT_EQ(ReadFileOrFail(PathIn("one.py")), "print(1)");
 
-  const ProcessOutput unknown = Run({"restore", "--project", "web", "--snapshot", "20000101-000000.000"});
-  EXPECT_EQ(unknown.exitCode, 1);
-  EXPECT_TRUE(unknown.err.starts_with("error: read snapshot: ")) << unknown.err;
+  for (const std::string& unknownID : {std::string("20000101-000000.000"), "../" + id, "snapshots/" + id}) {
+    const ProcessOutput unknown = Run({"restore", "--project", "web", "--snapshot", unknownID});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.err, "error: snapshot \"" + unknownID + "\" not found\n");
+  }
+  // A destination that is a folder receives the file under its own name.
+  EXPECT_EQ(Ok({"restore", "--project", "web", "--snapshot", id, "--file", "lib/b.py", "--dest",
+                PathIn("into") + "/"}),
+            "overwrite: 0\ncreate: 1\n  create " + PathIn("into/b.py") + "\ndelete: 0\n");
+  EXPECT_EQ(ReadFileOrFail(PathIn("into/b.py")), "print(1)");
   const ProcessOutput noFile =
       Run({"restore", "--project", "web", "--snapshot", id, "--file", "nope.go"});
   EXPECT_EQ(noFile.err, "error: file \"nope.go\" not found in snapshot\n");
+}
+
+// A file name may hold any byte but "/": printed raw, a line feed would forge a line of the
+// list and an escape sequence would drive the terminal.
+TEST_F(CommandsTest, RestoreEscapesControlCharactersInPrintedPaths) {
+  const std::string forged = "x.go\n  create evil.go";
+  const std::string title = "\x1b]0;owned\x07.go";
+  WriteFile("src/" + forged, "1");
+  WriteFile("src/" + title, "2");
+  Ok({"add", "--name", "web", "--root", root});
+  Ok({"snapshot"});
+  const std::string id = SnapshotIDs("web").at(0);
+  EXPECT_EQ(Ok({"restore", "--project", "web", "--snapshot", id, "--dest", PathIn("out"),
+                "--preview"}),
+            "overwrite: 0\ncreate: 4\n  create " + PathIn("out") + "/\\x1b]0;owned\\a.go\n" +
+                "  create " + PathIn("out") + "/a.go\n  create " + PathIn("out") +
+                "/lib/b.py\n  create " + PathIn("out") +
+                "/x.go\\n  create evil.go\ndelete: 0\npreview only, no files written\n");
 }
 
 TEST_F(CommandsTest, CleanupRemovesSnapshots) {

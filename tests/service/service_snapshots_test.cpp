@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "service_fixture.h"
 
 namespace kestrova {
@@ -116,9 +117,31 @@ TEST_F(SnapshotsTest, LoadSnapshotErrors) {
   auto unknownProject = service->LoadSnapshot("x", Latest("web"));
   ASSERT_FALSE(unknownProject.has_value());
   EXPECT_EQ(unknownProject.error().Message(), "project \"x\" not found");
-  auto unknownID = service->LoadSnapshot("web", "20000101-000000.000");
-  ASSERT_FALSE(unknownID.has_value());
-  EXPECT_TRUE(unknownID.error().IsNotExist()) << unknownID.error().Message();
+}
+
+// An ID names a manifest of the project; it is never taken as a path, even to a manifest.
+TEST_F(SnapshotsTest, AnIDThatIsNoSnapshotOfTheProjectIsNotFound) {
+  const ProjectConfig project = Add("web", root);
+  ASSERT_TRUE(service->Snapshot("web", "manual").has_value());
+  const std::string manifest = path::Join(project.BackupDir, "snapshots", Latest("web") + ".json");
+  const std::string copy = testing::ReadFileOrFail(manifest);
+  WriteFile("CodeBackups/web/planted.json", copy);
+  WriteFile("planted.json", copy);
+  WriteFile("CodeBackups/web/snapshots/sub/inner.json", copy);
+  const std::string outside = PathIn("planted");
+  for (const std::string& id :
+       {std::string("20000101-000000.000"), std::string("../planted"), outside,
+        std::string("sub/inner"), std::string(".."), std::string(""), std::string("a\\b")}) {
+    SCOPED_TRACE(id);
+    const std::string message = "snapshot " + Quote(id) + " not found";
+    auto loaded = service->LoadSnapshot("web", id);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error().Message(), message);
+    auto restored = service->Restore("web", id, {.Destination = PathIn("out")});
+    ASSERT_FALSE(restored.has_value());
+    EXPECT_EQ(restored.error().Message(), message);
+  }
+  EXPECT_FALSE(platform::Exists(PathIn("out")));
 }
 
 TEST_F(SnapshotsTest, CleanupDoesNotSparePinnedSnapshots) {
