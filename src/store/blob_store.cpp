@@ -81,7 +81,7 @@ Result<std::string> blobRelPath(std::string_view digest) {
 }
 
 Result<BlobRef> storeBlob(const std::string& blobRoot, const std::string& sourcePath) {
-  const std::string temp = platform::TempSibling(path::Join(blobRoot, "incoming"));
+  const std::string temp = path::Join(blobRoot, platform::TempName());
   TRY_ASSIGN(const CopyOutcome outcome, copyToTemp(sourcePath, temp));
   auto placed = [&]() -> Result<std::string> {
     TRY_ASSIGN(std::string rel, blobRelPath(outcome.content.Hash));
