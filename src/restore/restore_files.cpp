@@ -40,7 +40,9 @@ Status RestoreFiles(const Snapshot& snapshot, const std::string& backupDir,
   for (const PlannedFile& file : planned) {
     auto copied = copyBlob(file.source, tree, file.rel);
     if (copied) continue;
-    if (!IsLinkRefusal(copied.error())) return FailWrap("restore " + *file.requested, copied.error());
+    if (!IsLinkRefusal(copied.error())) {
+      return FailWrap("restore " + *file.requested, copied.error());
+    }
     refused.notWritten.push_back(path::Join(targetRoot, file.rel));
   }
   // Only files are removed; folders that become empty stay.

@@ -59,7 +59,8 @@ Result<SnapshotChangePlan> buildSnapshotChangePlan(const Snapshot& snapshot,
 // The chosen files: paths name manifest entries and are used exactly as given (a name may
 // begin or end with a blank). Empty entries, and blank ones that name no file of the
 // snapshot, are no choice.
-std::vector<std::string> selectedFiles(const Snapshot& snapshot, const std::vector<std::string>& paths) {
+std::vector<std::string> selectedFiles(const Snapshot& snapshot,
+                                       const std::vector<std::string>& paths) {
   std::vector<std::string> selected;
   for (const std::string& relPath : paths) {
     if (TrimSpace(relPath).empty() && restore::findSnapshotFile(snapshot, relPath) == nullptr) {

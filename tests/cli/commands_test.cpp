@@ -245,7 +245,8 @@ TEST_F(CommandsTest, RestorePreviewInPlaceWithDeletionAndElsewhere) {
             "overwrite: 0\ncreate: 1\n  create " + PathIn("one.py") + "\ndelete: 0\n");
   EXPECT_EQ(ReadFileOrFail(PathIn("one.py")), "print(1)");
 
-  for (const std::string& unknownID : {std::string("20000101-000000.000"), "../" + id, "snapshots/" + id}) {
+  for (const std::string& unknownID :
+       {std::string("20000101-000000.000"), "../" + id, "snapshots/" + id}) {
     const ProcessOutput unknown = Run({"restore", "--project", "web", "--snapshot", unknownID});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_EQ(unknown.err, "error: snapshot \"" + unknownID + "\" not found\n");

@@ -88,7 +88,9 @@ TEST_F(ChangeRestoreTest, AFolderWhereASnapshotFileBelongsFailsTheRestore) {
 }
 
 TEST_F(ChangeRestoreTest, RestoreSnapshotFilesTo) {
-  ASSERT_TRUE(service->RestoreSnapshotFilesTo("web", id, {"lib/b.py", ""}, " " + PathIn("Out") + " ").has_value());
+  ASSERT_TRUE(
+      service->RestoreSnapshotFilesTo("web", id, {"lib/b.py", ""}, " " + PathIn("Out") + " ")
+          .has_value());
   EXPECT_EQ(testing::ReadFileOrFail(PathIn("Out/lib/b.py")), "two");
 
   WriteFile("src/a.go", "edited");
@@ -138,7 +140,8 @@ TEST_F(ChangeRestoreTest, PathsFromTheSnapshotAreRestoredExactlyAsNamed) {
   EXPECT_EQ(testing::ReadFileOrFail(root + "/lead.go"), "no blank");
   EXPECT_EQ(testing::ReadFileOrFail(root + "/dir/x.go"), "no blank");
 
-  ASSERT_TRUE(service->RestoreSnapshotFilesTo("web", withBlanks, {" lead.go"}, PathIn("Out")).has_value());
+  ASSERT_TRUE(
+      service->RestoreSnapshotFilesTo("web", withBlanks, {" lead.go"}, PathIn("Out")).has_value());
   EXPECT_EQ(testing::FilesBelow(PathIn("Out")), Strings{" lead.go"});
 }
 
