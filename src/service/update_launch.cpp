@@ -20,6 +20,10 @@ Status CopyExecutable(const std::string& executable, const std::string& updater)
   return platform::Chmod(updater, mode);  // a plain copy would not be executable
 }
 
+Error ManualDownloadError(const Error& cause) {
+  return Error(fmt::format("更新失败，请手动下载更新：{}", cause.Message()));
+}
+
 }  // namespace
 
 std::string updaterPath(std::string_view executable) {
@@ -44,11 +48,11 @@ Status startUpdateProcess(const UpdateCheckInfo& info, const UpdateLaunch& launc
         executable)));
   }
   if (Status allowed = http::CheckAddress(info.URL); !allowed) {
-    return failed(Error::Wrap("更新失败，请手动下载更新", allowed.error()));
+    return failed(ManualDownloadError(allowed.error()));
   }
   const std::string updater = updaterPath(executable);
   if (Status copied = CopyExecutable(executable, updater); !copied) {
-    return failed(Error::Wrap("更新失败，请手动下载更新", copied.error()));
+    return failed(ManualDownloadError(copied.error()));
   }
   std::vector<std::string> argv = {updater,   "update", info.URL, executable,
                                    updater,   std::to_string(launch.processId)};

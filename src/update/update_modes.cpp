@@ -47,7 +47,9 @@ Status ObtainRelease(const UpdateRequest& request, const std::string& release,
   Status obtained = [&]() -> Status {
     auto info = platform::Stat(release);
     if (!info || info->size == 0) TRY(downloadFile(request.address, release));
-    return verifyRelease(release, request.sha256, request.newPath);
+    // The running updater is a program that runs here: the release must be of its kind.
+    TRY_ASSIGN(const std::string self, platform::ExecutablePath());
+    return verifyRelease(release, request.sha256, self);
   }();
   if (!obtained) {
     ui.showFailure("更新失败", "更新失败，请手动下载更新！");
