@@ -178,6 +178,8 @@ Result<Response> Perform(const std::string& url, const std::string* form,
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallTime.count()));
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.stallTime.count()));
   curl_easy_setopt(e, CURLOPT_USERAGENT, "Kestrova");
+  // A request to this computer never goes through a proxy from the environment.
+  if (scheme == "http") curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
