@@ -162,8 +162,7 @@ Result<Response> Perform(const std::string& url, const std::string* form,
                     .onlySuccessBody = form == nullptr,
                     .maxBodyBytes = limits.maxBodyBytes};
   char detail[CURL_ERROR_SIZE] = {};
-  const std::unique_ptr<curl_slist, CurlListDeleter> headers(
-      curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
+  std::unique_ptr<curl_slist, CurlListDeleter> headers;
 
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, scheme == "https" ? "https" : "http,https");
@@ -186,6 +185,7 @@ Result<Response> Perform(const std::string& url, const std::string* form,
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
   if (form != nullptr) {
+    headers.reset(curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, form->c_str());
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form->size()));

@@ -12,9 +12,8 @@ namespace kestrova {
 namespace {
 
 Status CopyExecutable(const std::string& executable, const std::string& updater) {
-  if (Status removed = platform::Remove(updater); !removed && !removed.error().IsNotExist()) {
-    return removed;
-  }
+  // Removed rather than overwritten: an updater still running could not be written to.
+  (void)platform::Remove(updater);
   TRY(copyFile(executable, updater));
   TRY_ASSIGN(const unsigned mode, platform::PermissionBits(executable));
   return platform::Chmod(updater, mode);  // a plain copy would not be executable

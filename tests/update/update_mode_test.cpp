@@ -132,6 +132,7 @@ class UpdateModeTest : public testing::IsolatedHomeTest {
 
 TEST_F(UpdateModeTest, AReleaseReplacesTheProgramWhichStartsUpdatedAndRemovesTheUpdater) {
   server_.SetReply(std::string(kReleasePath), {.body = release_});
+  WriteFile("app/kestrova_update", "a stale copy from an earlier update");
   const pid_t oldProcess = ::fork();  // stands in for the program that hands over and exits
   if (oldProcess == 0) {
     for (;;) ::pause();
