@@ -1,5 +1,5 @@
 #pragma once
-// The running program's own file.
+// The running program's own file, and telling whether a file is a program of the same kind.
 
 #include <string>
 
@@ -9,5 +9,9 @@ namespace kestrova::platform {
 
 // The full path of the running executable.
 Result<std::string> ExecutablePath();
+
+// Succeeds when `candidate` is an executable of the same format and processor as `reference`
+// (an ELF program or position-independent executable here), so that it can replace it.
+Status CheckSameExecutableKind(const std::string& candidate, const std::string& reference);
 
 }  // namespace kestrova::platform

@@ -61,6 +61,10 @@ Result<bool> RenameNoReplace(const std::string& from, const std::string& to);
 Status Remove(const std::string& path);
 // Sets the permission bits of a file or folder (links followed).
 Status Chmod(const std::string& path, unsigned mode);
+// The permission bits of a file or folder (links followed).
+Result<unsigned> PermissionBits(const std::string& path);
+// A second name `to` for the file `from`; fails when `to` exists.
+Status HardLink(const std::string& from, const std::string& to);
 // Removes a folder with everything below it; a missing path is fine.
 Status RemoveAll(const std::string& path);
 // Flushes a folder's entries (after renames into it) to disk.

@@ -15,6 +15,7 @@
 #include "service/background_tasks.h"
 #include "service/runtime_status.h"
 #include "service/service_types.h"
+#include "service/update_check.h"
 #include "base/error.h"
 #include "config/app_state.h"
 #include "config/config.h"
@@ -114,6 +115,11 @@ class Service {
   Result<SettingsView> UpdateSettings(const UpdateSettingsOptions& options);
   Result<AppState> LoadAppState();
   Status SaveWatchingState(bool watching);
+
+  // Self-update: asks the update server for an offer (ErrNoUpdateServer when none is set),
+  // and hands over to the updater, after which the caller exits.
+  Result<std::optional<UpdateCheckInfo>> CheckUpdate();
+  Status StartUpdateProcess(const UpdateCheckInfo& info);
 
  private:
   struct ProjectSnapshot {

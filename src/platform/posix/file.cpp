@@ -197,6 +197,17 @@ Status Chmod(const std::string& path, unsigned mode) {
   return Ok();
 }
 
+Result<unsigned> PermissionBits(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Fail(OsError(errno, "stat", path));
+  return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+Status HardLink(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) != 0) return Fail(OsError(errno, "link " + from, to));
+  return Ok();
+}
+
 Status RemoveAll(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {

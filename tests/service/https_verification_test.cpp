@@ -1,0 +1,67 @@
+// The update client verifies the server's certificate: a loopback HTTPS server with a
+// self-signed certificate is refused.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "service/http_client.h"
+#include "support/isolated_home.h"
+#include "support/run_binary.h"
+
+namespace kestrova {
+namespace {
+
+constexpr const char* kOpenSSL = "/usr/bin/openssl";
+
+// A port of 127.0.0.1 that was free a moment ago.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+class HttpsVerificationTest : public testing::IsolatedHomeTest {};
+
+TEST_F(HttpsVerificationTest, AServerWhoseCertificateNoAuthorityVouchesForIsRefused) {
+  const std::string key = PathIn("key.pem");
+  const std::string cert = PathIn("cert.pem");
+  const auto made = testing::RunProgram(
+      kOpenSSL, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                 "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1",
+                 "-addext", "subjectAltName=IP:127.0.0.1"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const int port = FreePort();
+  testing::StartedProgram server(kOpenSSL, {"s_server", "-quiet", "-www", "-accept",
+                                            "127.0.0.1:" + std::to_string(port), "-cert", cert,
+                                            "-key", key});
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
+  const auto ignore = [](std::string_view) -> Status { return Ok(); };
+  const http::Limits limits{.maxBodyBytes = 1 << 20, .stallTime = std::chrono::seconds(10)};
+
+  // Until the server listens, the attempt fails to connect; then it fails on the certificate.
+  std::string message;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    auto got = http::Get(url, ignore, limits);
+    ASSERT_FALSE(got.has_value()) << "a self-signed certificate was accepted";
+    message = got.error().Message();
+    if (message.find("onnect") == std::string::npos) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << message;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(message.find("certificate"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,239 @@
+#include "update/update_modes.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <signal.h>
+#include <thread>
+
+#include "base/path.h"
+#include "platform/file.h"
+#include "scan/sha256.h"
+#include "service/update_launch.h"
+#include "support/http_test_server.h"
+#include "support/isolated_home.h"
+#include "support/recorder.h"
+#include "support/scoped_env.h"
+#include "update/release_install.h"
+
+namespace kestrova {
+namespace {
+
+using testing::HttpTestServer;
+using testing::ReadFileOrFail;
+using Notice = std::pair<std::string, std::string>;
+
+constexpr std::string_view kDownloadPage = "https://maker.example/download";
+constexpr std::string_view kReleasePath = "/files/kestrova-1.0.4";
+
+std::string Sha256Of(std::string_view data) {
+  auto hasher = Sha256::Create();
+  EXPECT_TRUE(hasher.has_value());
+  EXPECT_TRUE(hasher->Update(data).has_value());
+  auto hex = hasher->FinalHex();
+  return hex ? *hex : std::string();
+}
+
+// The identifier of a process that has already ended.
+int EndedProcessId() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+// A copy of the built program in a temporary folder stands in for the installed one; the
+// release is the same program with a marker appended, so it runs and can be told apart.
+class UpdateModeTest : public testing::IsolatedHomeTest {
+ protected:
+  void SetUp() override {
+    IsolatedHomeTest::SetUp();
+    program_ = ReadFileOrFail(KESTROVA_BIN);
+    release_ = program_ + "\nrelease 1.0.4\n";
+    old_ = WriteFile("app/kestrova", program_);
+    ASSERT_TRUE(platform::Chmod(old_, 0750).has_value());
+    updater_ = updaterPath(old_);
+    // The replaced program opens no window here: its desktop start fails without a display.
+    display_.emplace("DISPLAY", std::nullopt);
+    wayland_.emplace("WAYLAND_DISPLAY", std::nullopt);
+  }
+  void TearDown() override {
+    // The replaced program, started detached, may still be starting up in this home.
+    EXPECT_TRUE(WaitUntilNothingRuns(old_));
+    display_.reset();
+    wayland_.reset();
+    IsolatedHomeTest::TearDown();
+  }
+
+  UpdateModeUi Ui() {
+    return UpdateModeUi{
+        .showFailure = [this](std::string_view caption,
+                              std::string_view text) { notices_.Add({std::string(caption), std::string(text)}); },
+        .openURL = [this](const std::string& url) -> Status {
+          opened_.Add(url);
+          return Ok();
+        },
+        .downloadPage = std::string(kDownloadPage)};
+  }
+  std::string ReleaseURL() const { return server_.BaseURL() + std::string(kReleasePath); }
+  std::string DownloadFolder() const { return PathIn("app/download"); }
+
+  Status RunUpdate(const std::string& url, const std::string& sha256 = "") {
+    return RunUpdateMode({url, old_, updater_, std::to_string(EndedProcessId()), sha256}, Ui());
+  }
+
+  // The updated mode removes the updater copy once the new program runs.
+  bool WaitForUpdaterRemoved() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (platform::Exists(updater_)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // Whether no process runs the program file at `program` any more, within a minute.
+  static bool WaitUntilNothingRuns(const std::string& program) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      bool running = false;
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::error_code linkError;
+        running |= std::filesystem::read_symlink(entry.path() / "exe", linkError) == program;
+      }
+      if (!running) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  void ExpectOldProgramUntouched() const {
+    EXPECT_EQ(ReadFileOrFail(old_), program_);
+    EXPECT_FALSE(platform::Exists(previousExecutablePath(old_)));
+  }
+
+  HttpTestServer server_;
+  std::string program_;
+  std::string release_;
+  std::string old_;
+  std::string updater_;
+  testing::Recorder<Notice> notices_;
+  testing::Recorder<std::string> opened_;
+
+ private:
+  std::optional<testing::ScopedEnv> display_;
+  std::optional<testing::ScopedEnv> wayland_;
+};
+
+TEST_F(UpdateModeTest, AReleaseReplacesTheProgramWhichStartsUpdatedAndRemovesTheUpdater) {
+  server_.SetReply(std::string(kReleasePath), {.body = release_});
+  WriteFile("app/kestrova_update", "a stale copy from an earlier update");
+  const pid_t oldProcess = ::fork();  // stands in for the program that hands over and exits
+  if (oldProcess == 0) {
+    for (;;) ::pause();
+  }
+  const UpdateCheckInfo info{.Version = "1.0.4", .URL = ReleaseURL(), .SHA256 = Sha256Of(release_)};
+  const Status started = startUpdateProcess(
+      info, UpdateLaunch{.executable = old_,
+                         .processId = oldProcess,
+                         .openURL = Ui().openURL,
+                         .downloadPage = std::string(kDownloadPage)});
+  ::kill(oldProcess, SIGKILL);
+  ::waitpid(oldProcess, nullptr, 0);
+  ASSERT_TRUE(started.has_value()) << started.error().Message();
+
+  ASSERT_TRUE(WaitForUpdaterRemoved());
+  EXPECT_EQ(ReadFileOrFail(old_), release_);
+  auto mode = platform::PermissionBits(old_);
+  ASSERT_TRUE(mode.has_value());
+  EXPECT_EQ(*mode, 0750u);
+  EXPECT_FALSE(platform::Exists(DownloadFolder()));
+  const auto requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].path, kReleasePath);
+  EXPECT_TRUE(opened_.Items().empty());
+  // The kept previous program goes once the new one has started.
+  for (int i = 0; i < 500 && platform::Exists(previousExecutablePath(old_)); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(platform::Exists(previousExecutablePath(old_)));
+}
+
+TEST_F(UpdateModeTest, ACompleteDownloadLeftFromBeforeIsInstalledWithoutFetchingAgain) {
+  WriteFile("app/download/kestrova-1.0.4", release_);
+  WriteFile("app/kestrova_update", program_);
+  const Status updated = RunUpdate(ReleaseURL());
+  ASSERT_TRUE(updated.has_value()) << updated.error().Message();
+  EXPECT_EQ(ReadFileOrFail(old_), release_);
+  EXPECT_TRUE(server_.Requests().empty());
+  EXPECT_TRUE(WaitForUpdaterRemoved());
+}
+
+TEST_F(UpdateModeTest, AReleaseThatCannotBeHadReplacesNothingAndSendsTheUserToTheDownloadPage) {
+  server_.SetReply("/cut", {.body = release_.substr(0, 4096),
+                            .announcedLength = static_cast<int64_t>(release_.size())});
+  server_.SetReply("/text", {.body = "<html>not a program</html>"});
+  server_.SetReply(std::string(kReleasePath), {.body = release_});
+  const std::string base = server_.BaseURL();
+  struct Case {
+    std::string name;
+    std::string url;
+    std::string sha256;
+    std::string message;  // the start of the error's message
+  };
+  const Case cases[] = {
+      {"cut midway", base + "/cut", "", "transfer closed with"},
+      {"not found", base + "/missing", "", "download failed: 404 Not Found"},
+      {"sha-256 mismatch", ReleaseURL(), Sha256Of("another release"),
+       "downloaded release does not match its SHA-256: expected " + Sha256Of("another release") +
+           ", got " + Sha256Of(release_)},
+      {"not a program", base + "/text", "", "not an executable program: "},
+      {"plain http elsewhere", "http://updates.invalid/kestrova", "",
+       "refused insecure address http://updates.invalid/kestrova: only https is allowed"},
+  };
+  size_t failures = 0;
+  for (const Case& c : cases) {
+    const Status updated = RunUpdate(c.url, c.sha256);
+    ASSERT_FALSE(updated.has_value()) << c.name;
+    EXPECT_TRUE(updated.error().Message().starts_with(c.message))
+        << c.name << ": " << updated.error().Message();
+    ExpectOldProgramUntouched();
+    auto left = platform::ReadDir(DownloadFolder());
+    ASSERT_TRUE(left.has_value());
+    EXPECT_TRUE(left->empty()) << c.name << ": " << left->front().name;
+    ++failures;
+    EXPECT_EQ(notices_.Items().size(), failures) << c.name;
+    EXPECT_EQ(opened_.Items().size(), failures) << c.name;
+  }
+  EXPECT_EQ(notices_.Items().front(), Notice("更新失败", "更新失败，请手动下载更新！"));
+  EXPECT_EQ(opened_.Items().front(), kDownloadPage);
+}
+
+TEST_F(UpdateModeTest, ArgumentsThatNameNoUpdateAreErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"https://a.example/k", old_}, "update requires url, old path and new path"},
+      {{"https://a.example/k", " ", updater_, "1"}, "invalid update paths"},
+  };
+  for (const Case& c : cases) {
+    const Status updated = RunUpdateMode(c.args, Ui());
+    ASSERT_FALSE(updated.has_value());
+    EXPECT_EQ(updated.error().Message(), c.message);
+  }
+  const Status updated = RunUpdatedMode({});
+  ASSERT_FALSE(updated.has_value());
+  EXPECT_EQ(updated.error().Message(), "updated requires path");
+  ExpectOldProgramUntouched();
+}
+
+}  // namespace
+}  // namespace kestrova
