@@ -103,13 +103,14 @@ TEST_F(ScannerTest, RootIsCleanedAndBackslashStaysInNames) {
 
 TEST_F(ScannerTest, ExcludePatternsMatchNamesAndRelativePaths) {
   for (const char* rel : {"secret.txt.go", "a/secret.go", "build/app.js", "build/a/b.js",
-                          "src/build/app.js", "keep.js", "run.LOG.js"}) {
+                          "src/build/app.js", "keep.js", "run.LOG.js", "key\\backup.js"}) {
     Write(rel);
   }
   Rules rules = DefaultRules();
   rules.ExcludeDirs.clear();
   rules.ExcludeDirGlobs.clear();
-  rules.ExcludeFileGlobs = {"secret*", "build/*", "*.log.js"};
+  // A backslash is part of a file name here, and a star takes it like any other character.
+  rules.ExcludeFileGlobs = {"secret*", "build/*", "*.log.js", "*backup.js"};
   const auto result = Scan(rules);
   ASSERT_TRUE(result.has_value()) << result.error().Message();
   EXPECT_THAT(RelPaths(*result), ElementsAre("keep.js", "src/build/app.js"));
