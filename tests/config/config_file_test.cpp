@@ -200,6 +200,22 @@ TEST_F(ConfigFileTest, BadFilesFailWithoutBeingRewritten) {
   }
 }
 
+TEST_F(ConfigFileTest, AByteOrderMarkIsSkippedAndOtherEncodingsAreNamed) {
+  WriteConfig("\xEF\xBB\xBF{\"backup_root\": \"/b\"}");
+  auto loaded = Load();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().Message();
+  EXPECT_EQ(loaded->config.BackupRoot, "/b");
+
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string_view(R"({"backup_root": "/b"})")) utf16 += {c, '\0'};
+  WriteConfig(utf16);
+  loaded = Load();
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_TRUE(loaded.error().Message().starts_with("parse config: not UTF-8 JSON"))
+      << loaded.error().Message();
+  EXPECT_EQ(ReadFileOrFail(ConfigPath()), utf16);
+}
+
 TEST_F(ConfigFileTest, UnreadableFileIsAReadError) {
   ASSERT_TRUE(platform::MakeDirs(ConfigPath()).has_value());  // a folder where the file belongs
   auto loaded = Load();
