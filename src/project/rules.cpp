@@ -1,8 +1,11 @@
 #include "project/rules.h"
 
+#include <algorithm>
+
 #include "base/glob.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "config/defaults.h"
 
 namespace kestrova {
 namespace {
@@ -29,7 +32,8 @@ Rules FromConfig(const ProjectConfig& cfg) {
     }
   }
   rules.ExcludeFileGlobs = cfg.ExcludeFileGlobs;
-  rules.MaxFileBytes = cfg.MaxFileMB << 20;
+  // A record that skipped validation still never wraps around to a negative limit.
+  rules.MaxFileBytes = std::min(cfg.MaxFileMB, kMaxFileMBLimit) << 20;
   rules.FollowSymlinks = cfg.FollowSymlinks;
   rules.KeepRecent = cfg.KeepRecent;
   rules.DebounceSeconds = cfg.DebounceSeconds;

@@ -1,9 +1,11 @@
 #include "watch/manager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
 #include "base/path.h"
+#include "config/defaults.h"
 #include "platform/dir_walk.h"
 #include "platform/file.h"
 #include "platform/memory.h"
@@ -15,11 +17,9 @@
 namespace kestrova {
 namespace {
 
-constexpr int64_t kDefaultDebounceSeconds = 30;
-constexpr int64_t kDefaultScanIntervalSeconds = 300;
-
+// A record that skipped validation still gets a delay the clock can hold.
 std::chrono::seconds positiveOr(int64_t seconds, int64_t fallback) {
-  return std::chrono::seconds(seconds > 0 ? seconds : fallback);
+  return std::chrono::seconds(seconds > 0 ? std::min(seconds, kMaxDelaySeconds) : fallback);
 }
 
 Status applyProjectRetention(const ProjectConfig& project) {

@@ -185,6 +185,11 @@ TEST_F(ConfigFileTest, BadFilesFailWithoutBeingRewritten) {
        R"(project "": name is required)"},
       {R"({"projects": [)" + web + ", " + ProjectJson("Web", {".go"}) + "]}",
        "duplicate project name: Web"},
+      {R"({"projects": [{"name": "web", "root": "/src", "include_ext": [".go"],
+                         "max_file_mb": 8796093022208}]})",
+       R"(project "web": max_file_mb must be at most 8796093022207, not 8796093022208)"},
+      {R"({"debounce_seconds": 9223372036854775807})",
+       "debounce_seconds must be at most 3153600000, not 9223372036854775807"},
   };
   for (const auto& c : cases) ExpectLoadFails(c.text, c.message);
 

@@ -64,6 +64,15 @@ TEST(FromConfigTest, CompilesEveryField) {
   EXPECT_EQ(rules.ScanIntervalSecs, 900);
 }
 
+TEST(FromConfigTest, SizeLimitNeverWrapsAround) {
+  ProjectConfig cfg;
+  for (const int64_t mb : {kMaxFileMBLimit, kMaxFileMBLimit + 1, int64_t{1} << 43, INT64_MAX}) {
+    cfg.MaxFileMB = mb;
+    EXPECT_EQ(FromConfig(cfg).MaxFileBytes, kMaxFileMBLimit << 20) << mb;
+  }
+  EXPECT_GT(kMaxFileMBLimit << 20, INT64_MAX - 1048576);
+}
+
 struct ExcludeDirCase {
   std::vector<std::string> configured;  // empty: the default list
   std::string name;

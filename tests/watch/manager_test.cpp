@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <latch>
 
+#include "config/defaults.h"
 #include "manager_fixture.h"
 #include "platform/file.h"
 
@@ -284,10 +285,14 @@ TEST_F(WatchManagerTest, SetupFailuresEndTheRunBeforeAnySnapshot) {
   EXPECT_TRUE(ready_.Items().empty());
 }
 
-TEST_F(WatchManagerTest, ZeroOrNegativeDelaysFallBackOnTheirDefaults) {
+TEST_F(WatchManagerTest, DelaysFallBackOnTheirDefaultsOrStopAtTheirLimit) {
   const struct {
     int64_t debounce, interval, wantDebounce, wantInterval;
-  } cases[] = {{0, 0, 30, 300}, {-4, -1, 30, 300}, {2, 7, 2, 7}};
+  } cases[] = {{0, 0, 30, 300},
+               {-4, -1, 30, 300},
+               {2, 7, 2, 7},
+               // A record that skipped validation never wraps around to a tiny delay.
+               {INT64_MAX, kMaxDelaySeconds + 1, kMaxDelaySeconds, kMaxDelaySeconds}};
   for (const auto& c : cases) {
     project_.DebounceSeconds = c.debounce;
     project_.ScanIntervalSecs = c.interval;
