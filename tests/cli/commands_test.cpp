@@ -125,10 +125,18 @@ TEST_F(CommandsTest, AddRegistersWithTheDefaults) {
 }
 
 TEST_F(CommandsTest, AddTakesItsFlags) {
-  Ok({"add", "--name", "web", "--root", root, "--ext", " .GO , ts,,", "--exclude-dirs", "Vendor",
-      "--exclude-globs", "*.min.js, *.map", "--max-file-mb=7", "--follow-symlinks"});
+  const ProcessOutput added =
+      Run({"add", "--name", "web", "--root", root, "--ext", " .GO , ts,,Makefile", "--exclude-dirs",
+           "Vendor", "--exclude-globs", "*.min.js, *.map", "--max-file-mb=7", "--follow-symlinks"});
+  EXPECT_EQ(added.exitCode, 0) << added.err;
+  // An entry without its leading dot selects by extension all the same, which a name such as
+  // Makefile has not: the user learns it at once.
+  EXPECT_EQ(added.err,
+            "warning: extension \"ts\" is taken as \".ts\"\n"
+            "warning: extension \"Makefile\" is taken as \".makefile\"\n");
+  EXPECT_TRUE(added.out.starts_with("project added: web\n")) << added.out;
   const ProjectConfig p = Loaded().Projects.at(0);
-  EXPECT_EQ(p.IncludeExt, (std::vector<std::string>{".go", ".ts"}));
+  EXPECT_EQ(p.IncludeExt, (std::vector<std::string>{".go", ".makefile", ".ts"}));
   EXPECT_EQ(p.ExcludeDirs, std::vector<std::string>{"vendor"});
   EXPECT_EQ(p.ExcludeFileGlobs, (std::vector<std::string>{"*.map", "*.min.js"}));
   EXPECT_EQ(p.MaxFileMB, 7);
@@ -153,6 +161,8 @@ TEST_F(CommandsTest, ErrorsAUserMeets) {
            "error: flag provided but not defined: -bogus\n"},
       {{"add", "--name"},
        "flag needs an argument: -name\n" + AddUsage() + "error: flag needs an argument: -name\n"},
+      {{"add", "--name", "api", "--root", root, "--max-file-mb", "8796093022208"},
+       "error: project \"api\": max_file_mb must be at most 8796093022207, not 8796093022208\n"},
       {{"add", "--max-file-mb", "lots"},
        "invalid value \"lots\" for flag -max-file-mb: parse error\n" + AddUsage() +
            "error: invalid value \"lots\" for flag -max-file-mb: parse error\n"},
