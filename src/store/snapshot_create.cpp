@@ -18,6 +18,7 @@
 #include "store/layout.h"
 #include "store/project_lock.h"
 #include "store/project_state.h"
+#include "store/temp_files.h"
 
 namespace kestrova {
 namespace {
@@ -147,6 +148,17 @@ Result<Changes> collectChanges(const ProjectConfig& project, const Paths& paths)
   return changes;
 }
 
+// A snapshot killed while copying leaves a partial blob, up to the size of its largest file,
+// that would otherwise stay until the next orphan collection. Tidying never stops a backup.
+void removeDeadWritersFiles(const Paths& paths) {
+  for (const std::string& dir : {paths.BlobsDir, paths.SnapshotsDir}) {
+    if (Status removed = removeStaleTempFiles(dir); !removed) {
+      Diagnostic(fmt::format("snapshot keeps temporary files dir={}: {}", Quote(dir),
+                             removed.error().Message()));
+    }
+  }
+}
+
 }  // namespace
 
 ProjectConfig normalizedProject(const ProjectConfig& cfg) {
@@ -177,6 +189,7 @@ Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reas
   const ProjectConfig project = normalizedProject(cfg);
   TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir));
   TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
+  removeDeadWritersFiles(paths);
   TRY_ASSIGN(Changes changes, collectChanges(project, paths));
   if (requireChanges && changes.added == 0 && changes.changed == 0 && changes.deleted.empty() &&
       changes.hadSnapshot) {
