@@ -279,6 +279,45 @@ TEST_F(CommandsTest, CleanupRemovesSnapshots) {
   EXPECT_TRUE(!blobs || blobs->empty());  // orphan contents collected
 }
 
+TEST_F(CommandsTest, CleanupFreesSpaceWhenNoByteCanBeWritten) {
+  Ok({"add", "--name", "web", "--root", root});
+  for (const char* version : {"one", "two", "three"}) {
+    WriteFile("src/a.go", version);
+    Ok({"snapshot", "--project", "web"});
+  }
+  const std::string backup = path::Join(Backups(), "web");
+  const std::string projectFile = ReadFileOrFail(path::Join(backup, "project.json"));
+  const std::string state = ReadFileOrFail(path::Join(backup, "state.json"));
+  // A file-size limit of zero stands in for a full disk: no byte can be written to any file,
+  // while files can still be created empty, renamed and removed.
+  const auto cleanupOnFullDisk = [](const std::string& keep) {
+    return testing::RunProgram("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"",
+                                           KESTROVA_BIN, "cleanup", "--project", "web", "--keep",
+                                           keep});
+  };
+
+  // Nothing but removals is needed: the files that stay the same are not written again.
+  const ProcessOutput kept = cleanupOnFullDisk("1");
+  EXPECT_EQ(kept.exitCode, 0) << kept.err;
+  EXPECT_EQ(kept.out, "cleanup finished: project=web deleted_snapshots=2 keep=1\n");
+  EXPECT_EQ(SnapshotIDs("web").size(), 1u);
+  EXPECT_EQ(ReadFileOrFail(path::Join(backup, "project.json")), projectFile);
+  EXPECT_EQ(ReadFileOrFail(path::Join(backup, "state.json")), state);
+
+  // The emptied state must be written, which fails here, but only after the manifests and
+  // blobs were deleted: on a real disk that deletion made the room for it.
+  const ProcessOutput emptied = cleanupOnFullDisk("0");
+  EXPECT_EQ(emptied.exitCode, 1);
+  EXPECT_TRUE(emptied.err.starts_with("error: cleanup project web: write state: ")) << emptied.err;
+  EXPECT_TRUE(SnapshotIDs("web").empty());
+  EXPECT_FALSE(platform::Exists(path::Join(backup, "blobs")));
+  // With room again, the next cleanup completes the work.
+  EXPECT_EQ(Ok({"cleanup", "--project", "web"}),
+            "cleanup finished: project=web deleted_snapshots=0 keep=0\n");
+  EXPECT_NE(ReadFileOrFail(path::Join(backup, "state.json")).find("\"last_snapshot_id\": \"\""),
+            std::string::npos);
+}
+
 TEST_F(CommandsTest, DoctorReportsEveryProject) {
   const std::string gone = PathIn("gone");
   ASSERT_TRUE(platform::MakeDirs(gone).has_value());
