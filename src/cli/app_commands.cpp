@@ -141,6 +141,7 @@ Status doctor(Service& service, const std::vector<std::string>& args) {
     fmt::print("backup_dir: {}\n", status.BackupOK ? "ok" : "missing");
     fmt::print("snapshots: {}\n", status.Snapshots);
     if (!status.LastError.empty()) fmt::print("status: {}\n", status.LastError);
+    for (const std::string& note : status.Notes) fmt::print("note: {}\n", note);
   }
   return Ok();
 }

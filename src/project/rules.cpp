@@ -38,7 +38,19 @@ Rules FromConfig(const ProjectConfig& cfg) {
   rules.KeepRecent = cfg.KeepRecent;
   rules.DebounceSeconds = cfg.DebounceSeconds;
   rules.ScanIntervalSecs = cfg.ScanIntervalSecs;
+  for (const std::string& backups : {cfg.BackupDir, cfg.BackupRoot}) {
+    std::string rel;
+    if (backups.empty() || !path::RelativeBelow(rules.Root, backups, rel) || rel == ".") continue;
+    std::string skipped = path::Join(rules.Root, rel);
+    if (std::find(rules.SkipDirs.begin(), rules.SkipDirs.end(), skipped) == rules.SkipDirs.end()) {
+      rules.SkipDirs.push_back(std::move(skipped));
+    }
+  }
   return rules;
+}
+
+bool Rules::IsSkippedDir(std::string_view path) const {
+  return std::find(SkipDirs.begin(), SkipDirs.end(), path) != SkipDirs.end();
 }
 
 bool Rules::ShouldExcludeDir(std::string_view name) const {

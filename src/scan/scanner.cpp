@@ -23,7 +23,7 @@ class ProjectScanner final : public platform::WalkVisitor {
       : previous_(previous), rules_(rules), selector_(rules), files_(files) {}
 
   bool EnterDir(const platform::WalkEntry& dir) override {
-    if (rules_.ShouldExcludeDir(dir.Name())) return false;
+    if (rules_.ShouldExcludeDir(dir.Name()) || rules_.IsSkippedDir(dir.AbsPath())) return false;
     return keepsValidName(dir);
   }
 

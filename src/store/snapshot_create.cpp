@@ -163,7 +163,7 @@ void removeDeadWritersFiles(const Paths& paths) {
 
 ProjectConfig normalizedProject(const ProjectConfig& cfg) {
   Config defaults;
-  defaults.BackupRoot = DefaultBackupRoot();
+  defaults.BackupRoot = cfg.BackupRoot.empty() ? DefaultBackupRoot() : cfg.BackupRoot;
   defaults.DebounceSeconds = 30;
   defaults.ScanIntervalSeconds = 300;
   ProjectConfig project = cfg;

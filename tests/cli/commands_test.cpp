@@ -318,6 +318,60 @@ TEST_F(CommandsTest, CleanupFreesSpaceWhenNoByteCanBeWritten) {
             std::string::npos);
 }
 
+TEST_F(CommandsTest, BackupsInsideTheProjectRootAreLeftOutAndDoctorSaysSo) {
+  // A project at the home folder, whose backup root lies inside it, as an older version let
+  // one be added.
+  const std::string backup = path::Join(Backups(), "home");
+  WriteFile(".config/Kestrova/config.json",
+            R"({"backup_root": ")" + Backups() + R"(", "projects": [{"name": "home", "root": ")" +
+                Home() + R"(", "backup_dir": ")" + backup + R"(", "include_ext": [".go", ".json"]}]})");
+  WriteFile("CodeBackups/api/snapshots/20250101-000000.000.json", "{}");  // another project's
+  const std::string first = Ok({"snapshot"});
+  EXPECT_NE(first.find(" files=2 added=2 "), std::string::npos) << first;  // config.json, a.go
+  EXPECT_NE(Ok({"snapshot"}).find(" files=2 added=0 changed=0 deleted=0\n"), std::string::npos);
+
+  // Deleting what the snapshot lacks never reaches into the backups.
+  const std::vector<std::string> ids = SnapshotIDs("home");
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(Ok({"restore", "--project", "home", "--snapshot", ids[0], "--delete"}),
+            "overwrite: 2\n  overwrite " + Home() + "/.config/Kestrova/config.json\n  overwrite " +
+                root + "/a.go\ncreate: 0\ndelete: 0\n");
+  EXPECT_EQ(SnapshotIDs("home"), ids);
+  EXPECT_TRUE(platform::Exists(path::Join(Backups(), "api/snapshots/20250101-000000.000.json")));
+
+  EXPECT_EQ(Ok({"doctor"}),
+            "config: " + ConfigPath() + "\nbackup_root: " + Backups() + "\nprojects: 1\n\n[home]\nroot: " +
+                Home() + "\nbackup: " + backup +
+                "\nsource_dir: ok\nbackup_dir: ok\nsnapshots: 2\n"
+                "note: the backup folder " + backup +
+                " lies inside the project root; snapshots and the watch leave it out\n"
+                "note: the backup root " + Backups() +
+                " lies inside the project root; snapshots and the watch leave it out\n");
+}
+
+TEST_F(CommandsTest, DoctorReportsAStateOrNewestSnapshotThatCannotBeRead) {
+  Ok({"add", "--name", "web", "--root", root});
+  Ok({"snapshot"});
+  Ok({"snapshot"});
+  const std::string backup = path::Join(Backups(), "web");
+  const std::string header = "config: " + ConfigPath() + "\nbackup_root: " + Backups() +
+                             "\nprojects: 1\n\n[web]\nroot: " + root + "\nbackup: " + backup +
+                             "\nsource_dir: ok\nbackup_dir: ok\nsnapshots: 2\n";
+  EXPECT_EQ(Ok({"doctor"}), header);
+
+  // Either stops every snapshot or restore of the project, so the report names it.
+  const std::string broken =
+      "The JSON document has an improper structure: missing or superfluous commas, braces, "
+      "missing keys, etc.";
+  const std::string newest = SnapshotIDs("web").back() + ".json";
+  WriteFile("CodeBackups/web/snapshots/" + newest, R"({"files": [)");
+  EXPECT_EQ(Ok({"doctor"}),
+            header + "status: load snapshot " + newest + ": parse snapshot: " + broken + "\n");
+  WriteFile("CodeBackups/web/state.json", R"({"files": {"a.go": {"size": "big"}}})");
+  EXPECT_EQ(Ok({"doctor"}),
+            header + "status: parse state: cannot unmarshal string into field \"size\" of type int64\n");
+}
+
 TEST_F(CommandsTest, DoctorReportsEveryProject) {
   const std::string gone = PathIn("gone");
   ASSERT_TRUE(platform::MakeDirs(gone).has_value());

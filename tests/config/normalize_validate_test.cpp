@@ -24,6 +24,17 @@ Config GlobalSettings() {
   return cfg;
 }
 
+TEST(NormalizeTest, ProjectsLearnTheBackupRootWithoutStoringIt) {
+  Config cfg = GlobalSettings();
+  cfg.BackupRoot = "/backups/./";
+  cfg.Projects = {ValidProject("web")};
+  cfg.Normalize();
+  EXPECT_EQ(cfg.Projects[0].BackupRoot, "/backups");
+  ProjectConfig unaware = cfg.Projects[0];
+  unaware.BackupRoot.clear();
+  EXPECT_EQ(EncodeProjectConfig(cfg.Projects[0]), EncodeProjectConfig(unaware));
+}
+
 TEST(NormalizeTest, ProjectLimitsFallBackToDefaultsAndGlobalValues) {
   const Config cfg = GlobalSettings();
   ProjectConfig p = ValidProject("web");

@@ -197,6 +197,21 @@ TEST_F(SnapshotCreateTest, TemporaryFilesOfAKilledSnapshotAreRemovedByTheNext) {
   EXPECT_EQ(ManifestCount(), 1u);
 }
 
+TEST_F(SnapshotCreateTest, BackupsInsideTheProjectAreNotBackedUp) {
+  project_.BackupRoot = ProjectPath("CodeBackups");
+  project_.BackupDir = ProjectPath("CodeBackups/demo");
+  paths_ = PathsFor(project_.BackupDir);
+  Put("main.go", "package main");
+  Put("CodeBackups/other/snapshots/20250101-000000.000.json", "{}");  // another project's
+  Put("CodeBackups-notes.md", "not a backup");
+  const Snapshot first = MustSnapshot();
+  EXPECT_EQ(RelPaths(first), (std::vector<std::string>{"CodeBackups-notes.md", "main.go"}));
+  // What the first snapshot wrote into its backup folder is no change for the next.
+  const auto next = AutoSnapshotProject(project_, "periodic-scan");
+  ASSERT_FALSE(next.has_value());
+  EXPECT_TRUE(next.error().Is(ErrNoChanges)) << next.error().Message();
+}
+
 TEST_F(SnapshotCreateTest, StoredDigestFollowsTheBytesNotAStaleRecord) {
   // The state vouches for a digest that the file's bytes do not have (edited with its size and
   // time kept, or a damaged state). The blob must still be named by what it holds.

@@ -45,6 +45,23 @@ TEST_F(WatchManagerTest, RegistersEveryFolderTheRulesDoNotExcludeParentsFirst) {
                                            In("src/app"), In("src/app/deep")));
 }
 
+TEST_F(WatchManagerTest, BackupFoldersInsideTheProjectAreNeitherWatchedNorAChange) {
+  // The project is a home folder, with the backup root below it: the project's own backup
+  // folder, another project's and the backup root are all left alone.
+  project_.BackupRoot = In("CodeBackups");
+  project_.BackupDir = In("CodeBackups/web");
+  MakeFolders({"src", "CodeBackups/web/blobs", "CodeBackups/api/snapshots", "own-backup/blobs"});
+  FakeWatcher& watcher = StartWatching();
+  EXPECT_THAT(watcher.Added(), ElementsAre(In(""), In("own-backup"), In("own-backup/blobs"),
+                                           In("src")));
+  // Its creation by a first snapshot, or a write below it, is no change of the project.
+  watcher.Emit(In("CodeBackups"), kChangeCreate);
+  watcher.End();
+  EXPECT_TRUE(WaitForEnd().has_value());
+  EXPECT_THAT(timers_->ArmedDelays(), IsEmpty());
+  EXPECT_EQ(watcher.Added().size(), 4u);
+}
+
 TEST_F(WatchManagerTest, StartupSnapshotOutcomes) {
   const Snapshot made = MakeSnapshot("web", "20250309-081530.042", "startup-scan", {3, 2, 1, 4});
   const std::string madeUserLine =
