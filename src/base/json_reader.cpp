@@ -23,7 +23,8 @@ Result<size_t> jsonTextStart(std::string_view text) {
   constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
   if (text.starts_with(kUtf8Mark)) return kUtf8Mark.size();
   if (text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE")) {
-    return Fail(fmt::format("{}: the text starts with a UTF-16 or UTF-32 byte-order mark", kNotUtf8));
+    return Fail(
+        fmt::format("{}: the text starts with a UTF-16 or UTF-32 byte-order mark", kNotUtf8));
   }
   if (text.substr(0, 4).find('\0') != std::string_view::npos) {
     return Fail(fmt::format("{}: the text holds NUL bytes, as UTF-16 or UTF-32 text does",

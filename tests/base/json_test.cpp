@@ -252,7 +252,8 @@ TEST(JsonReaderTest, AUtf8ByteOrderMarkIsSkippedOtherEncodingsAreNamed) {
   for (const std::string& text : notUtf8) {
     for (const Status& status : readBoth(text)) {
       ASSERT_FALSE(status.has_value()) << text;
-      EXPECT_TRUE(status.error().Message().starts_with("not UTF-8 JSON")) << status.error().Message();
+      EXPECT_TRUE(status.error().Message().starts_with("not UTF-8 JSON"))
+          << status.error().Message();
     }
   }
 }

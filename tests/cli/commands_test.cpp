@@ -324,7 +324,8 @@ TEST_F(CommandsTest, BackupsInsideTheProjectRootAreLeftOutAndDoctorSaysSo) {
   const std::string backup = path::Join(Backups(), "home");
   WriteFile(".config/Kestrova/config.json",
             R"({"backup_root": ")" + Backups() + R"(", "projects": [{"name": "home", "root": ")" +
-                Home() + R"(", "backup_dir": ")" + backup + R"(", "include_ext": [".go", ".json"]}]})");
+                Home() + R"(", "backup_dir": ")" + backup +
+                R"(", "include_ext": [".go", ".json"]}]})");
   WriteFile("CodeBackups/api/snapshots/20250101-000000.000.json", "{}");  // another project's
   const std::string first = Ok({"snapshot"});
   EXPECT_NE(first.find(" files=2 added=2 "), std::string::npos) << first;  // config.json, a.go
@@ -340,8 +341,8 @@ TEST_F(CommandsTest, BackupsInsideTheProjectRootAreLeftOutAndDoctorSaysSo) {
   EXPECT_TRUE(platform::Exists(path::Join(Backups(), "api/snapshots/20250101-000000.000.json")));
 
   EXPECT_EQ(Ok({"doctor"}),
-            "config: " + ConfigPath() + "\nbackup_root: " + Backups() + "\nprojects: 1\n\n[home]\nroot: " +
-                Home() + "\nbackup: " + backup +
+            "config: " + ConfigPath() + "\nbackup_root: " + Backups() +
+                "\nprojects: 1\n\n[home]\nroot: " + Home() + "\nbackup: " + backup +
                 "\nsource_dir: ok\nbackup_dir: ok\nsnapshots: 2\n"
                 "note: the backup folder " + backup +
                 " lies inside the project root; snapshots and the watch leave it out\n"
@@ -369,7 +370,8 @@ TEST_F(CommandsTest, DoctorReportsAStateOrNewestSnapshotThatCannotBeRead) {
             header + "status: load snapshot " + newest + ": parse snapshot: " + broken + "\n");
   WriteFile("CodeBackups/web/state.json", R"({"files": {"a.go": {"size": "big"}}})");
   EXPECT_EQ(Ok({"doctor"}),
-            header + "status: parse state: cannot unmarshal string into field \"size\" of type int64\n");
+            header +
+                "status: parse state: cannot unmarshal string into field \"size\" of type int64\n");
 }
 
 TEST_F(CommandsTest, DoctorReportsEveryProject) {

@@ -177,8 +177,8 @@ TEST(ValidateTest, SettingsThatWouldWrapAroundAreRefused) {
     return [change](Config& cfg) { change(cfg.Projects[0]); };
   };
   const Case cases[] = {
-      {"largest size limit", project([](ProjectConfig& p) { p.MaxFileMB = (int64_t{1} << 43) - 1; }),
-       ""},
+      {"largest size limit",
+       project([](ProjectConfig& p) { p.MaxFileMB = (int64_t{1} << 43) - 1; }), ""},
       {"size limit of 2^43 MiB",
        project([](ProjectConfig& p) { p.MaxFileMB = int64_t{1} << 43; }),
        R"(project "web": max_file_mb must be at most 8796093022207, not 8796093022208)"},
