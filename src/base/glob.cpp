@@ -5,8 +5,6 @@
 namespace kestrova {
 namespace {
 
-// "*" and "?" stop at this character, the path separator of the system the patterns come from.
-constexpr char kBlockedByWildcards = '\\';
 constexpr char32_t kInvalidRune = 0xFFFD;
 
 struct Rune {
@@ -100,10 +98,7 @@ ChunkMatch MatchChunk(std::string_view chunk, std::string_view text, std::string
         break;
       }
       case '?':
-        if (!failed) {
-          if (text.front() == kBlockedByWildcards) failed = true;
-          text.remove_prefix(DecodeRune(text).length);
-        }
+        if (!failed) text.remove_prefix(DecodeRune(text).length);
         chunk.remove_prefix(1);
         break;
       default:
@@ -136,16 +131,14 @@ bool GlobMatch(std::string_view pattern, std::string_view name) {
   while (!pattern.empty()) {
     const Chunk chunk = NextChunk(pattern);
     const bool lastChunk = pattern.empty();
-    if (chunk.afterStar && chunk.text.empty()) {
-      // A trailing star takes the rest of the name unless it would cross a backslash.
-      return name.find(kBlockedByWildcards) == std::string_view::npos;
-    }
-    // Each chunk takes its leftmost possible place; a star before it may skip bytes, but not a
-    // backslash. The last chunk must also end the name.
+    // A trailing star takes the rest of the name.
+    if (chunk.afterStar && chunk.text.empty()) return true;
+    // Each chunk takes its leftmost possible place; a star before it may skip bytes. The last
+    // chunk must also end the name.
     std::string_view rest;
     bool placed = false;
     for (size_t skip = 0; skip <= name.size(); ++skip) {
-      if (skip > 0 && (!chunk.afterStar || name[skip - 1] == kBlockedByWildcards)) break;
+      if (skip > 0 && !chunk.afterStar) break;
       if (MatchChunk(chunk.text, name.substr(skip), rest) == ChunkMatch::kMatch &&
           (!lastChunk || rest.empty())) {
         placed = true;

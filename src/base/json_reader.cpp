@@ -7,7 +7,31 @@
 namespace kestrova::json {
 namespace {
 
-Error SimdError(simdjson::error_code code) { return Error(simdjson::error_message(code)); }
+constexpr std::string_view kNotUtf8 = "not UTF-8 JSON";
+
+Error SimdError(simdjson::error_code code) {
+  if (code == simdjson::UTF8_ERROR) {
+    return Error(fmt::format("{}: {}", kNotUtf8, simdjson::error_message(code)));
+  }
+  return Error(simdjson::error_message(code));
+}
+
+// Where the JSON text starts: after a UTF-8 byte-order mark, which some editors write. Text in
+// another encoding is refused by name, not left to the parser's talk of structure: JSON starts
+// with an ASCII character, so a NUL among the first bytes means UTF-16 or UTF-32.
+Result<size_t> jsonTextStart(std::string_view text) {
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  if (text.starts_with(kUtf8Mark)) return kUtf8Mark.size();
+  if (text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE")) {
+    return Fail(
+        fmt::format("{}: the text starts with a UTF-16 or UTF-32 byte-order mark", kNotUtf8));
+  }
+  if (text.substr(0, 4).find('\0') != std::string_view::npos) {
+    return Fail(fmt::format("{}: the text holds NUL bytes, as UTF-16 or UTF-32 text does",
+                            kNotUtf8));
+  }
+  return 0;
+}
 
 std::string_view TypeName(simdjson::ondemand::json_type type) {
   using T = simdjson::ondemand::json_type;
@@ -79,7 +103,8 @@ Status parsePadded(simdjson::padded_string_view padded,
 }  // namespace
 
 Status ParseDocument(std::string_view text, const std::function<Status(Value&)>& read) {
-  const simdjson::padded_string padded(text);
+  TRY_ASSIGN(const size_t start, jsonTextStart(text));
+  const simdjson::padded_string padded(text.substr(start));
   return parsePadded(padded, read);
 }
 
@@ -87,7 +112,9 @@ Status ParseDocument(const std::string& text, const std::function<Status(Value&)
   if (text.capacity() - text.size() < simdjson::SIMDJSON_PADDING) {
     return ParseDocument(std::string_view(text), read);
   }
-  return parsePadded(simdjson::padded_string_view(text.data(), text.size(), text.capacity()),
+  TRY_ASSIGN(const size_t start, jsonTextStart(text));
+  return parsePadded(simdjson::padded_string_view(text.data() + start, text.size() - start,
+                                                  text.capacity() - start),
                      read);
 }
 

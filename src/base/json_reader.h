@@ -20,6 +20,8 @@ using Value = simdjson::ondemand::value;
 
 // Parses `text` and hands its root object or array to `read`; trailing content is an error.
 // A null document leaves everything as it was (`read` is not called); another scalar is an error.
+// A leading UTF-8 byte-order mark is skipped; text that is not UTF-8 fails with a message that
+// starts "not UTF-8 JSON".
 Status ParseDocument(std::string_view text, const std::function<Status(Value&)>& read);
 // As above, parsing in place when `text` has simdjson's padding as spare capacity (as the
 // file readers leave it), which spares a copy of a large document.

@@ -9,7 +9,9 @@
 #include "cli/app.h"
 #include "service/csv_list.h"
 #include "cli/flag_set.h"
+#include "base/text.h"
 #include "config/defaults.h"
+#include "config/lists.h"
 
 namespace kestrova {
 namespace {
@@ -32,6 +34,16 @@ void printPreview(const restore::Preview& preview) {
   list("delete", preview.Delete);
 }
 
+// Extensions are stored with a leading dot, so "Makefile" would select files ending in
+// ".makefile" and never the file itself; each entry written without the dot is pointed out.
+void warnAboutExtensionsWithoutDot(const std::vector<std::string>& entries) {
+  for (const std::string& entry : entries) {
+    const std::vector<std::string> taken = normalizeExts({entry});
+    if (taken.empty() || TrimSpace(entry).starts_with('.')) continue;
+    fmt::print(stderr, "warning: extension {} is taken as {}\n", Quote(entry), Quote(taken[0]));
+  }
+}
+
 Status add(Service& service, const std::vector<std::string>& args) {
   FlagSet flags("add");
   flags.String("name", "", "project name");
@@ -49,10 +61,12 @@ Status add(Service& service, const std::vector<std::string>& args) {
     const std::string& value = flags.GetString(flag);
     return value.empty() ? std::vector<std::string>{} : cleanStringsFromCSV(value);
   };
+  const std::vector<std::string> extensions = list("ext");
+  warnAboutExtensionsWithoutDot(extensions);
   TRY_ASSIGN(const AddedProject added,
              service.AddProject(AddProjectOptions{.Name = flags.GetString("name"),
                                                   .Root = flags.GetString("root"),
-                                                  .Extensions = list("ext"),
+                                                  .Extensions = extensions,
                                                   .ExcludeDirs = list("exclude-dirs"),
                                                   .ExcludeFileGlobs = list("exclude-globs"),
                                                   .MaxFileMB = flags.GetInt("max-file-mb"),
@@ -130,6 +144,7 @@ Status doctor(Service& service, const std::vector<std::string>& args) {
     fmt::print("backup_dir: {}\n", status.BackupOK ? "ok" : "missing");
     fmt::print("snapshots: {}\n", status.Snapshots);
     if (!status.LastError.empty()) fmt::print("status: {}\n", status.LastError);
+    for (const std::string& note : status.Notes) fmt::print("note: {}\n", note);
   }
   return Ok();
 }

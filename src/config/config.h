@@ -28,6 +28,9 @@ struct ProjectConfig {
   std::vector<std::string> PinnedSnapshots;
   int64_t ScanIntervalSecs = 0;
   int64_t DebounceSeconds = 0;
+  // Not stored: the backup root of the configuration the project was normalised with, so
+  // that scans and watches keep out of it when it lies inside the project.
+  std::string BackupRoot;
 
   // Trims and cleans names and paths, fills the backup folder and limits from `cfg`, and
   // brings the lists into their stored form.

@@ -12,6 +12,12 @@ inline constexpr int64_t kDefaultScanIntervalSeconds = 300;
 inline constexpr int64_t kDefaultMaxFileMB = 50;
 inline constexpr int64_t kDefaultKeepRecent = 200;
 
+// The largest settings that still fit the units they are turned into: a size limit in bytes
+// (MiB shifted by 20 bits) and a delay in nanoseconds on the steady clock, with room to add it
+// to the clock's present value. A hundred years is beyond any sensible delay.
+inline constexpr int64_t kMaxFileMBLimit = (INT64_MAX >> 20);
+inline constexpr int64_t kMaxDelaySeconds = int64_t{100} * 365 * 24 * 60 * 60;
+
 std::vector<std::string> DefaultIncludeExts();
 std::vector<std::string> DefaultExcludeDirs();
 std::string DefaultIncludeExtsCSV();

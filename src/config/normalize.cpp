@@ -45,6 +45,7 @@ void ProjectConfig::Normalize(const Config& cfg) {
     BackupDir = path::Join(cfg.BackupRoot, sanitizeName(Name));
   }
   BackupDir = cleanPathSetting(BackupDir);
+  BackupRoot = cleanPathSetting(cfg.BackupRoot);
   defaultWhenNotPositive(MaxFileMB, kDefaultMaxFileMB);
   defaultWhenNotPositive(KeepRecent, kDefaultKeepRecent);
   defaultWhenNotPositive(ScanIntervalSecs, cfg.ScanIntervalSeconds);

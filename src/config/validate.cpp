@@ -4,19 +4,36 @@
 
 #include "base/text.h"
 #include "config/config.h"
+#include "config/defaults.h"
 
 namespace kestrova {
+namespace {
+
+// Larger values would wrap around where they become bytes or nanoseconds.
+Status atMost(std::string_view key, int64_t value, int64_t limit) {
+  if (value <= limit) return Ok();
+  return Fail(fmt::format("{} must be at most {}, not {}", key, limit, value));
+}
+
+Status delaysInRange(int64_t scanIntervalSeconds, int64_t debounceSeconds) {
+  TRY(atMost("scan_interval_seconds", scanIntervalSeconds, kMaxDelaySeconds));
+  return atMost("debounce_seconds", debounceSeconds, kMaxDelaySeconds);
+}
+
+}  // namespace
 
 Status ProjectConfig::Validate() const {
   if (Name.empty()) return Fail("name is required");
   if (Root.empty()) return Fail("root is required");
   if (IncludeExt.empty()) return Fail("include_ext is required");
   if (BackupDir.empty()) return Fail("backup_dir is required");
-  return Ok();
+  TRY(atMost("max_file_mb", MaxFileMB, kMaxFileMBLimit));
+  return delaysInRange(ScanIntervalSecs, DebounceSeconds);
 }
 
 Status Config::Validate() const {
   if (BackupRoot.empty()) return Fail("backup_root is required");
+  TRY(delaysInRange(ScanIntervalSeconds, DebounceSeconds));
   std::unordered_set<std::string> seen;
   for (const auto& project : Projects) {
     TRY_WRAP(fmt::format("project {}", Quote(project.Name)), project.Validate());

@@ -31,6 +31,10 @@ struct DirEntry {
 inline constexpr std::string_view kTempMarker = ".kestrova-tmp-";
 bool IsTempName(std::string_view name);
 
+// What opening for content fails with when the path names a pipe, a device, a socket or a
+// folder: reading those could block forever or mean nothing.
+extern const Error ErrNotRegularFile;
+
 Result<FileInfo> Stat(const std::string& path);   // follows links
 Result<FileInfo> Lstat(const std::string& path);  // the entry itself
 bool Exists(const std::string& path);
@@ -81,6 +85,9 @@ Result<std::string> MakeTempDir(std::string_view prefix);
 class File {
  public:
   static Result<File> OpenRead(const std::string& path);
+  // Opens for reading what must be a regular file (links followed), without waiting on a pipe
+  // or device found in its place; anything else fails with ErrNotRegularFile.
+  static Result<File> OpenReadRegular(const std::string& path);
   // Creates a new file that did not exist (O_EXCL) with `mode` before the umask.
   static Result<File> CreateNew(const std::string& path, unsigned mode);
   // Opens for writing, truncating, creating with `mode` when missing.

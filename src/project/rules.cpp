@@ -1,8 +1,11 @@
 #include "project/rules.h"
 
+#include <algorithm>
+
 #include "base/glob.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "config/defaults.h"
 
 namespace kestrova {
 namespace {
@@ -29,12 +32,25 @@ Rules FromConfig(const ProjectConfig& cfg) {
     }
   }
   rules.ExcludeFileGlobs = cfg.ExcludeFileGlobs;
-  rules.MaxFileBytes = cfg.MaxFileMB << 20;
+  // A record that skipped validation still never wraps around to a negative limit.
+  rules.MaxFileBytes = std::min(cfg.MaxFileMB, kMaxFileMBLimit) << 20;
   rules.FollowSymlinks = cfg.FollowSymlinks;
   rules.KeepRecent = cfg.KeepRecent;
   rules.DebounceSeconds = cfg.DebounceSeconds;
   rules.ScanIntervalSecs = cfg.ScanIntervalSecs;
+  for (const std::string& backups : {cfg.BackupDir, cfg.BackupRoot}) {
+    std::string rel;
+    if (backups.empty() || !path::RelativeBelow(rules.Root, backups, rel) || rel == ".") continue;
+    std::string skipped = path::Join(rules.Root, rel);
+    if (std::find(rules.SkipDirs.begin(), rules.SkipDirs.end(), skipped) == rules.SkipDirs.end()) {
+      rules.SkipDirs.push_back(std::move(skipped));
+    }
+  }
   return rules;
+}
+
+bool Rules::IsSkippedDir(std::string_view path) const {
+  return std::find(SkipDirs.begin(), SkipDirs.end(), path) != SkipDirs.end();
 }
 
 bool Rules::ShouldExcludeDir(std::string_view name) const {

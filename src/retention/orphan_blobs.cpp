@@ -7,6 +7,7 @@
 #include "platform/file.h"
 #include "store/catalogue.h"
 #include "store/snapshot.h"
+#include "store/temp_files.h"
 
 namespace kestrova::retention {
 namespace {
@@ -66,20 +67,6 @@ Result<bool> removeUnreferenced(const std::string& dir, const std::string& rel,
   return true;
 }
 
-// Temporary files that a killed process left beside the files it was replacing.
-Status removeTempFiles(const std::string& dir) {
-  auto entries = platform::ReadDir(dir);
-  if (!entries) return entries.error().IsNotExist() ? Ok() : Fail(entries.error());
-  for (const auto& entry : *entries) {
-    if (entry.kind == platform::FileKind::kDirectory || !platform::IsTempName(entry.name)) continue;
-    auto removed = platform::Remove(path::Join(dir, entry.name));
-    if (!removed && !removed.error().IsNotExist()) {
-      return FailWrap("remove temporary file", removed.error());
-    }
-  }
-  return Ok();
-}
-
 }  // namespace
 
 Status pruneOrphanBlobs(const std::string& projectDir) {
@@ -88,8 +75,8 @@ Status pruneOrphanBlobs(const std::string& projectDir) {
   if (platform::Exists(blobsDir)) {
     TRY_WRAP("scan blobs dir", removeUnreferenced(blobsDir, "", keep));
   }
-  TRY(removeTempFiles(path::Join(projectDir, "snapshots")));
-  return removeTempFiles(projectDir);
+  TRY(removeStaleTempFiles(path::Join(projectDir, "snapshots")));
+  return removeStaleTempFiles(projectDir);
 }
 
 }  // namespace kestrova::retention

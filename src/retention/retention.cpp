@@ -36,18 +36,34 @@ Status syncRemovals(const Paths& paths) {
   return Ok();
 }
 
+// Blobs are collected before the state is written: on a full disk the deletions make the
+// room that the write needs. The state is still brought in line when the collection fails
+// (an unreadable manifest); the collection's error comes second. A crash in between leaves a
+// state naming blobs that are gone, which the next snapshot stores again from the files.
+Status collectThenRefresh(const Paths& paths, const ProjectState& state, bool collect) {
+  const Status collected = collect ? pruneOrphanBlobs(paths.ProjectDir) : Ok();
+  TRY(refreshStateAfterPrune(paths, state));
+  return collected;
+}
+
 }  // namespace
 
 Status refreshStateAfterPrune(const Paths& paths, ProjectState state) {
   TRY_ASSIGN_WRAP(const auto manifests, "list snapshots after prune",
                   ListSnapshots(paths.ProjectDir));
+  // A state that is right already is not rewritten, which needs no free space.
   if (manifests.empty()) {
+    if (state.LastSnapshotID.empty() && state.Files.empty() &&
+        platform::Exists(paths.StateFile)) {
+      return Ok();
+    }
     state.LastSnapshotID.clear();
     state.Files.clear();
     return SaveState(paths, state);
   }
   TRY_ASSIGN_WRAP(const Snapshot latest, "load latest snapshot after prune",
                   LoadSnapshot(manifests.back()));
+  if (stateDescribes(state, latest)) return Ok();
   return SaveStateOf(paths, state.ProjectName, latest);
 }
 
@@ -60,8 +76,7 @@ Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
 
   int64_t remove = static_cast<int64_t>(manifests.size()) - std::max<int64_t>(keepRecent, 0);
   if (remove <= 0) {
-    TRY(refreshStateAfterPrune(paths, state));
-    if (!respectPinned) TRY(pruneOrphanBlobs(paths.ProjectDir));
+    TRY(collectThenRefresh(paths, state, !respectPinned));
     return 0;
   }
 
@@ -76,8 +91,7 @@ Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
     --remove;
   }
   if (removed > 0) TRY(syncRemovals(paths));
-  TRY(refreshStateAfterPrune(paths, state));
-  if (removed > 0 || !respectPinned) TRY(pruneOrphanBlobs(paths.ProjectDir));
+  TRY(collectThenRefresh(paths, state, removed > 0 || !respectPinned));
   return removed;
 }
 
@@ -97,8 +111,7 @@ Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotI
   }
   TRY(removeManifest(*found, false));
   TRY(syncRemovals(paths));
-  TRY(refreshStateAfterPrune(paths, state));
-  return pruneOrphanBlobs(paths.ProjectDir);
+  return collectThenRefresh(paths, state, true);
 }
 
 }  // namespace kestrova::retention

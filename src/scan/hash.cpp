@@ -22,7 +22,7 @@ char* PieceBuffer() {
 }  // namespace
 
 Result<std::string> FileSHA256(const std::string& path) {
-  TRY_ASSIGN_WRAP(platform::File file, "open file", platform::File::OpenRead(path));
+  TRY_ASSIGN_WRAP(platform::File file, "open file", platform::File::OpenReadRegular(path));
   TRY_ASSIGN_WRAP(Sha256 hasher, "hash file", Sha256::Create());
   char* const buffer = PieceBuffer();
   for (;;) {

@@ -1,9 +1,15 @@
 #include "scan/scanner.h"
 
+#include <fmt/format.h>
+
+#include <optional>
+#include <system_error>
+
 #include "base/diagnostics.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/dir_walk.h"
+#include "platform/file.h"
 #include "scan/file_selector.h"
 
 namespace kestrova {
@@ -17,7 +23,7 @@ class ProjectScanner final : public platform::WalkVisitor {
       : previous_(previous), rules_(rules), selector_(rules), files_(files) {}
 
   bool EnterDir(const platform::WalkEntry& dir) override {
-    if (rules_.ShouldExcludeDir(dir.Name())) return false;
+    if (rules_.ShouldExcludeDir(dir.Name()) || rules_.IsSkippedDir(dir.AbsPath())) return false;
     return keepsValidName(dir);
   }
 
@@ -37,13 +43,20 @@ class ProjectScanner final : public platform::WalkVisitor {
     }
 
     TRY_ASSIGN_WRAP(const platform::FileInfo info, "stat file", file.Info());
-    if (!database && info.size > rules_.MaxFileBytes) return Ok();
+    int64_t contentSize = info.size;
+    if (kind == platform::FileKind::kSymlink) {
+      TRY_ASSIGN(const std::optional<int64_t> targetSize, linkedFileSize(file));
+      if (!targetSize) return Ok();
+      contentSize = *targetSize;
+    }
+    if (!database && contentSize > rules_.MaxFileBytes) return Ok();
 
     Candidate& candidate = files_.emplace_back();
     candidate.AbsPath = file.AbsPath();
     candidate.RelPath = path::ToSlash(relPath);
     candidate.Size = info.size;
     candidate.ModTime = info.modTime;
+    candidate.IsLink = kind == platform::FileKind::kSymlink;
     const auto known = previous_.find(candidate.RelPath);
     candidate.NeedsHash = known == previous_.end() || known->second.Size != info.size ||
                           known->second.ModTime != info.modTime;
@@ -51,6 +64,29 @@ class ProjectScanner final : public platform::WalkVisitor {
   }
 
  private:
+  // The size of the regular file a link leads to, or none when there is nothing to back up
+  // behind it: a link that leads nowhere (or in a circle), to a folder, or to a pipe or device
+  // is left out, and said so, rather than failing every snapshot of the project.
+  static Result<std::optional<int64_t>> linkedFileSize(const platform::WalkEntry& link) {
+    auto target = platform::Stat(std::string(link.AbsPath()));
+    std::string_view skipped;
+    if (!target) {
+      const Error& error = target.error();
+      if (!error.IsNotExist() && error.Code() != std::errc::too_many_symbolic_link_levels) {
+        return FailWrap("stat file", error);
+      }
+      skipped = "dangling-link";
+    } else if (target->IsDir()) {
+      skipped = "link-to-folder";
+    } else if (target->kind != platform::FileKind::kRegular) {
+      skipped = "special-file";
+    } else {
+      return target->size;
+    }
+    Diagnostic(fmt::format("scan skip {} path={}", skipped, Quote(link.RelPath())));
+    return std::nullopt;
+  }
+
   // Manifests and the state file are JSON, which cannot carry a name that is not UTF-8
   // without changing it, so such entries are left out, and said so.
   static bool keepsValidName(const platform::WalkEntry& entry) {

@@ -28,6 +28,9 @@ struct Candidate {
   int64_t Size = 0;
   Timestamp ModTime;
   bool NeedsHash = true;
+  // A symbolic link taken for its target's content (links followed). Size and ModTime are the
+  // link's own, and stay what is recorded for it, so that an unchanged link is not read again.
+  bool IsLink = false;
 };
 
 struct ScanResult {

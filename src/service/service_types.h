@@ -76,6 +76,8 @@ struct ProjectStatus {
   std::vector<std::string> IncludeExt;
   std::vector<std::string> ExcludeDirs;
   bool Paused = false;
+  // What the user should know that is no error, one sentence each.
+  std::vector<std::string> Notes;
 };
 
 struct DoctorReport {

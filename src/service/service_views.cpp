@@ -6,10 +6,14 @@
 
 #include "service/project_selection.h"
 #include "service/service.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "platform/file.h"
 #include "platform/local_time.h"
+#include "project/rules.h"
 #include "store/catalogue.h"
+#include "store/layout.h"
+#include "store/project_state.h"
 
 namespace kestrova {
 namespace {
@@ -41,10 +45,25 @@ ProjectStatus doctorProject(const ProjectConfig& project) {
   } else {
     note(backup.error());
   }
-  if (auto manifests = ListSnapshots(project.BackupDir)) {
+  auto manifests = ListSnapshots(project.BackupDir);
+  if (manifests) {
     status.Snapshots = static_cast<int64_t>(manifests->size());
   } else {
     note(manifests.error());
+  }
+  // A state or newest manifest that cannot be read stops every snapshot or restore of it.
+  if (status.BackupOK) {
+    if (auto state = LoadState(PathsFor(project.BackupDir)); !state) note(state.error());
+  }
+  if (manifests && !manifests->empty()) {
+    if (auto newest = LoadSnapshot(manifests->back()); !newest) {
+      note(Error::Wrap("load snapshot " + path::Base(manifests->back()), newest.error()));
+    }
+  }
+  for (const std::string& skipped : FromConfig(project).SkipDirs) {
+    status.Notes.push_back(fmt::format(
+        "the backup {} {} lies inside the project root; snapshots and the watch leave it out",
+        skipped == path::Clean(project.BackupDir) ? "folder" : "root", skipped));
   }
   return status;
 }

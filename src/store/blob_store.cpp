@@ -52,7 +52,7 @@ Result<CopyOutcome> copyHashing(platform::File& source, platform::File& temp) {
 Result<CopyOutcome> copyToTemp(const std::string& sourcePath, const std::string& temp) {
   for (int attempt = 1;; ++attempt) {
     TRY_ASSIGN_WRAP(platform::File source, "open source file",
-                    platform::File::OpenRead(sourcePath));
+                    platform::File::OpenReadRegular(sourcePath));
     TRY_ASSIGN_WRAP(platform::File target, "create blob file",
                     platform::File::CreateNew(temp, 0666));
     auto outcome = copyHashing(source, target);

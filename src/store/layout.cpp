@@ -5,6 +5,16 @@
 #include "store/project_lock.h"
 
 namespace kestrova {
+namespace {
+
+// Every snapshot and retention run checks the layout; a file left as it is costs no write and
+// needs no free space, and retention must work on a full disk, where it is the way to free some.
+Status replaceFileIfDifferent(const std::string& path, std::string_view data) {
+  if (auto current = platform::ReadFile(path); current && *current == data) return Ok();
+  return platform::WriteFileAtomic(path, data);
+}
+
+}  // namespace
 
 Paths PathsFor(const std::string& backupDir) {
   return Paths{
@@ -24,7 +34,7 @@ Result<Paths> EnsureProjectLayout(const ProjectConfig& cfg) {
     TRY_WRAP("create backup directory " + dir, platform::MakeDirs(dir));
   }
   TRY_WRAP("write project config",
-           platform::WriteFileAtomic(paths.ProjectFile, EncodeProjectConfig(cfg)));
+           replaceFileIfDifferent(paths.ProjectFile, EncodeProjectConfig(cfg)));
   return paths;
 }
 

@@ -20,7 +20,7 @@ struct Paths {
 Paths PathsFor(const std::string& backupDir);
 
 // Creates the backup folder with "snapshots" and "blobs" when missing and rewrites
-// "project.json" from `cfg`, holding the project lock while it does.
+// "project.json" from `cfg` when it differs, holding the project lock while it does.
 Result<Paths> EnsureProjectLayout(const ProjectConfig& cfg);
 
 }  // namespace kestrova

@@ -109,6 +109,19 @@ Status SaveState(const Paths& paths, const ProjectState& state) {
   return writeState(paths, EncodeState(state));
 }
 
+bool stateDescribes(const ProjectState& state, const Snapshot& snapshot) {
+  if (state.LastSnapshotID != snapshot.ID || state.LastScanAt != snapshot.CreatedAt ||
+      state.Files.size() != snapshot.Files.size()) {
+    return false;
+  }
+  return std::all_of(snapshot.Files.begin(), snapshot.Files.end(), [&](const SnapshotFile& f) {
+    const auto meta = state.Files.find(f.RelPath);
+    return meta != state.Files.end() && meta->second.RelPath == f.RelPath &&
+           meta->second.Size == f.Size && meta->second.ModTime == f.ModTime &&
+           meta->second.Hash == f.Hash;
+  });
+}
+
 Status SaveStateOf(const Paths& paths, std::string_view projectName, const Snapshot& snapshot) {
   KeyedEntries<SnapshotFile> files;
   files.reserve(snapshot.Files.size());

@@ -28,6 +28,9 @@ Status SaveState(const Paths& paths, const ProjectState& state);
 // `projectName`, written straight from the manifest's file list without building the map.
 Status SaveStateOf(const Paths& paths, std::string_view projectName, const Snapshot& snapshot);
 
+// Whether `state` is the one SaveStateOf writes for `snapshot` under the same project name.
+bool stateDescribes(const ProjectState& state, const Snapshot& snapshot);
+
 std::string EncodeState(const ProjectState& state);
 Result<ProjectState> DecodeState(const std::string& text);
 

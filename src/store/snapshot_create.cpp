@@ -1,12 +1,16 @@
 #include "store/snapshot_create.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
 #include <unordered_set>
 
+#include "base/diagnostics.h"
 #include "base/parallel.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "config/config.h"
 #include "platform/file.h"
 #include "project/rules.h"
@@ -14,6 +18,7 @@
 #include "store/layout.h"
 #include "store/project_lock.h"
 #include "store/project_state.h"
+#include "store/temp_files.h"
 
 namespace kestrova {
 namespace {
@@ -50,8 +55,24 @@ struct Changes {
 // Two copies of one content race harmlessly: the second finds the blob in place.
 constexpr unsigned kMaxWorkers = 4;
 
-// How one candidate compares with the state.
-enum class Seen : unsigned char { kAdded, kSame, kChanged };
+// How one candidate compares with the state; kGone: it could not be read as a file any more.
+enum class Seen : unsigned char { kAdded, kSame, kChanged, kGone };
+
+// Whether `error`, from reading a candidate, means that the file is no longer there to back
+// up: deleted since the scan (or, for a link, its target), or replaced by a pipe, device or
+// folder. Such a file is left out as if the scan had not met it, with a line in the log.
+bool leftSinceScan(const Candidate& candidate, const Error& error) {
+  std::string_view why;
+  if (error.Is(platform::ErrNotRegularFile)) {
+    why = "special-file";
+  } else if (error.IsNotExist() && !platform::Stat(candidate.AbsPath)) {
+    why = "vanished";
+  } else {
+    return false;
+  }
+  Diagnostic(fmt::format("snapshot skip {} path={}", why, Quote(candidate.RelPath)));
+  return true;
+}
 
 // Stores one candidate's content and describes it. The file is read only when the state does
 // not vouch for its digest; then it is hashed while being copied, in one pass.
@@ -60,17 +81,23 @@ Status collectFile(const Paths& paths, const ProjectState& state, const Candidat
   file = SnapshotFile{candidate.RelPath, candidate.Size, candidate.ModTime, {}, {}};
   const auto previous = state.Files.find(candidate.RelPath);
   const bool known = previous != state.Files.end();
-  BlobRef blob;
-  if (!known || candidate.NeedsHash) {
-    TRY_ASSIGN(blob, storeBlob(paths.BlobsDir, candidate.AbsPath));
-  } else {
-    file.Hash = previous->second.Hash;
-    TRY_ASSIGN(blob, ensureBlob(paths.BlobsDir, candidate.AbsPath, file.Hash));
+  if (known && !candidate.NeedsHash) file.Hash = previous->second.Hash;
+  Result<BlobRef> stored = file.Hash.empty()
+                               ? storeBlob(paths.BlobsDir, candidate.AbsPath)
+                               : ensureBlob(paths.BlobsDir, candidate.AbsPath, file.Hash);
+  if (!stored) {
+    if (!leftSinceScan(candidate, stored.error())) return Fail(stored.error());
+    seen = Seen::kGone;
+    return Ok();
   }
-  // What was read is what the blob holds; the listing may be older than that.
+  BlobRef& blob = *stored;
+  // What was read is what the blob holds; the listing may be older than that. A link keeps
+  // its own size and time, which is what the next scan compares.
   if (blob.Read) {
-    file.Size = blob.Read->Size;
-    file.ModTime = blob.Read->ModTime;
+    if (!candidate.IsLink) {
+      file.Size = blob.Read->Size;
+      file.ModTime = blob.Read->ModTime;
+    }
     file.Hash = std::move(blob.Read->Hash);
   }
   file.BlobPath = path::ToSlash(blob.RelPath);
@@ -88,11 +115,16 @@ Result<Collected> collectFiles(const Paths& paths, const ProjectState& state,
   TRY(ParallelFor(scan.Files.size(), FileWorkers(kMaxWorkers), [&](size_t i) {
     return collectFile(paths, state, scan.Files[i], out.files[i], seen[i]);
   }));
-  for (const Seen s : seen) {
-    if (s == Seen::kAdded) ++out.added;
-    if (s == Seen::kChanged) ++out.changed;
-    if (s != Seen::kAdded) ++out.known;
+  size_t kept = 0;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    if (seen[i] == Seen::kGone) continue;
+    if (seen[i] == Seen::kAdded) ++out.added;
+    if (seen[i] == Seen::kChanged) ++out.changed;
+    if (seen[i] != Seen::kAdded) ++out.known;
+    if (kept != i) out.files[kept] = std::move(out.files[i]);
+    ++kept;
   }
+  out.files.resize(kept);
   std::sort(out.files.begin(), out.files.end(),
             [](const SnapshotFile& a, const SnapshotFile& b) { return a.RelPath < b.RelPath; });
   return out;
@@ -116,11 +148,22 @@ Result<Changes> collectChanges(const ProjectConfig& project, const Paths& paths)
   return changes;
 }
 
+// A snapshot killed while copying leaves a partial blob, up to the size of its largest file,
+// that would otherwise stay until the next orphan collection. Tidying never stops a backup.
+void removeDeadWritersFiles(const Paths& paths) {
+  for (const std::string& dir : {paths.BlobsDir, paths.SnapshotsDir}) {
+    if (Status removed = removeStaleTempFiles(dir); !removed) {
+      Diagnostic(fmt::format("snapshot keeps temporary files dir={}: {}", Quote(dir),
+                             removed.error().Message()));
+    }
+  }
+}
+
 }  // namespace
 
 ProjectConfig normalizedProject(const ProjectConfig& cfg) {
   Config defaults;
-  defaults.BackupRoot = DefaultBackupRoot();
+  defaults.BackupRoot = cfg.BackupRoot.empty() ? DefaultBackupRoot() : cfg.BackupRoot;
   defaults.DebounceSeconds = 30;
   defaults.ScanIntervalSeconds = 300;
   ProjectConfig project = cfg;
@@ -146,6 +189,7 @@ Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reas
   const ProjectConfig project = normalizedProject(cfg);
   TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir));
   TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
+  removeDeadWritersFiles(paths);
   TRY_ASSIGN(Changes changes, collectChanges(project, paths));
   if (requireChanges && changes.added == 0 && changes.changed == 0 && changes.deleted.empty() &&
       changes.hadSnapshot) {

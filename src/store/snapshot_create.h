@@ -24,8 +24,9 @@ Result<Snapshot> SnapshotProject(const ProjectConfig& cfg, std::string_view reas
 // Writes a snapshot only when something changed or none exists yet, else ErrNoChanges.
 Result<Snapshot> AutoSnapshotProject(const ProjectConfig& cfg, std::string_view reason);
 
-// `cfg` normalised against the default backup root and limits, as a snapshot uses it: a
-// project from the loaded configuration stays as it is, a bare record gets its backup folder.
+// `cfg` normalised against its backup root (the default one for a bare record) and the default
+// limits, as a snapshot uses it: a project from the loaded configuration stays as it is, a bare
+// record gets its backup folder.
 ProjectConfig normalizedProject(const ProjectConfig& cfg);
 
 // The relative paths of `previous` that `current` lacks, in ascending byte order.

@@ -1,9 +1,11 @@
 #include "watch/manager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
 #include "base/path.h"
+#include "config/defaults.h"
 #include "platform/dir_walk.h"
 #include "platform/file.h"
 #include "platform/memory.h"
@@ -15,11 +17,9 @@
 namespace kestrova {
 namespace {
 
-constexpr int64_t kDefaultDebounceSeconds = 30;
-constexpr int64_t kDefaultScanIntervalSeconds = 300;
-
+// A record that skipped validation still gets a delay the clock can hold.
 std::chrono::seconds positiveOr(int64_t seconds, int64_t fallback) {
-  return std::chrono::seconds(seconds > 0 ? seconds : fallback);
+  return std::chrono::seconds(seconds > 0 ? std::min(seconds, kMaxDelaySeconds) : fallback);
 }
 
 Status applyProjectRetention(const ProjectConfig& project) {
@@ -32,7 +32,9 @@ class WatchRegistrar final : public platform::WalkVisitor {
   WatchRegistrar(FolderWatcher& watcher, const Rules& rules) : watcher_(watcher), rules_(rules) {}
 
   bool EnterDir(const platform::WalkEntry& dir) override {
-    if (failure_ || rules_.ShouldExcludeDir(dir.Name())) return false;
+    if (failure_ || rules_.ShouldExcludeDir(dir.Name()) || rules_.IsSkippedDir(dir.AbsPath())) {
+      return false;
+    }
     Status added = watcher_.Add(std::string(dir.AbsPath()));
     if (!added) failure_ = added.error();
     return static_cast<bool>(added);
@@ -138,6 +140,9 @@ Status Manager::Run(std::stop_token token) {
 }
 
 void Manager::handleEvent(FolderWatcher& watcher, const ChangeEvent& event) {
+  // The backups themselves, say their folder being created by the first snapshot, are no
+  // change of the project.
+  if (rules_.IsSkippedDir(event.path)) return;
   if (event.flags & platform::kChangeCreate) {
     // A new folder is watched with everything below it, unless the rules exclude it, as they
     // would when watching starts. A folder that cannot be walked completely keeps the

@@ -31,14 +31,17 @@ INSTANTIATE_TEST_SUITE_P(
                       // Stars cross "/" (patterns are tested against relative paths)...
                       GlobCase{"build/*", "build/a/b.js", true},
                       GlobCase{"*.js", "src/deep/app.js", true},
-                      // ...but never a backslash.
-                      GlobCase{"*", "a\\b", false}, GlobCase{"a*", "a\\b", false},
-                      GlobCase{"*b", "a\\b", false}, GlobCase{"*\\b", "a\\b", true}));
+                      // ...and a backslash, an ordinary file-name character on Linux.
+                      GlobCase{"*", "a\\b", true}, GlobCase{"a*", "a\\b", true},
+                      GlobCase{"*b", "a\\b", true}, GlobCase{"*\\b", "a\\b", true},
+                      GlobCase{"*.pem", "key\\backup.pem", true},
+                      GlobCase{"*\\x", "a\\b", false}));
 
 INSTANTIATE_TEST_SUITE_P(
     SingleCharacters, GlobMatchTest,
     ::testing::Values(GlobCase{"?", "a", true}, GlobCase{"?", "", false},
-                      GlobCase{"?", "ab", false}, GlobCase{"?", "\\", false},
+                      GlobCase{"?", "ab", false}, GlobCase{"?", "\\", true},
+                      GlobCase{"a?b", "a\\b", true},
                       GlobCase{"?", "/", true},
                       // One character, however many bytes it takes.
                       GlobCase{"?.md", "\xc3\xa9.md", true},

@@ -215,5 +215,48 @@ TEST(JsonReaderTest, MalformedDocumentsAreErrors) {
   EXPECT_EQ(r.name, "a");
 }
 
+TEST(JsonReaderTest, AUtf8ByteOrderMarkIsSkippedOtherEncodingsAreNamed) {
+  const std::string object = R"({"name": "a"})";
+  // Both ways in: a plain view, and a string with room to parse in place.
+  const auto readBoth = [](const std::string& text) -> std::vector<Status> {
+    Record fromView;
+    std::string padded = text;
+    padded.reserve(text.size() + 128);
+    Record inPlace;
+    return {ReadRecord(text, fromView), json::ParseDocument(padded, [&](json::Value& root) {
+              return json::ReadObject(root, "record", [&](std::string_view key, json::Value& v) {
+                return key == "name" ? json::ReadString(v, "name", inPlace.name) : Ok();
+              });
+            })};
+  };
+  for (const Status& status : readBoth("\xEF\xBB\xBF" + object)) {
+    EXPECT_TRUE(status.has_value()) << status.error().Message();
+  }
+  Record r;
+  ASSERT_TRUE(ReadRecord("\xEF\xBB\xBF" + object, r));
+  EXPECT_EQ(r.name, "a");
+
+  const auto utf16le = [](std::string_view ascii) {
+    std::string out;
+    for (char c : ascii) out += {c, '\0'};
+    return out;
+  };
+  const std::string notUtf8[] = {
+      "\xFF\xFE" + utf16le(object),                 // UTF-16 little-endian with its mark
+      std::string("\xFE\xFF\0{\0}", 6),             // UTF-16 big-endian with its mark
+      utf16le(object),                              // UTF-16 without a mark
+      std::string("\xFF\xFE\0\0{\0\0\0", 8),       // UTF-32 little-endian
+      "{\"name\": \"caf\xe9\"}",                     // Latin-1
+      "\xEF\xBB\xBF{\"name\": \"caf\xe9\"}",
+  };
+  for (const std::string& text : notUtf8) {
+    for (const Status& status : readBoth(text)) {
+      ASSERT_FALSE(status.has_value()) << text;
+      EXPECT_TRUE(status.error().Message().starts_with("not UTF-8 JSON"))
+          << status.error().Message();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrova

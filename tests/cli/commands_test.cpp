@@ -125,10 +125,18 @@ TEST_F(CommandsTest, AddRegistersWithTheDefaults) {
 }
 
 TEST_F(CommandsTest, AddTakesItsFlags) {
-  Ok({"add", "--name", "web", "--root", root, "--ext", " .GO , ts,,", "--exclude-dirs", "Vendor",
-      "--exclude-globs", "*.min.js, *.map", "--max-file-mb=7", "--follow-symlinks"});
+  const ProcessOutput added =
+      Run({"add", "--name", "web", "--root", root, "--ext", " .GO , ts,,Makefile", "--exclude-dirs",
+           "Vendor", "--exclude-globs", "*.min.js, *.map", "--max-file-mb=7", "--follow-symlinks"});
+  EXPECT_EQ(added.exitCode, 0) << added.err;
+  // An entry without its leading dot selects by extension all the same, which a name such as
+  // Makefile has not: the user learns it at once.
+  EXPECT_EQ(added.err,
+            "warning: extension \"ts\" is taken as \".ts\"\n"
+            "warning: extension \"Makefile\" is taken as \".makefile\"\n");
+  EXPECT_TRUE(added.out.starts_with("project added: web\n")) << added.out;
   const ProjectConfig p = Loaded().Projects.at(0);
-  EXPECT_EQ(p.IncludeExt, (std::vector<std::string>{".go", ".ts"}));
+  EXPECT_EQ(p.IncludeExt, (std::vector<std::string>{".go", ".makefile", ".ts"}));
   EXPECT_EQ(p.ExcludeDirs, std::vector<std::string>{"vendor"});
   EXPECT_EQ(p.ExcludeFileGlobs, (std::vector<std::string>{"*.map", "*.min.js"}));
   EXPECT_EQ(p.MaxFileMB, 7);
@@ -153,6 +161,8 @@ TEST_F(CommandsTest, ErrorsAUserMeets) {
            "error: flag provided but not defined: -bogus\n"},
       {{"add", "--name"},
        "flag needs an argument: -name\n" + AddUsage() + "error: flag needs an argument: -name\n"},
+      {{"add", "--name", "api", "--root", root, "--max-file-mb", "8796093022208"},
+       "error: project \"api\": max_file_mb must be at most 8796093022207, not 8796093022208\n"},
       {{"add", "--max-file-mb", "lots"},
        "invalid value \"lots\" for flag -max-file-mb: parse error\n" + AddUsage() +
            "error: invalid value \"lots\" for flag -max-file-mb: parse error\n"},
@@ -293,6 +303,101 @@ TEST_F(CommandsTest, CleanupRemovesSnapshots) {
   EXPECT_EQ(all.size(), std::string("cleanup finished: project=web deleted_snapshots=1 keep=0\n").size() * 2);
   auto blobs = platform::ReadDir(path::Join(Backups(), "web", "blobs"));
   EXPECT_TRUE(!blobs || blobs->empty());  // orphan contents collected
+}
+
+TEST_F(CommandsTest, CleanupFreesSpaceWhenNoByteCanBeWritten) {
+  Ok({"add", "--name", "web", "--root", root});
+  for (const char* version : {"one", "two", "three"}) {
+    WriteFile("src/a.go", version);
+    Ok({"snapshot", "--project", "web"});
+  }
+  const std::string backup = path::Join(Backups(), "web");
+  const std::string projectFile = ReadFileOrFail(path::Join(backup, "project.json"));
+  const std::string state = ReadFileOrFail(path::Join(backup, "state.json"));
+  // A file-size limit of zero stands in for a full disk: no byte can be written to any file,
+  // while files can still be created empty, renamed and removed.
+  const auto cleanupOnFullDisk = [](const std::string& keep) {
+    return testing::RunProgram("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"",
+                                           KESTROVA_BIN, "cleanup", "--project", "web", "--keep",
+                                           keep});
+  };
+
+  // Nothing but removals is needed: the files that stay the same are not written again.
+  const ProcessOutput kept = cleanupOnFullDisk("1");
+  EXPECT_EQ(kept.exitCode, 0) << kept.err;
+  EXPECT_EQ(kept.out, "cleanup finished: project=web deleted_snapshots=2 keep=1\n");
+  EXPECT_EQ(SnapshotIDs("web").size(), 1u);
+  EXPECT_EQ(ReadFileOrFail(path::Join(backup, "project.json")), projectFile);
+  EXPECT_EQ(ReadFileOrFail(path::Join(backup, "state.json")), state);
+
+  // The emptied state must be written, which fails here, but only after the manifests and
+  // blobs were deleted: on a real disk that deletion made the room for it.
+  const ProcessOutput emptied = cleanupOnFullDisk("0");
+  EXPECT_EQ(emptied.exitCode, 1);
+  EXPECT_TRUE(emptied.err.starts_with("error: cleanup project web: write state: ")) << emptied.err;
+  EXPECT_TRUE(SnapshotIDs("web").empty());
+  EXPECT_FALSE(platform::Exists(path::Join(backup, "blobs")));
+  // With room again, the next cleanup completes the work.
+  EXPECT_EQ(Ok({"cleanup", "--project", "web"}),
+            "cleanup finished: project=web deleted_snapshots=0 keep=0\n");
+  EXPECT_NE(ReadFileOrFail(path::Join(backup, "state.json")).find("\"last_snapshot_id\": \"\""),
+            std::string::npos);
+}
+
+TEST_F(CommandsTest, BackupsInsideTheProjectRootAreLeftOutAndDoctorSaysSo) {
+  // A project at the home folder, whose backup root lies inside it, as an older version let
+  // one be added.
+  const std::string backup = path::Join(Backups(), "home");
+  WriteFile(".config/Kestrova/config.json",
+            R"({"backup_root": ")" + Backups() + R"(", "projects": [{"name": "home", "root": ")" +
+                Home() + R"(", "backup_dir": ")" + backup +
+                R"(", "include_ext": [".go", ".json"]}]})");
+  WriteFile("CodeBackups/api/snapshots/20250101-000000.000.json", "{}");  // another project's
+  const std::string first = Ok({"snapshot"});
+  EXPECT_NE(first.find(" files=2 added=2 "), std::string::npos) << first;  // config.json, a.go
+  EXPECT_NE(Ok({"snapshot"}).find(" files=2 added=0 changed=0 deleted=0\n"), std::string::npos);
+
+  // Deleting what the snapshot lacks never reaches into the backups.
+  const std::vector<std::string> ids = SnapshotIDs("home");
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(Ok({"restore", "--project", "home", "--snapshot", ids[0], "--delete"}),
+            "overwrite: 2\n  overwrite " + Home() + "/.config/Kestrova/config.json\n  overwrite " +
+                root + "/a.go\ncreate: 0\ndelete: 0\n");
+  EXPECT_EQ(SnapshotIDs("home"), ids);
+  EXPECT_TRUE(platform::Exists(path::Join(Backups(), "api/snapshots/20250101-000000.000.json")));
+
+  EXPECT_EQ(Ok({"doctor"}),
+            "config: " + ConfigPath() + "\nbackup_root: " + Backups() +
+                "\nprojects: 1\n\n[home]\nroot: " + Home() + "\nbackup: " + backup +
+                "\nsource_dir: ok\nbackup_dir: ok\nsnapshots: 2\n"
+                "note: the backup folder " + backup +
+                " lies inside the project root; snapshots and the watch leave it out\n"
+                "note: the backup root " + Backups() +
+                " lies inside the project root; snapshots and the watch leave it out\n");
+}
+
+TEST_F(CommandsTest, DoctorReportsAStateOrNewestSnapshotThatCannotBeRead) {
+  Ok({"add", "--name", "web", "--root", root});
+  Ok({"snapshot"});
+  Ok({"snapshot"});
+  const std::string backup = path::Join(Backups(), "web");
+  const std::string header = "config: " + ConfigPath() + "\nbackup_root: " + Backups() +
+                             "\nprojects: 1\n\n[web]\nroot: " + root + "\nbackup: " + backup +
+                             "\nsource_dir: ok\nbackup_dir: ok\nsnapshots: 2\n";
+  EXPECT_EQ(Ok({"doctor"}), header);
+
+  // Either stops every snapshot or restore of the project, so the report names it.
+  const std::string broken =
+      "The JSON document has an improper structure: missing or superfluous commas, braces, "
+      "missing keys, etc.";
+  const std::string newest = SnapshotIDs("web").back() + ".json";
+  WriteFile("CodeBackups/web/snapshots/" + newest, R"({"files": [)");
+  EXPECT_EQ(Ok({"doctor"}),
+            header + "status: load snapshot " + newest + ": parse snapshot: " + broken + "\n");
+  WriteFile("CodeBackups/web/state.json", R"({"files": {"a.go": {"size": "big"}}})");
+  EXPECT_EQ(Ok({"doctor"}),
+            header +
+                "status: parse state: cannot unmarshal string into field \"size\" of type int64\n");
 }
 
 TEST_F(CommandsTest, DoctorReportsEveryProject) {

@@ -199,6 +199,11 @@ TEST_F(ConfigFileTest, BadFilesFailWithoutBeingRewritten) {
        R"(project "": name is required)"},
       {R"({"projects": [)" + web + ", " + ProjectJson("Web", {".go"}) + "]}",
        "duplicate project name: Web"},
+      {R"({"projects": [{"name": "web", "root": "/src", "include_ext": [".go"],
+                         "max_file_mb": 8796093022208}]})",
+       R"(project "web": max_file_mb must be at most 8796093022207, not 8796093022208)"},
+      {R"({"debounce_seconds": 9223372036854775807})",
+       "debounce_seconds must be at most 3153600000, not 9223372036854775807"},
   };
   for (const auto& c : cases) ExpectLoadFails(c.text, c.message);
 
@@ -212,6 +217,22 @@ TEST_F(ConfigFileTest, BadFilesFailWithoutBeingRewritten) {
     EXPECT_TRUE(loaded.error().Message().starts_with("parse config: ")) << loaded.error().Message();
     EXPECT_EQ(ReadFileOrFail(ConfigPath()), text);
   }
+}
+
+TEST_F(ConfigFileTest, AByteOrderMarkIsSkippedAndOtherEncodingsAreNamed) {
+  WriteConfig("\xEF\xBB\xBF{\"backup_root\": \"/b\"}");
+  auto loaded = Load();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().Message();
+  EXPECT_EQ(loaded->config.BackupRoot, "/b");
+
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string_view(R"({"backup_root": "/b"})")) utf16 += {c, '\0'};
+  WriteConfig(utf16);
+  loaded = Load();
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_TRUE(loaded.error().Message().starts_with("parse config: not UTF-8 JSON"))
+      << loaded.error().Message();
+  EXPECT_EQ(ReadFileOrFail(ConfigPath()), utf16);
 }
 
 TEST_F(ConfigFileTest, UnreadableFileIsAReadError) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "config/config.h"
 
 namespace kestrova {
@@ -20,6 +22,17 @@ Config GlobalSettings() {
   cfg.DebounceSeconds = 12;
   cfg.ScanIntervalSeconds = 600;
   return cfg;
+}
+
+TEST(NormalizeTest, ProjectsLearnTheBackupRootWithoutStoringIt) {
+  Config cfg = GlobalSettings();
+  cfg.BackupRoot = "/backups/./";
+  cfg.Projects = {ValidProject("web")};
+  cfg.Normalize();
+  EXPECT_EQ(cfg.Projects[0].BackupRoot, "/backups");
+  ProjectConfig unaware = cfg.Projects[0];
+  unaware.BackupRoot.clear();
+  EXPECT_EQ(EncodeProjectConfig(cfg.Projects[0]), EncodeProjectConfig(unaware));
 }
 
 TEST(NormalizeTest, ProjectLimitsFallBackToDefaultsAndGlobalValues) {
@@ -145,6 +158,46 @@ TEST(ValidateTest, FirstFailingRuleIsReported) {
   };
   for (const auto& c : cases) {
     const Status status = c.cfg.Validate();
+    if (c.message.empty()) {
+      EXPECT_TRUE(status) << c.label << ": " << status.error().Message();
+    } else {
+      ASSERT_FALSE(status) << c.label;
+      EXPECT_EQ(status.error().Message(), c.message) << c.label;
+    }
+  }
+}
+
+TEST(ValidateTest, SettingsThatWouldWrapAroundAreRefused) {
+  struct Case {
+    std::string label;
+    std::function<void(Config&)> change;
+    std::string message;  // empty: valid
+  };
+  const auto project = [](std::function<void(ProjectConfig&)> change) {
+    return [change](Config& cfg) { change(cfg.Projects[0]); };
+  };
+  const Case cases[] = {
+      {"largest size limit",
+       project([](ProjectConfig& p) { p.MaxFileMB = (int64_t{1} << 43) - 1; }), ""},
+      {"size limit of 2^43 MiB",
+       project([](ProjectConfig& p) { p.MaxFileMB = int64_t{1} << 43; }),
+       R"(project "web": max_file_mb must be at most 8796093022207, not 8796093022208)"},
+      {"a hundred years", project([](ProjectConfig& p) { p.ScanIntervalSecs = 3153600000; }), ""},
+      {"project scan interval",
+       project([](ProjectConfig& p) { p.ScanIntervalSecs = 3153600001; }),
+       R"(project "web": scan_interval_seconds must be at most 3153600000, not 3153600001)"},
+      {"project debounce", project([](ProjectConfig& p) { p.DebounceSeconds = INT64_MAX; }),
+       R"(project "web": debounce_seconds must be at most 3153600000, not 9223372036854775807)"},
+      {"global scan interval", [](Config& cfg) { cfg.ScanIntervalSeconds = 9300000000; },
+       "scan_interval_seconds must be at most 3153600000, not 9300000000"},
+      {"global debounce", [](Config& cfg) { cfg.DebounceSeconds = 9300000000; },
+       "debounce_seconds must be at most 3153600000, not 9300000000"},
+  };
+  for (const auto& c : cases) {
+    Config cfg = GlobalSettings();
+    cfg.Projects = {ValidProject("web")};
+    c.change(cfg);
+    const Status status = cfg.Validate();
     if (c.message.empty()) {
       EXPECT_TRUE(status) << c.label << ": " << status.error().Message();
     } else {

@@ -64,6 +64,45 @@ TEST(FromConfigTest, CompilesEveryField) {
   EXPECT_EQ(rules.ScanIntervalSecs, 900);
 }
 
+TEST(FromConfigTest, SizeLimitNeverWrapsAround) {
+  ProjectConfig cfg;
+  for (const int64_t mb : {kMaxFileMBLimit, kMaxFileMBLimit + 1, int64_t{1} << 43, INT64_MAX}) {
+    cfg.MaxFileMB = mb;
+    EXPECT_EQ(FromConfig(cfg).MaxFileBytes, kMaxFileMBLimit << 20) << mb;
+  }
+  EXPECT_GT(kMaxFileMBLimit << 20, INT64_MAX - 1048576);
+}
+
+TEST(FromConfigTest, BackupFoldersInsideTheRootAreSkipped) {
+  struct Case {
+    std::string backupDir, backupRoot;
+    std::vector<std::string> skipped;
+  };
+  const Case cases[] = {
+      {"/home/dev/CodeBackups/home", "/home/dev/CodeBackups/",
+       {"/home/dev/CodeBackups/home", "/home/dev/CodeBackups"}},
+      {"/mnt/backups/home", "/home/dev/CodeBackups", {"/home/dev/CodeBackups"}},
+      {"/home/dev/.backup", "/mnt/backups", {"/home/dev/.backup"}},
+      {"/home/dev/.backup", "/home/dev/.backup", {"/home/dev/.backup"}},
+      {"/mnt/backups/home", "/mnt/backups", {}},
+      // A backup folder that holds the project, or is the project: nothing below it to skip.
+      {"/home", "/", {}},
+      {"/home/dev", "", {}},
+      // Another folder whose name merely starts like the root.
+      {"/home/dev-backups/x", "/home/dev-backups", {}},
+  };
+  for (const Case& c : cases) {
+    ProjectConfig cfg;
+    cfg.Root = "/home/dev";
+    cfg.BackupDir = c.backupDir;
+    cfg.BackupRoot = c.backupRoot;
+    const Rules rules = FromConfig(cfg);
+    EXPECT_EQ(rules.SkipDirs, c.skipped) << c.backupDir << " " << c.backupRoot;
+    for (const std::string& dir : c.skipped) EXPECT_TRUE(rules.IsSkippedDir(dir)) << dir;
+    EXPECT_FALSE(rules.IsSkippedDir("/home/dev/src"));
+  }
+}
+
 struct ExcludeDirCase {
   std::vector<std::string> configured;  // empty: the default list
   std::string name;

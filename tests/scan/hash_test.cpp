@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "platform/file.h"
 #include "scan/sha256.h"
 #include "support/isolated_home.h"
+#include "support/pipe_guard.h"
 
 namespace kestrova {
 namespace {
@@ -56,12 +59,24 @@ TEST_F(FileHashTest, MissingFileFailsToOpen) {
 }
 
 TEST_F(FileHashTest, ReadFailureIsAHashError) {
-  // A folder opens for reading but cannot be read.
-  const auto digest = ComputeHash(Home());
+  // A regular file that opens but cannot be read from its start.
+  const std::string memory = "/proc/self/mem";
+  const auto digest = ComputeHash(memory);
   ASSERT_FALSE(digest.has_value());
   EXPECT_EQ(digest.error().Message(),
-            "hash file " + Home() + ": hash file: read " + Home() + ": Is a directory");
-  EXPECT_EQ(digest.error().Code(), std::errc::is_a_directory);
+            "hash file " + memory + ": hash file: read " + memory + ": Input/output error");
+  EXPECT_EQ(digest.error().Code(), std::errc::io_error);
+}
+
+TEST_F(FileHashTest, OnlyRegularFilesAreOpenedAndAPipeIsNeverWaitedOn) {
+  const std::string fifo = PathIn("pipe.go");
+  ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
+  for (const std::string& path : {Home(), fifo}) {
+    const auto digest = testing::ReturnsWithoutWaitingOn(fifo, [&] { return FileSHA256(path); });
+    ASSERT_FALSE(digest.has_value()) << path;
+    EXPECT_EQ(digest.error().Message(), "open file: open " + path + ": not a regular file");
+    EXPECT_TRUE(digest.error().Is(platform::ErrNotRegularFile));
+  }
 }
 
 TEST(Sha256Test, PiecesOfAnySizeGiveTheDigestOfTheWhole) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/diagnostics.h"
@@ -103,13 +104,14 @@ TEST_F(ScannerTest, RootIsCleanedAndBackslashStaysInNames) {
 
 TEST_F(ScannerTest, ExcludePatternsMatchNamesAndRelativePaths) {
   for (const char* rel : {"secret.txt.go", "a/secret.go", "build/app.js", "build/a/b.js",
-                          "src/build/app.js", "keep.js", "run.LOG.js"}) {
+                          "src/build/app.js", "keep.js", "run.LOG.js", "key\\backup.js"}) {
     Write(rel);
   }
   Rules rules = DefaultRules();
   rules.ExcludeDirs.clear();
   rules.ExcludeDirGlobs.clear();
-  rules.ExcludeFileGlobs = {"secret*", "build/*", "*.log.js"};
+  // A backslash is part of a file name here, and a star takes it like any other character.
+  rules.ExcludeFileGlobs = {"secret*", "build/*", "*.log.js", "*backup.js"};
   const auto result = Scan(rules);
   ASSERT_TRUE(result.has_value()) << result.error().Message();
   EXPECT_THAT(RelPaths(*result), ElementsAre("keep.js", "src/build/app.js"));
@@ -198,6 +200,44 @@ TEST_F(ScannerTest, FollowSymlinksTakesLinksAsFilesWithTheirOwnMetadata) {
   const auto viaLink = FileSHA256(result->Files[0].AbsPath);
   ASSERT_TRUE(viaLink.has_value()) << viaLink.error().Message();
   EXPECT_EQ(*viaLink, *FileSHA256(result->Files[1].AbsPath));
+}
+
+TEST_F(ScannerTest, FollowedLinksToNoRegularFileAreSkippedWithANotice) {
+  Write("real.md", "content");
+  Write("dir/inner.go");
+  Shell("mkfifo '" + root_ + "/pipe'");
+  for (const auto& [link, target] : std::vector<std::pair<std::string, std::string>>{
+           {"dangling.go", "missing.md"},
+           {"circle.go", "circle.go"},
+           {"folder.go", "dir"},
+           {"pipe-link.go", "pipe"},
+           {"fine.go", "real.md"}}) {
+    Shell("ln -s '" + target + "' '" + root_ + "/" + link + "'");
+  }
+  Rules rules = DefaultRules();
+  rules.FollowSymlinks = true;
+  const auto result = Scan(rules);
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  EXPECT_THAT(RelPaths(*result), ElementsAre("dir/inner.go", "fine.go", "real.md"));
+  EXPECT_THAT(diagnostics_, ElementsAre("scan skip dangling-link path=\"circle.go\"",
+                                        "scan skip dangling-link path=\"dangling.go\"",
+                                        "scan skip link-to-folder path=\"folder.go\"",
+                                        "scan skip special-file path=\"pipe-link.go\""));
+}
+
+TEST_F(ScannerTest, AFollowedLinkMeetsTheSizeLimitWithItsTargetsSize) {
+  Write("small.md", std::string(10, 's'));
+  Write("large.txt", std::string(11, 'l'));
+  Shell("ln -s small.md '" + root_ + "/small.go'");
+  Shell("ln -s large.txt '" + root_ + "/large.go'");
+  Rules rules = DefaultRules();
+  rules.FollowSymlinks = true;
+  rules.MaxFileBytes = 10;
+  const auto result = Scan(rules);
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  ASSERT_THAT(RelPaths(*result), ElementsAre("small.go", "small.md"));
+  EXPECT_TRUE(result->Files[0].IsLink);
+  EXPECT_FALSE(result->Files[1].IsLink);
 }
 
 TEST_F(ScannerTest, RootThatIsALinkYieldsNoFiles) {

@@ -73,9 +73,13 @@ TEST_F(CatalogueTest, LoadSnapshotReportsReadAndParseFailures) {
   Manifest("good.json", R"({"id": "other-than-the-name", "files": []})");
   Manifest("bad.json", R"({"id": "x", "files": [{"size": "nine"}]})");
   Manifest("cut.json", R"({"id": "x", "files": [)");
+  Manifest("marked.json", "\xEF\xBB\xBF{\"id\": \"marked\", \"files\": []}");
   auto good = LoadSnapshot(path::Join(paths_.SnapshotsDir, "good.json"));
   ASSERT_TRUE(good.has_value());
   EXPECT_EQ(good->ID, "other-than-the-name");
+  auto marked = LoadSnapshot(path::Join(paths_.SnapshotsDir, "marked.json"));
+  ASSERT_TRUE(marked.has_value()) << marked.error().Message();
+  EXPECT_EQ(marked->ID, "marked");
   for (const char* name : {"bad.json", "cut.json"}) {
     auto bad = LoadSnapshot(path::Join(paths_.SnapshotsDir, name));
     ASSERT_FALSE(bad.has_value());

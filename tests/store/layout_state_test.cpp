@@ -89,6 +89,7 @@ TEST_F(LayoutStateTest, StatesThatLoadAsEmptyOrAsWritten) {
       {"no file", nullptr, 0, ""},
       {"empty object", "{}", 0, ""},
       {"null files", R"({"files": null, "last_snapshot_id": "x"})", 0, "x"},
+      {"behind a UTF-8 byte-order mark", "\xEF\xBB\xBF{\"last_snapshot_id\": \"z\"}", 0, "z"},
       {"keys in any case and order, unknown keys ignored",
        R"({"FILES": {"z.go": {"size": 1}, "a.go": {"Hash": "h"}}, "Last_Snapshot_ID": "y",
            "extra": [1, 2]})",
@@ -125,6 +126,13 @@ TEST_F(LayoutStateTest, BrokenStatesFailWithParseState) {
     ASSERT_FALSE(state.has_value());
     EXPECT_TRUE(state.error().Message().starts_with("parse state: ")) << state.error().Message();
   }
+  // As a Windows editor saves it in "Unicode".
+  const std::string utf16("\xFF\xFE{\0}\0", 6);
+  ASSERT_TRUE(platform::WriteFileAtomic(paths_.StateFile, utf16).has_value());
+  auto state = LoadState(paths_);
+  ASSERT_FALSE(state.has_value());
+  EXPECT_TRUE(state.error().Message().starts_with("parse state: not UTF-8 JSON"))
+      << state.error().Message();
 }
 
 }  // namespace

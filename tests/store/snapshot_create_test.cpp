@@ -176,6 +176,42 @@ TEST_F(SnapshotCreateTest, BlobDeletedByHandIsWrittenAgainEvenWithoutChanges) {
   EXPECT_EQ(ReadFileOrFail(blob), "precious");
 }
 
+TEST_F(SnapshotCreateTest, TemporaryFilesOfAKilledSnapshotAreRemovedByTheNext) {
+  Put("a.go", "a");
+  MustSnapshot();
+  // What a snapshot killed while copying a large file, or writing its manifest, leaves.
+  const std::string partialBlob = platform::TempSibling(path::Join(paths_.BlobsDir, "incoming"));
+  const std::string partialManifest =
+      platform::TempSibling(path::Join(paths_.SnapshotsDir, "20250101-000000.000.json"));
+  ASSERT_TRUE(platform::WriteFileAtomic(partialBlob, std::string(100000, 'p')).has_value());
+  ASSERT_TRUE(platform::WriteFileAtomic(partialManifest, "{\"id\"").has_value());
+  // Not temporary: left for orphan collection, which knows what the manifests name.
+  const std::string stray = path::Join(paths_.BlobsDir, "stray.txt");
+  ASSERT_TRUE(platform::WriteFileAtomic(stray, "stray").has_value());
+
+  auto result = AutoSnapshotProject(project_, "fsnotify");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().Is(ErrNoChanges));
+  EXPECT_EQ(TempFiles(project_.BackupDir), std::vector<std::string>{});
+  EXPECT_TRUE(platform::Exists(stray));
+  EXPECT_EQ(ManifestCount(), 1u);
+}
+
+TEST_F(SnapshotCreateTest, BackupsInsideTheProjectAreNotBackedUp) {
+  project_.BackupRoot = ProjectPath("CodeBackups");
+  project_.BackupDir = ProjectPath("CodeBackups/demo");
+  paths_ = PathsFor(project_.BackupDir);
+  Put("main.go", "package main");
+  Put("CodeBackups/other/snapshots/20250101-000000.000.json", "{}");  // another project's
+  Put("CodeBackups-notes.md", "not a backup");
+  const Snapshot first = MustSnapshot();
+  EXPECT_EQ(RelPaths(first), (std::vector<std::string>{"CodeBackups-notes.md", "main.go"}));
+  // What the first snapshot wrote into its backup folder is no change for the next.
+  const auto next = AutoSnapshotProject(project_, "periodic-scan");
+  ASSERT_FALSE(next.has_value());
+  EXPECT_TRUE(next.error().Is(ErrNoChanges)) << next.error().Message();
+}
+
 TEST_F(SnapshotCreateTest, StoredDigestFollowsTheBytesNotAStaleRecord) {
   // The state vouches for a digest that the file's bytes do not have (edited with its size and
   // time kept, or a damaged state). The blob must still be named by what it holds.

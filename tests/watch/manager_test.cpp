@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <latch>
 
+#include "config/defaults.h"
 #include "manager_fixture.h"
 #include "platform/file.h"
 
@@ -42,6 +43,23 @@ TEST_F(WatchManagerTest, RegistersEveryFolderTheRulesDoNotExcludeParentsFirst) {
   FakeWatcher& watcher = StartWatching();
   EXPECT_THAT(watcher.Added(), ElementsAre(In(""), In("docs"), In("lib"), In("src"),
                                            In("src/app"), In("src/app/deep")));
+}
+
+TEST_F(WatchManagerTest, BackupFoldersInsideTheProjectAreNeitherWatchedNorAChange) {
+  // The project is a home folder, with the backup root below it: the project's own backup
+  // folder, another project's and the backup root are all left alone.
+  project_.BackupRoot = In("CodeBackups");
+  project_.BackupDir = In("CodeBackups/web");
+  MakeFolders({"src", "CodeBackups/web/blobs", "CodeBackups/api/snapshots", "own-backup/blobs"});
+  FakeWatcher& watcher = StartWatching();
+  EXPECT_THAT(watcher.Added(), ElementsAre(In(""), In("own-backup"), In("own-backup/blobs"),
+                                           In("src")));
+  // Its creation by a first snapshot, or a write below it, is no change of the project.
+  watcher.Emit(In("CodeBackups"), kChangeCreate);
+  watcher.End();
+  EXPECT_TRUE(WaitForEnd().has_value());
+  EXPECT_THAT(timers_->ArmedDelays(), IsEmpty());
+  EXPECT_EQ(watcher.Added().size(), 4u);
 }
 
 TEST_F(WatchManagerTest, StartupSnapshotOutcomes) {
@@ -284,10 +302,14 @@ TEST_F(WatchManagerTest, SetupFailuresEndTheRunBeforeAnySnapshot) {
   EXPECT_TRUE(ready_.Items().empty());
 }
 
-TEST_F(WatchManagerTest, ZeroOrNegativeDelaysFallBackOnTheirDefaults) {
+TEST_F(WatchManagerTest, DelaysFallBackOnTheirDefaultsOrStopAtTheirLimit) {
   const struct {
     int64_t debounce, interval, wantDebounce, wantInterval;
-  } cases[] = {{0, 0, 30, 300}, {-4, -1, 30, 300}, {2, 7, 2, 7}};
+  } cases[] = {{0, 0, 30, 300},
+               {-4, -1, 30, 300},
+               {2, 7, 2, 7},
+               // A record that skipped validation never wraps around to a tiny delay.
+               {INT64_MAX, kMaxDelaySeconds + 1, kMaxDelaySeconds, kMaxDelaySeconds}};
   for (const auto& c : cases) {
     project_.DebounceSeconds = c.debounce;
     project_.ScanIntervalSecs = c.interval;

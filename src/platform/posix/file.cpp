@@ -29,6 +29,8 @@ Result<File> OpenWith(const std::string& path, int flags, unsigned mode, std::st
 
 }  // namespace
 
+const Error ErrNotRegularFile = Error::Sentinel("not a regular file");
+
 bool IsTempName(std::string_view name) { return name.find(kTempMarker) != std::string_view::npos; }
 
 std::string TempName() {
@@ -265,6 +267,14 @@ File File::FromFd(int fd, std::string path) { return File(fd, std::move(path)); 
 
 Result<File> File::OpenRead(const std::string& path) {
   return OpenWith(path, O_RDONLY, 0, "open");
+}
+Result<File> File::OpenReadRegular(const std::string& path) {
+  // Without O_NONBLOCK, opening a pipe waits for a writer that may never come; on a regular
+  // file the flag changes nothing.
+  TRY_ASSIGN(File file, OpenWith(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, "open"));
+  TRY_ASSIGN(const FileInfo info, file.Info());
+  if (info.kind != FileKind::kRegular) return FailWrap("open " + path, ErrNotRegularFile);
+  return file;
 }
 Result<File> File::CreateNew(const std::string& path, unsigned mode) {
   return OpenWith(path, O_WRONLY | O_CREAT | O_EXCL, mode, "open");
