@@ -25,6 +25,9 @@
 namespace kestrova::gui {
 namespace {
 
+constexpr int kTableMinimumHeight = 120;
+constexpr int kLogTabsMinimumHeight = 120;
+
 QString fromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -188,7 +191,9 @@ QWidget* uiMainWindow::buildProjectsPanel() {
   projectModel = new projectTableModel(this);
   projectTable = new QTableView;
   projectTable->setModel(projectModel);
-  projectTable->setMinimumHeight(250);
+  // 250 and 180 for the two panes, with the controls' heights of the CJK fonts, would not fit
+  // the 660-high window: the panes would overlap the buttons below them.
+  projectTable->setMinimumHeight(kTableMinimumHeight);
   projectTable->setAlternatingRowColors(true);
   projectTable->setSelectionBehavior(QAbstractItemView::SelectRows);
   projectTable->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -196,7 +201,8 @@ QWidget* uiMainWindow::buildProjectsPanel() {
   projectTable->verticalHeader()->hide();
   projectTable->horizontalHeader()->setStretchLastSection(true);
   projectTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  for (int column = 0; column < projectTableModel::kColumnCount; ++column) {
+  // The last column takes the remaining width instead of its own.
+  for (int column = 0; column + 1 < projectTableModel::kColumnCount; ++column) {
     projectTable->setColumnWidth(column, projectTableModel::kColumnWidths[column]);
   }
   box->addWidget(projectTable, 1);
@@ -230,7 +236,7 @@ QWidget* uiMainWindow::buildLogPanel() {
   box->addLayout(header);
 
   logTabs = new QTabWidget;
-  logTabs->setMinimumHeight(180);
+  logTabs->setMinimumHeight(kLogTabsMinimumHeight);
   const auto makePage = [this](QPlainTextEdit*& view, const QString& title) {
     auto* page = new QWidget;
     auto* pageBox = new QVBoxLayout(page);
