@@ -22,12 +22,13 @@ LogFollower::LogFollower(const Service& service) {
       [&service] { return service.ProjectLogPath(); },
       LogPaneTexts{kPlaceholders[1], kReadFailures[1]});
   thread_.setObjectName("log-follow");
+  // The timer is made before the move, so that it moves with its parent to the thread.
   worker_ = new QObject;
-  worker_->moveToThread(&thread_);
-  connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
   timer_ = new QTimer(worker_);
   timer_->setInterval(kPollIntervalMs);
   connect(timer_, &QTimer::timeout, worker_, [this] { pollAll(); });
+  worker_->moveToThread(&thread_);
+  connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
   thread_.start();
 }
 

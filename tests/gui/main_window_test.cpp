@@ -95,6 +95,9 @@ TEST_F(MainWindowTest, ClosingHidesToTheTrayWhenSetAndATrayExists) {
   EditConfig([](Config& cfg) { cfg.MinimizeToTrayOnClose = true; });
   StartWindow();
   ASSERT_NE(window->Tray(), nullptr);
+  QStringList menu;
+  for (const QAction* action : window->Tray()->Menu().actions()) menu << action->text();
+  EXPECT_EQ(menu, (QStringList{QStringLiteral("打开主界面"), QString(), QStringLiteral("退出")}));
   QSignalSpy balloons(window->Tray(), &gui::TrayIcon::BalloonShown);
 
   EXPECT_FALSE(window->close());  // the close is refused: the window goes to the tray
