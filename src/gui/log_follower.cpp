@@ -70,12 +70,10 @@ void LogFollower::RequestClear(LogPane pane) {
 }
 
 void LogFollower::StartFollowing() {
-  following_ = true;
   onThread([this] { timer_->start(); });
 }
 
 void LogFollower::StopFollowing() {
-  following_ = false;
   onThread([this] { timer_->stop(); });
 }
 

@@ -34,7 +34,6 @@ class LogFollower : public QObject {
   void RequestClear(LogPane pane);    // empty the newest file of that kind
   void StartFollowing();              // poll every kPollIntervalMs (restarts the period)
   void StopFollowing();
-  bool Following() const { return following_; }
 
   static QString Placeholder(LogPane pane);
 
@@ -54,7 +53,6 @@ class LogFollower : public QObject {
   QThread thread_;
   QObject* worker_ = nullptr;  // lives on thread_, owns the timer
   QTimer* timer_ = nullptr;
-  bool following_ = false;  // as last requested from the UI thread
 };
 
 }  // namespace kestrova::gui

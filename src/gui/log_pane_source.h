@@ -39,8 +39,6 @@ class LogPaneSource {
   // Empties the newest file; afterwards the pane shows the placeholder.
   Status Clear();
 
-  const std::string& Placeholder() const { return texts_.placeholder; }
-
  private:
   LogPaneUpdate fullReload(const std::string& path);
 

@@ -16,6 +16,7 @@
 #include "gui/activation_server.h"
 #include "gui/app_icon.h"
 #include "gui/palette.h"
+#include "gui/qt_text.h"
 #include "gui/tray_icon.h"
 #include "gui/watch_task.h"
 #include "gui/window_bounds.h"
@@ -27,10 +28,6 @@ namespace {
 
 constexpr int kTableMinimumHeight = 120;
 constexpr int kLogTabsMinimumHeight = 120;
-
-QString fromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLabel* makeLabel(const QString& text, const QColor& colour, int pointSize, bool bold = false) {
   auto* label = new QLabel(text);
@@ -131,7 +128,7 @@ void uiMainWindow::registerListeners() {
 }
 
 void uiMainWindow::buildWindow() {
-  setWindowTitle(fromUtf8(kMainWindowTitle));
+  setWindowTitle(mainWindowTitle());
   setWindowIcon(appIcon);
   setObjectName(QStringLiteral("mainWindow"));
   setStyleSheet(QStringLiteral("#mainWindow { background: %1; }").arg(colorWindow.name()));
@@ -261,7 +258,7 @@ QWidget* uiMainWindow::buildFooter() {
   auto* row = new QHBoxLayout(footerBar);
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(22);
-  row->addWidget(makeLabel(QStringLiteral("版本号：v") + fromUtf8(kAppVersion), colorMuted, 9));
+  row->addWidget(makeLabel(QStringLiteral("版本号：v") + toQString(kAppVersion), colorMuted, 9));
   row->addStretch(1);
   footerLinksHost = new QWidget;
   footerLinksHost->setLayout(rowWithoutMargins(18));

@@ -4,12 +4,10 @@
 // thread only; other threads post to it.
 
 #include <QMainWindow>
-#include <QPointer>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +63,6 @@ class uiMainWindow : public QMainWindow {
   void requestExit();
   void showMainWindow();
   void hideToTray(bool showBalloon);
-  const SettingsView& Settings() const { return settings; }
   TrayIcon* Tray() const { return tray; }
 
   // Runs `fn` on the UI thread after what is already queued; callable from any thread.

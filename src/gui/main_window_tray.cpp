@@ -5,20 +5,12 @@
 #include "gui/main_window.h"
 #include "gui/palette.h"
 #include "gui/prompts.h"
+#include "gui/qt_text.h"
 #include "gui/tray_icon.h"
 #include "gui/watch_task.h"
-#include "service/product.h"
 #include "service/service.h"
 
 namespace kestrova::gui {
-namespace {
-
-QString titleText() {
-  return QString::fromUtf8(kMainWindowTitle.data(), static_cast<qsizetype>(kMainWindowTitle.size()));
-}
-
-}  // namespace
-
 bool uiMainWindow::trayAvailable() const {
   if (environment.trayAvailable) return environment.trayAvailable();
   return QSystemTrayIcon::isSystemTrayAvailable();
@@ -62,7 +54,7 @@ void uiMainWindow::hideToTray(bool showBalloon) {
   stopLogTail();
   hide();
   if (showBalloon) {
-    tray->ShowInformation(titleText(),
+    tray->ShowInformation(mainWindowTitle(),
                           QStringLiteral("窗口已最小化到托盘，可右键托盘图标打开或退出。"));
   }
 }
@@ -124,9 +116,9 @@ void uiMainWindow::showError(const Error& error) {
   appendLog("错误：" + error.Message());
   setStatus(QStringLiteral("发生错误"), colorDanger);
   if (isVisible()) {
-    Prompts::Error(this, titleText(), message);
+    Prompts::Error(this, mainWindowTitle(), message);
   } else if (tray != nullptr) {
-    tray->ShowError(titleText(), message);
+    tray->ShowError(mainWindowTitle(), message);
   }
 }
 

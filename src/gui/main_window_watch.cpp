@@ -6,20 +6,12 @@
 #include "gui/main_window.h"
 #include "gui/palette.h"
 #include "gui/prompts.h"
+#include "gui/qt_text.h"
 #include "gui/tray_icon.h"
 #include "gui/watch_task.h"
-#include "service/product.h"
 #include "service/service.h"
 
 namespace kestrova::gui {
-namespace {
-
-QString titleText() {
-  return QString::fromUtf8(kMainWindowTitle.data(), static_cast<qsizetype>(kMainWindowTitle.size()));
-}
-
-}  // namespace
-
 bool uiMainWindow::isWatching() const {
   const std::lock_guard lock(mu);
   return watching;
@@ -44,7 +36,7 @@ void uiMainWindow::startWatch(bool saveState, bool notify) {
     setStatus(QString::fromUtf8(status), colorWarning);
     if (notify && isVisible()) {
       appendLog(message);
-      Prompts::Information(this, titleText(), QString::fromUtf8(message));
+      Prompts::Information(this, mainWindowTitle(), QString::fromUtf8(message));
     }
   };
   if (items->empty()) {
@@ -117,9 +109,9 @@ void uiMainWindow::onWatchFinished(WatchTask* task, const Status& result) {
   setStatus(QStringLiteral("监控失败"), colorDanger);
   const QString message = QString::fromStdString(result.error().Message());
   if (isVisible()) {
-    Prompts::Error(this, titleText(), message);
+    Prompts::Error(this, mainWindowTitle(), message);
   } else if (tray != nullptr) {
-    tray->ShowError(titleText(), message);
+    tray->ShowError(mainWindowTitle(), message);
   }
 }
 

@@ -1,12 +1,12 @@
 #include "gui/tray_icon.h"
 
-#include "service/product.h"
+#include "gui/qt_text.h"
 
 namespace kestrova::gui {
 
 TrayIcon::TrayIcon(const QIcon& icon, QObject* parent) : QObject(parent) {
   icon_.setIcon(icon);
-  icon_.setToolTip(QString::fromUtf8(kMainWindowTitle.data(), kMainWindowTitle.size()));
+  icon_.setToolTip(mainWindowTitle());
   menu_.addAction(QStringLiteral("打开主界面"), this, &TrayIcon::ShowRequested);
   menu_.addSeparator();
   menu_.addAction(QStringLiteral("退出"), this, &TrayIcon::ExitRequested);
