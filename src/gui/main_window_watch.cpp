@@ -72,6 +72,10 @@ void uiMainWindow::startWatch(bool saveState, bool notify) {
 }
 
 void uiMainWindow::onWatchFinished(WatchTask* task, const Status& result) {
+  // A step that arrives after the shutdown joined and dropped its task has nothing to do.
+  const auto owned = std::find_if(watchTasks.begin(), watchTasks.end(),
+                                  [task](const auto& each) { return each.get() == task; });
+  if (owned == watchTasks.end()) return;
   bool restart;
   {
     const std::lock_guard lock(mu);
@@ -83,9 +87,7 @@ void uiMainWindow::onWatchFinished(WatchTask* task, const Status& result) {
   }
   const bool cancelled = task->Cancelled();
   // The task has returned from the run; its thread ends right after posting this step.
-  std::erase_if(watchTasks, [task](const std::unique_ptr<WatchTask>& owned) {
-    return owned.get() == task;
-  });
+  watchTasks.erase(owned);
 
   if (result || cancelled) {
     if (!cancelled) (void)service.SaveWatchingState(false);
