@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the real main window under Xvfb with two sample projects and a few snapshots, in a
-# temporary home, and writes docs/screenshots/main-window.png. Needs xvfb, imagemagick
+# temporary home, and writes docs/screenshots/main-window.png; then, with no project at all,
+# the message box of a refused start (docs/screenshots/no-projects.png). Needs xvfb, imagemagick
 # (import) and xdotool (scripts/setup.sh installs them) and a built build/kestrova.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -69,3 +70,18 @@ sleep 6  # debounce, snapshot, and the next log poll
 mkdir -p "$(dirname "$out")"
 import -window "$window" "$out"
 echo "wrote $out"
+kill "${pids[-1]}" && wait "${pids[-1]}" || true
+
+# A fresh home without projects: the watch button answers with a message box.
+export HOME="$work/empty" XDG_CONFIG_HOME="$work/empty/.config" XDG_STATE_HOME="$work/empty/.local/state"
+mkdir -p "$HOME"
+"$bin" >"$work/window2.log" 2>&1 &
+pids+=($!)
+window="$(timeout 20 xdotool search --sync --name 'Zerrin' | head -1)"
+sleep 2
+xdotool mousemove --window "$window" 160 36 click 1  # "▶ 启动监控"
+sleep 2
+eval "$(xdotool getwindowgeometry --shell "$window")"
+box="$(dirname "$out")/no-projects.png"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$box"
+echo "wrote $box"
