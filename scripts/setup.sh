@@ -5,7 +5,8 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build ccache pkg-config libssl-dev libsimdjson-dev libfmt-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev openssl
-          qt6-base-dev qt6-base-dev-tools qt6-translations-l10n fonts-noto-cjk xvfb x11-apps
+          qt6-base-dev qt6-base-dev-tools qt6-translations-l10n fonts-noto-cjk fonts-noto-color-emoji
+          xvfb x11-apps
           imagemagick xdotool)
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,7 @@
 
 namespace kestrova {
 
-Status RunDesktop(Service&, bool) {
+Status RunDesktop(Service&, bool, std::stop_token) {
   return Fail("this build has no desktop interface; run a command instead (kestrova help)");
 }
 

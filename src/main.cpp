@@ -19,7 +19,7 @@
 namespace kestrova {
 namespace {
 
-Status RunDesktopMode(bool startHidden) {
+Status RunDesktopMode(bool startHidden, std::stop_token exitRequest) {
   TRY_ASSIGN(platform::SingleInstance instance, platform::AcquireSingleInstance());
   if (!instance.acquired) {
     platform::ActivateWindowByTitle(kMainWindowTitle);
@@ -27,7 +27,7 @@ Status RunDesktopMode(bool startHidden) {
   }
   platform::HideConsoleWindow();
   TRY_ASSIGN(std::unique_ptr<Service> service, Service::NewService());
-  Status result = RunDesktop(*service, startHidden);
+  Status result = RunDesktop(*service, startHidden, std::move(exitRequest));
   (void)service->Close();
   return result;
 }
@@ -45,7 +45,7 @@ Status RunModes(std::vector<std::string> args) {
   }
   const platform::SignalCancellation signals;
   if (args.empty() || (args.size() == 1 && EqualFold(args.front(), "tray"))) {
-    return RunDesktopMode(!args.empty());
+    return RunDesktopMode(!args.empty(), signals.Token());
   }
   return RunCommand(args, signals.Token());
 }

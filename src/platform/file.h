@@ -105,6 +105,8 @@ class File {
 
   // Reads up to `size` bytes; 0 at the end of the file.
   Result<size_t> Read(char* buffer, size_t size);
+  // Moves the read and write position to `offset` bytes from the start.
+  Status Seek(int64_t offset);
   // Writes all of `data` (one write call for a short line).
   Status Write(std::string_view data);
   Status Sync();

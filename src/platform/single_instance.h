@@ -35,8 +35,15 @@ Result<SingleInstance> AcquireSingleInstance();
 
 // The path of the lock file (in the user's runtime folder).
 std::string SingleInstanceLockPath();
+// The local socket beside the lock on which the running desktop instance takes requests.
+std::string ActivationSocketPath();
 
-// Asks a running desktop instance to show its window; false when none answers.
+// What a second start sends on the activation socket, and the running instance's answer once
+// its window has been brought forward. One line each.
+inline constexpr std::string_view kActivateRequest = "activate\n";
+inline constexpr std::string_view kActivatedReply = "shown\n";
+
+// Asks a running desktop instance to show its window; false when none answers in time.
 bool ActivateWindowByTitle(std::string_view title);
 
 }  // namespace kestrova::platform

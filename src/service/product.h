@@ -8,7 +8,7 @@ namespace kestrova {
 // The main window's title; a second start looks for the running window by it.
 inline constexpr std::string_view kMainWindowTitle = "Zerrin自动备份工具";
 
-// The version of this program; an update offer of another version is a new release.
-inline constexpr std::string_view kCurrentVersion = "1.0.3";
+// The version of this release, as the footer shows it and the update check compares it.
+inline constexpr std::string_view kAppVersion = "1.0.3";
 
 }  // namespace kestrova

@@ -83,7 +83,7 @@ TEST(DecideUpdate, FollowsTheFirstMatchingRule) {
       {older, true, UpdateAction::kOffer},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(decideUpdate(c.info, c.requested, kCurrentVersion), c.want)
+    EXPECT_EQ(decideUpdate(c.info, c.requested, kAppVersion), c.want)
         << (c.info ? c.info->Version : "none") << " requested=" << c.requested;
   }
 }
@@ -133,7 +133,7 @@ TEST_F(UpdateCheckTest, PostsTheFormAndTurnsTheReplyIntoWhatTheProgramDoes) {
     Reply("200 OK", c.reply);
     auto checked = service_.CheckUpdate();
     ASSERT_TRUE(checked.has_value()) << c.name << ": " << checked.error().Message();
-    EXPECT_EQ(decideUpdate(*checked, false, kCurrentVersion), c.want) << c.name;
+    EXPECT_EQ(decideUpdate(*checked, false, kAppVersion), c.want) << c.name;
   }
   const auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), std::size(cases));

@@ -315,6 +315,13 @@ Result<size_t> File::Read(char* buffer, size_t size) {
   }
 }
 
+Status File::Seek(int64_t offset) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return Fail(OsError(errno, "seek", path_));
+  }
+  return Ok();
+}
+
 Status File::Write(std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd_, data.data(), data.size());

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fmt/format.h>
@@ -37,6 +39,7 @@ std::string RuntimePath(std::string_view suffix) {
 }  // namespace
 
 std::string SingleInstanceLockPath() { return RuntimePath(".lock"); }
+std::string ActivationSocketPath() { return RuntimePath(".sock"); }
 
 SingleInstanceLock::~SingleInstanceLock() { (void)Close(); }
 
@@ -62,20 +65,35 @@ Result<SingleInstance> AcquireSingleInstance() {
 }
 
 bool ActivateWindowByTitle(std::string_view /*title*/) {
-  // The desktop instance listens on a per-user socket beside the lock; the request is one
-  // line. No listener means no window to bring forward.
-  const std::string socketPath = RuntimePath(".sock");
+  // The running instance knows its own window; the socket reaches it, the title is not needed.
+  const std::string socketPath = ActivationSocketPath();
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (socketPath.size() >= sizeof address.sun_path) return false;
   std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
+  // A busy or hung instance must not keep the second start waiting for long.
+  const timeval timeout{.tv_sec = 3, .tv_usec = 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   bool shown = false;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    static constexpr char kRequest[] = "activate\n";
-    shown = ::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(sizeof kRequest - 1);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, kActivateRequest.data(), kActivateRequest.size(), MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(kActivateRequest.size())) {
+    std::string reply;
+    char buffer[32];
+    while (reply.size() < kActivatedReply.size()) {
+      const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+      if (got > 0) {
+        reply.append(buffer, static_cast<size_t>(got));
+      } else if (got < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;  // closed, timed out or failed
+      }
+    }
+    shown = reply == kActivatedReply;
   }
   ::close(fd);
   return shown;

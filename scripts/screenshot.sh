@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Renders the real main window under Xvfb with two sample projects and a few snapshots, in a
+# temporary home, and writes docs/screenshots/main-window.png; then, with no project at all,
+# the message box of a refused start (docs/screenshots/no-projects.png). Needs xvfb, imagemagick
+# (import) and xdotool (scripts/setup.sh installs them) and a built build/kestrova.
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+bin="${KESTROVA_BIN:-$repo/build/kestrova}"
+out="$repo/docs/screenshots/main-window.png"
+[ -x "$bin" ] || { echo "build the kestrova target first ($bin)" >&2; exit 1; }
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_STATE_HOME="$work/home/.local/state"
+export XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# Two projects with a little history.
+web="$HOME/src/web-frontend" orders="$HOME/src/订单服务"
+mkdir -p "$web/src/components" "$orders/internal/api"
+printf 'export const app = "shop";\n' >"$web/src/app.ts"
+printf 'import { app } from "./app";\nconsole.log(app);\n' >"$web/src/index.ts"
+printf 'export function Cart() { return null; }\n' >"$web/src/components/Cart.tsx"
+printf 'package main\n\nfunc main() {}\n' >"$orders/main.go"
+printf 'package api\n\nfunc Orders() {}\n' >"$orders/internal/api/orders.go"
+"$bin" add --name web-frontend --root "$web" >/dev/null
+"$bin" add --name 订单服务 --root "$orders" >/dev/null
+"$bin" snapshot --project web-frontend >/dev/null
+printf 'export const app = "shop v2";\n' >"$web/src/app.ts"
+"$bin" snapshot --project web-frontend >/dev/null
+"$bin" snapshot --project 订单服务 >/dev/null
+printf 'export function Checkout() { return null; }\n' >"$web/src/components/Checkout.tsx"
+"$bin" snapshot --project web-frontend >/dev/null
+
+# Watching resumes at launch, with a short debounce so a change shows up in the picture.
+python3 - "$XDG_CONFIG_HOME/Kestrova/config.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+cfg = json.load(open(path, encoding="utf-8"))
+cfg["resume_watching_on_launch"] = True
+for project in cfg["projects"]:
+    project["debounce_seconds"] = 2
+open(path, "w", encoding="utf-8").write(json.dumps(cfg, ensure_ascii=False, indent=2))
+PY
+mkdir -p "$XDG_STATE_HOME/Kestrova/state"
+printf '{\n  "watching": true\n}' >"$XDG_STATE_HOME/Kestrova/state/app-state.json"
+
+display=99
+while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+
+"$bin" >"$work/window.log" 2>&1 &
+pids+=($!)
+window="$(timeout 20 xdotool search --sync --name 'Zerrin' | head -1)"
+sleep 3
+printf 'export function Checkout() { return "paid"; }\n' >"$web/src/components/Checkout.tsx"
+sleep 6  # debounce, snapshot, and the next log poll
+
+mkdir -p "$(dirname "$out")"
+import -window "$window" "$out"
+echo "wrote $out"
+kill "${pids[-1]}" && wait "${pids[-1]}" || true
+
+# A fresh home without projects: the watch button answers with a message box.
+export HOME="$work/empty" XDG_CONFIG_HOME="$work/empty/.config" XDG_STATE_HOME="$work/empty/.local/state"
+mkdir -p "$HOME"
+"$bin" >"$work/window2.log" 2>&1 &
+pids+=($!)
+window="$(timeout 20 xdotool search --sync --name 'Zerrin' | head -1)"
+sleep 2
+xdotool mousemove --window "$window" 160 36 click 1  # "▶ 启动监控"
+sleep 2
+eval "$(xdotool getwindowgeometry --shell "$window")"
+box="$(dirname "$out")/no-projects.png"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$box"
+echo "wrote $box"
