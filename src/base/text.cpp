@@ -2,6 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+
 namespace kestrova {
 namespace {
 
@@ -9,6 +14,27 @@ char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Characters above ASCII that show nothing of themselves or change how the text around them
+// looks: C1 controls, spaces other than the blank, line and paragraph separators, zero-width,
+// joining and direction marks and other format characters, private use. Sorted, inclusive.
+constexpr std::pair<char32_t, char32_t> kUnprintable[] = {
+    {0x80, 0xA0},       {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},
+    {0x6DD, 0x6DD},     {0x70F, 0x70F},     {0x890, 0x891},     {0x8E2, 0x8E2},
+    {0x1680, 0x1680},   {0x180E, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},
+    {0x205F, 0x2064},   {0x2066, 0x206F},   {0x3000, 0x3000},   {0xE000, 0xF8FF},
+    {0xFDD0, 0xFDEF},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0xE0001, 0xE0001}, {0xE0020, 0xE007F}, {0xF0000, 0x10FFFF},
+};
+
+bool IsPrintable(char32_t cp) {
+  if ((cp & 0xFFFE) == 0xFFFE) return false;  // the two non-characters at each plane's end
+  const auto* range = std::lower_bound(
+      std::begin(kUnprintable), std::end(kUnprintable), cp,
+      [](const std::pair<char32_t, char32_t>& r, char32_t c) { return r.second < c; });
+  return range == std::end(kUnprintable) || cp < range->first;
 }
 
 }  // namespace
@@ -97,14 +123,21 @@ std::string Quote(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      const size_t length = Utf8SequenceLength(text, i);
-      if (length == 0) {
+      const Utf8Char decoded = DecodeUtf8(text.substr(i));
+      if (decoded.length == 0) {
         out += fmt::format("\\x{:02x}", c);
         ++i;
-      } else {
-        out.append(text.substr(i, length));
-        i += length;
+        continue;
       }
+      const auto cp = static_cast<uint32_t>(decoded.codePoint);
+      if (IsPrintable(decoded.codePoint)) {
+        out.append(text.substr(i, decoded.length));
+      } else if (cp <= 0xFFFF) {
+        out += fmt::format("\\u{:04x}", cp);
+      } else {
+        out += fmt::format("\\U{:08x}", cp);
+      }
+      i += decoded.length;
       continue;
     }
     if (c == '"') {

@@ -18,7 +18,9 @@ bool StartsWithFold(std::string_view text, std::string_view prefix);
 std::string_view TrimSpace(std::string_view text);
 
 // The text in double quotes with quotes, backslashes, control characters and bytes that are
-// not valid UTF-8 escaped; printable characters of any script stay as they are.
+// not valid UTF-8 escaped ("\n", "\x01", "\xff"), and characters that print as nothing or
+// reorder the text (U+00A0, U+200B, U+2028, U+202E, ...) as "\u00a0" or "\U000f0000";
+// printable characters of any script stay as they are.
 std::string Quote(std::string_view text);
 
 // The text as it is, but with control characters (C0, DEL, C1) and bytes that are not valid

@@ -57,7 +57,7 @@ Result<bool> removeUnreferenced(const std::string& dir, const std::string& rel,
     if (keep.contains(entryRel)) continue;
     auto removed = platform::Remove(full);
     if (!removed && !removed.error().IsNotExist()) {
-      return FailWrap("remove orphan blob " + full, removed.error());
+      return FailWrap("remove orphan blob " + entry.name, removed.error());
     }
     --remaining;
   }

@@ -142,9 +142,10 @@ Status moveBackupDir(const std::string& source, const std::string& target) {
   if (from.empty() || TrimSpace(target).empty() || samePath(source, target)) {
     return moveDir(source, target);  // nothing to lock: refused or nothing to do
   }
-  // Taking the lock creates a missing source; it then moves as an empty folder, which is
-  // what moveDir makes of a missing source anyway.
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(std::string(from)));
+  // A missing source is not created to be locked: moveDir makes an empty target of it, and
+  // the old place (a drive that is gone) stays as it is.
+  auto lock = ProjectLock::AcquireExisting(std::string(from));
+  if (!lock && !lock.error().IsNotExist()) return Fail(lock.error());
   return moveDir(source, target);
 }
 

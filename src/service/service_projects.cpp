@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "service/backup_placement.h"
 #include "service/folder_ops.h"
 #include "service/project_selection.h"
 #include "service/service.h"
@@ -53,6 +54,7 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
   ProjectConfig project;
   project.Name = name;
   project.Root = root;
+  TRY_ASSIGN(project.BackupDir, freeDefaultBackupDir(cfg, name, root));
   project.IncludeExt = cleanStrings(options.Extensions);
   if (project.IncludeExt.empty()) project.IncludeExt = DefaultIncludeExts();
   project.ExcludeDirs = cleanStrings(options.ExcludeDirs);
@@ -73,6 +75,8 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
 
 Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options) {
   if (TrimSpace(options.Name).empty()) return Fail("project name is required");
+  // A blank root would resolve to the working folder.
+  if (TrimSpace(options.Root).empty()) return Fail("name and root are required");
   TRY_ASSIGN(const std::string root, checkedRoot(options.Root));
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
@@ -101,10 +105,14 @@ Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options
   project->DebounceSeconds = positiveOr(options.DebounceSeconds, before.DebounceSeconds);
   project->FollowSymlinks = options.FollowSymlinks;
   project->Normalize(cfg);
-  // The folder always follows the name below the current root, wherever it was before.
-  project->BackupDir = path::Join(cfg.BackupRoot, sanitizeName(newName));
+  // The folder follows the name below the current root, wherever it was before.
+  project->BackupDir = backupDirFollowingName(cfg.BackupRoot, before, newName);
 
   const bool moves = !samePath(before.BackupDir, project->BackupDir);
+  if (moves || !samePath(before.Root, project->Root)) {
+    TRY(checkBackupPlace({newName, project->Root, project->BackupDir},
+                         projectPlaces(cfg, project)));
+  }
   if (moves) TRY(moveBackupDir(before.BackupDir, project->BackupDir));
   const std::string backupDir = project->BackupDir;
   auto saved = Save(cfg);

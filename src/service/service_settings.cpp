@@ -1,6 +1,7 @@
 // Global settings, moving every project's backups to a new root, the start-on-boot entry and
 // the remembered watching state.
 
+#include "service/backup_placement.h"
 #include "service/folder_ops.h"
 #include "service/service.h"
 #include "base/path.h"
@@ -34,11 +35,22 @@ void syncProjectTimingSettings(Config& cfg, int64_t oldInterval, int64_t oldDebo
 }
 
 // Moves every project's folder below `newRoot`, in configuration order, and records the new
-// place in `cfg` as each one arrives; stops at the first failure.
+// place in `cfg` as each one arrives; stops at the first failure. Nothing moves when two
+// projects would share a folder there or a folder would overlap a project root.
 Status migrateProjectBackups(Config& cfg, const std::string& newRoot) {
+  std::vector<ProjectPlace> planned;
+  for (const ProjectConfig& project : cfg.Projects) {
+    planned.push_back({project.Name, project.Root, path::Join(newRoot, backupFolderName(project))});
+  }
+  for (size_t i = 0; i < planned.size(); ++i) {
+    std::vector<ProjectPlace> others = planned;
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+    TRY_WRAP("migrate project " + planned[i].name, checkBackupPlace(planned[i], others));
+  }
   TRY_WRAP("create backup root", platform::MakeDirs(newRoot));
-  for (ProjectConfig& project : cfg.Projects) {
-    const std::string target = path::Join(newRoot, backupFolderName(project));
+  for (size_t i = 0; i < cfg.Projects.size(); ++i) {
+    ProjectConfig& project = cfg.Projects[i];
+    const std::string& target = planned[i].backupDir;
     if (!samePath(project.BackupDir, target)) {
       TRY_WRAP("migrate project " + project.Name, moveBackupDir(project.BackupDir, target));
     }

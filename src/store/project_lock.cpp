@@ -33,6 +33,10 @@ std::shared_ptr<ProjectLock::Holder> holderFor(const std::string& projectDir) {
 
 Result<ProjectLock> ProjectLock::Acquire(const std::string& projectDir) {
   TRY_WRAP("create backup directory " + projectDir, platform::MakeDirs(projectDir));
+  return AcquireExisting(projectDir);
+}
+
+Result<ProjectLock> ProjectLock::AcquireExisting(const std::string& projectDir) {
   auto holder = holderFor(projectDir);
   holder->mutex.lock();
   if (holder->depth == 0) {

@@ -14,6 +14,9 @@ class ProjectLock {
   // Creates the backup folder `projectDir` when missing and waits until no other thread or
   // process holds its lock. A thread that already holds it may take it again.
   static Result<ProjectLock> Acquire(const std::string& projectDir);
+  // As Acquire, for a folder that must exist already: a missing one is not created, and the
+  // error then is a not-exist error.
+  static Result<ProjectLock> AcquireExisting(const std::string& projectDir);
 
   ProjectLock(ProjectLock&& other) noexcept = default;
   ProjectLock& operator=(ProjectLock&& other) noexcept;

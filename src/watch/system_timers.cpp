@@ -100,20 +100,22 @@ void SystemTimers::loop(std::stop_token stop) {
         pending.entries.begin(), pending.entries.end(),
         [](const auto& a, const auto& b) { return a->due < b->due; });
     const Clock::time_point now = Clock::now();
-    if ((*next)->due > now) {
-      pending.wake.wait_until(lock, stop, (*next)->due, changed);
+    // A copy: the wait reads its deadline again on waking, when the timer may be gone.
+    const Clock::time_point due = (*next)->due;
+    if (due > now) {
+      pending.wake.wait_until(lock, stop, due, changed);
       continue;
     }
-    std::shared_ptr<Entry> due = *next;
-    if (due->period > Clock::duration::zero()) {
+    std::shared_ptr<Entry> entry = *next;
+    if (entry->period > Clock::duration::zero()) {
       // A ticker that fell behind skips the ticks it missed.
-      due->due += due->period;
-      if (due->due <= now) due->due = now + due->period;
+      entry->due += entry->period;
+      if (entry->due <= now) entry->due = now + entry->period;
     } else {
       pending.entries.erase(next);
     }
     lock.unlock();
-    fire(due);
+    fire(entry);
     lock.lock();
   }
 }

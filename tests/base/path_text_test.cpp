@@ -53,6 +53,20 @@ TEST(TextTest, QuoteEscapesWhatIsNotPrintable) {
       {"项目", "\"项目\""},
       {std::string("bad\xff"), "\"bad\\xff\""},
       {std::string("\x01\x7f"), "\"\\x01\\x7f\""},
+      // Characters that print as nothing, break the line or turn the text around.
+      {"no\u00a0break", "\"no\\u00a0break\""},
+      {"zero\u200bwidth", "\"zero\\u200bwidth\""},
+      {"line\u2028sep", "\"line\\u2028sep\""},
+      {"c1\u0085", "\"c1\\u0085\""},
+      {"evil\u202egnp.exe", "\"evil\\u202egnp.exe\""},
+      {"\ufeffbom", "\"\\ufeffbom\""},
+      {"wide\u3000blank", "\"wide\\u3000blank\""},
+      {"private\ue000", "\"private\\ue000\""},
+      {"plane\U000f0000", "\"plane\\U000f0000\""},
+      {"non\U0001fffe", "\"non\\U0001fffe\""},
+      // Printable characters outside ASCII stay as they are.
+      {"caf\u00e9 \u00a9 \u2029x", "\"caf\u00e9 \u00a9 \\u2029x\""},
+      {"\U0001f600 \u0416", "\"\U0001f600 \u0416\""},
   };
   for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.quoted);
 }

@@ -212,5 +212,27 @@ TEST_F(RetentionTest, CollectionRemovesLeftoversOfInterruptedWrites) {
   EXPECT_EQ(BlobFiles(), BlobsOf(IDs({0, 1, 2, 3, 4})));
 }
 
+TEST_F(RetentionTest, AFailedRemovalNamesTheBlobFile) {
+  // A blob whose full path is too long to remove while its folder can still be listed: the
+  // folder gets its long name only after the file is in it.
+  std::string dir = BackupPath("blobs");
+  while (dir.size() + 1 < 3800) {
+    dir = path::Join(dir, std::string(std::min<size_t>(200, 3800 - dir.size() - 1), 'd'));
+  }
+  const std::string shortName = path::Join(dir, "s");
+  const std::string longName = path::Join(dir, std::string(4050 - dir.size() - 1, 's'));
+  const std::string blob(200, 'b');
+  ASSERT_TRUE(platform::MakeDirs(shortName).has_value());
+  ASSERT_TRUE(platform::WriteFileAtomic(path::Join(shortName, blob), "orphan").has_value());
+  ASSERT_TRUE(platform::Rename(shortName, longName).has_value());
+
+  auto pruned = retention::PruneSnapshots(project_, 10, false);
+  ASSERT_TRUE(platform::Rename(longName, shortName).has_value());  // removable again
+  ASSERT_FALSE(pruned.has_value());
+  const std::string message = pruned.error().Message();
+  EXPECT_NE(message.find("remove orphan blob " + blob + ": remove "), std::string::npos)
+      << message.substr(0, 120);
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -178,6 +178,25 @@ TEST_F(FolderOpsTest, AWaiterOnAMovedFolderFailsInsteadOfRecreatingIt) {
   EXPECT_EQ(Read("new/state.json"), "{}");
 }
 
+// A backup folder whose drive is gone: an empty folder at the new place and nothing created
+// at the old one, whether its parents are missing or cannot hold folders at all.
+TEST_F(FolderOpsTest, MoveBackupDirOfAMissingSourceCreatesNothingAtTheOldPlace) {
+  WriteFile("unplugged", "a file where the drive's folder was");
+  const struct {
+    std::string source, target, gone;
+  } cases[] = {
+      {"drive/CodeBackups/demo", "new/demo", "drive"},
+      {"unplugged/CodeBackups/demo", "new/other", "unplugged/CodeBackups"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(moveBackupDir(PathIn(c.source), PathIn(c.target)).has_value()) << c.source;
+    EXPECT_FALSE(Has(c.gone)) << c.source;
+    auto entries = platform::ReadDir(PathIn(c.target));
+    ASSERT_TRUE(entries.has_value()) << c.target;
+    EXPECT_TRUE(entries->empty()) << c.target;
+  }
+}
+
 TEST_F(FolderOpsTest, StageBackupDirForDeletion) {
   WriteFile("root/demo/x", "1");
   WriteFile("root/file", "1");

@@ -182,6 +182,8 @@ TEST_F(ProjectsTest, UpdateProjectErrors) {
     std::string error;
   } cases[] = {
       {{.Name = "  ", .Root = root}, "project name is required"},
+      {{.Name = "Demo", .Root = ""}, "name and root are required"},  // not the working folder
+      {{.Name = "Demo", .Root = " \t"}, "name and root are required"},
       {{.Name = "nope", .Root = root}, "project \"nope\" not found"},
       {{.Name = "Demo", .NewName = "OTHER", .Root = root}, "project \"OTHER\" already exists"},
       {{.Name = "Demo", .Root = PathIn("gone")},
@@ -206,6 +208,77 @@ TEST_F(ProjectsTest, UpdateProjectBringsAHandChosenFolderBelowTheRoot) {
   EXPECT_EQ(updated->BackupDir, path::Join(BackupRoot(), "demo"));
   EXPECT_FALSE(platform::Exists(PathIn("elsewhere/mine")));
   EXPECT_EQ(service->ListSnapshots("Demo")->size(), 1u);
+}
+
+// Names that differ only in letters' case or punctuation would share one folder.
+TEST_F(ProjectsTest, ANewProjectGetsAFreeBackupFolderAndKeepsIt) {
+  const std::string first = Tree("first", {{"a.go", "first"}});
+  const std::string second = Tree("second", {{"b.go", "second"}});
+  EXPECT_EQ(Add("My App", first).BackupDir, path::Join(BackupRoot(), "my-app"));
+  EXPECT_EQ(Add("my-app", second).BackupDir, path::Join(BackupRoot(), "my-app-2"));
+  EXPECT_EQ(Add("My:App", second).BackupDir, path::Join(BackupRoot(), "my-app-3"));
+  ASSERT_TRUE(service->Snapshot("My App", "manual").has_value());
+  ASSERT_TRUE(service->Snapshot("my-app", "manual").has_value());
+  for (const char* name : {"My App", "my-app"}) {
+    auto snapshots = service->ListSnapshots(name);
+    ASSERT_TRUE(snapshots.has_value()) << snapshots.error().Message();
+    EXPECT_EQ(snapshots->size(), 1u) << name;
+  }
+
+  // An edit that keeps the folder name keeps the numbered folder.
+  auto kept = service->UpdateProject({.Name = "MY-APP", .NewName = "my-app", .Root = second,
+                                      .KeepRecent = 5});
+  ASSERT_TRUE(kept.has_value()) << kept.error().Message();
+  EXPECT_EQ(kept->BackupDir, path::Join(BackupRoot(), "my-app-2"));
+  EXPECT_EQ(service->ListSnapshots("my-app")->size(), 1u);
+}
+
+TEST_F(ProjectsTest, ABackupFolderNeverOverlapsAnotherOrARoot) {
+  const std::string root = Tree("src", {{"a.go", "1"}});
+  Add("My App", root);
+  Add("Web", Tree("web", {}));
+  EditConfig([&](Config& cfg) { cfg.Projects[1].BackupDir = Tree("hand/web", {}); });
+  const std::string appDir = path::Join(BackupRoot(), "my-app");
+  const std::string before = ConfigText();
+  const struct {
+    std::string name, root, error;
+  } adds[] = {
+      {"home", Home(),
+       "backup directory " + path::Join(BackupRoot(), "home") +
+           " is inside the root of project \"home\""},
+      {"at-root", BackupRoot(),
+       "backup directory " + path::Join(BackupRoot(), "at-root") +
+           " is inside the root of project \"at-root\""},
+      {"in-app", Tree("CodeBackups/my-app/blobs", {}),
+       "root path " + appDir + "/blobs is inside the backup directory of project \"My App\""},
+      {"hand", PathIn("hand"),
+       "root path " + PathIn("hand") + " contains the backup directory of project \"Web\""},
+  };
+  for (const auto& c : adds) {
+    auto added = service->AddProject({.Name = c.name, .Root = c.root});
+    ASSERT_FALSE(added.has_value()) << c.name;
+    EXPECT_EQ(added.error().Message(), c.error);
+  }
+  const struct {
+    UpdateProjectOptions options;
+    std::string error;
+  } updates[] = {
+      {{.Name = "Web", .NewName = "my:app", .Root = PathIn("web")},
+       "backup directory " + appDir + " is the backup directory of project \"My App\""},
+      {{.Name = "Web", .Root = BackupRoot()},
+       "backup directory " + path::Join(BackupRoot(), "web") +
+           " is inside the root of project \"Web\""},
+      {{.Name = "My App", .Root = Home()},
+       "backup directory " + appDir + " is inside the root of project \"My App\""},
+  };
+  for (const auto& c : updates) {
+    auto updated = service->UpdateProject(c.options);
+    ASSERT_FALSE(updated.has_value()) << c.error;
+    EXPECT_EQ(updated.error().Message(), c.error);
+  }
+  EXPECT_EQ(ConfigText(), before);
+  EXPECT_TRUE(platform::Exists(path::Join(appDir, "project.json")));
+  EXPECT_TRUE(platform::Exists(PathIn("hand/web")));
 }
 
 TEST_F(ProjectsTest, DeleteProjectKeepsTheBackupsUnlessAsked) {

@@ -155,6 +155,51 @@ TEST_F(SettingsTest, AFailedStartOnBootWriteAfterAMigrationRecordsTheMovedFolder
   EXPECT_EQ(cfg.Projects[0].BackupDir, PathIn("moved/web"));
 }
 
+// The old drive is gone: the project gets an empty folder at the new root.
+TEST_F(SettingsTest, MigrationOfAFolderWhoseDriveIsGone) {
+  Add("Web", Tree("src", {{"a.go", "1"}}));
+  WriteFile("unplugged", "a file where the drive's folder was");
+  EditConfig([&](Config& cfg) { cfg.Projects[0].BackupDir = PathIn("unplugged/backups/web"); });
+  auto options = Current();
+  options.BackupRoot = PathIn("moved");
+  options.MigrateBackupRoot = true;
+  auto view = service->UpdateSettings(options);
+  ASSERT_TRUE(view.has_value()) << view.error().Message();
+  EXPECT_EQ(Loaded().Projects[0].BackupDir, PathIn("moved/web"));
+  EXPECT_TRUE(platform::Exists(PathIn("moved/web/snapshots")));
+  EXPECT_EQ(testing::ReadFileOrFail(PathIn("unplugged")), "a file where the drive's folder was");
+}
+
+TEST_F(SettingsTest, MigrationRefusesSharedOrOverlappingFoldersAndMovesNothing) {
+  const std::string root = Tree("src", {{"a.go", "1"}});
+  Add("Web", root);
+  Add("Api", Tree("api", {}));
+  ASSERT_TRUE(service->Snapshot("Web", "manual").has_value());
+  // Both folders are named "web"; Api's does not exist (yet).
+  EditConfig([&](Config& cfg) { cfg.Projects[1].BackupDir = PathIn("elsewhere/web"); });
+  const std::string before = ConfigText();
+  const struct {
+    std::string newRoot, error;
+  } cases[] = {
+      {PathIn("moved"), "migrate project Web: backup directory " + PathIn("moved/web") +
+                            " is the backup directory of project \"Api\""},
+      {path::Join(root, "backups"), "migrate project Web: backup directory " +
+                                        path::Join(root, "backups/web") +
+                                        " is inside the root of project \"Web\""},
+  };
+  for (const auto& c : cases) {
+    auto options = Current();
+    options.BackupRoot = c.newRoot;
+    options.MigrateBackupRoot = true;
+    auto view = service->UpdateSettings(options);
+    ASSERT_FALSE(view.has_value()) << c.newRoot;
+    EXPECT_EQ(view.error().Message(), c.error);
+    EXPECT_FALSE(platform::Exists(c.newRoot));
+  }
+  EXPECT_EQ(ConfigText(), before);
+  EXPECT_EQ(service->ListSnapshots("Web")->size(), 1u);
+}
+
 TEST_F(SettingsTest, WatchingState) {
   EXPECT_FALSE(service->LoadAppState()->Watching);
   ASSERT_TRUE(service->SaveWatchingState(true).has_value());

@@ -16,6 +16,11 @@ std::vector<std::string> CheckBackupFolder(const std::string& backupDir) {
   const Paths paths = PathsFor(backupDir);
   if (auto state = LoadState(paths); !state) problems.push_back(state.error().Message());
   auto manifests = ListSnapshots(backupDir);
+  // A process killed before it laid the folder out leaves no "snapshots" folder, and then no
+  // state either: nothing was written that could be half done.
+  if (!manifests && manifests.error().IsNotExist() && !platform::Exists(paths.StateFile)) {
+    return problems;
+  }
   if (!manifests) return {manifests.error().Message()};
   std::set<std::string> blobs;
   for (const auto& manifest : *manifests) {

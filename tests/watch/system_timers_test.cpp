@@ -76,5 +76,17 @@ TEST(SystemTimersTest, DestroyingTheSourceWaitsForARunningFiring) {
   EXPECT_TRUE(finished);
 }
 
+// A watch run stops its ticker before its timers: the waiting task, woken to stop, must not
+// read the deadline of the ticker it was waiting for (a use after free that the sanitizer
+// build reports).
+TEST(SystemTimersTest, ATickerDroppedWhileTheTaskWaitsForItIsNotReadAgain) {
+  std::latch fired(1);
+  SystemTimers timers;
+  auto ticker = timers.NewTicker(std::chrono::hours(1), [] {});
+  const auto oneShot = timers.AfterFunc(milliseconds(1), [&] { fired.count_down(); });
+  fired.wait();  // the task went back to waiting for the ticker while this firing started
+  ticker.reset();
+}
+
 }  // namespace
 }  // namespace kestrova

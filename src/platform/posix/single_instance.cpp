@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -53,8 +54,20 @@ Status SingleInstanceLock::Close() {
 
 Result<SingleInstance> AcquireSingleInstance() {
   const std::string lockPath = SingleInstanceLockPath();
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Without a runtime folder the lock lies in the shared temp folder, where another user may
+  // have put a link or a file of their own under its name: follow no link, lock only our file.
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return Fail(OsError(errno, "open", lockPath));
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return Fail(OsError(err, "stat", lockPath));
+  }
+  if (!S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) {
+    ::close(fd);
+    return Fail("lock file is not a regular file of this user: " + lockPath);
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);
