@@ -90,6 +90,8 @@ class File {
 
   // Reads up to `size` bytes; 0 at the end of the file.
   Result<size_t> Read(char* buffer, size_t size);
+  // Reads up to `size` bytes from `offset`, leaving the file position alone; 0 at the end.
+  Result<size_t> ReadAt(char* buffer, size_t size, int64_t offset);
   // Writes all of `data` (one write call for a short line).
   Status Write(std::string_view data);
   Status Sync();
