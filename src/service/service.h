@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "service/background_tasks.h"
+#include "service/listener.h"
 #include "service/runtime_status.h"
 #include "service/service_types.h"
 #include "base/error.h"
@@ -27,7 +28,7 @@ namespace kestrova {
 
 class Service {
  public:
-  using SnapshotListener = std::function<void(const kestrova::Snapshot&)>;
+  using SnapshotListener = std::function<void(const SnapshotNotice&)>;
 
   // Opens today's log files; fails when they cannot be set up.
   static Result<std::unique_ptr<Service>> NewService();
@@ -52,10 +53,11 @@ class Service {
   Status ClearUserLog();
   Status ClearBackendLog();
 
-  // Listeners, set before the first watch run starts; each replaces the earlier one.
-  void SetSnapshotListener(SnapshotListener listener) { onSnapshot = std::move(listener); }
+  // Listeners; each replaces the earlier one and may be set from any thread at any time. The
+  // snapshot listener is taken by each project of a watch run when it starts; the runtime
+  // listener is called on the task that changed the status.
+  void SetSnapshotListener(SnapshotListener listener) { onSnapshot.Set(std::move(listener)); }
   void SetRuntimeListener(std::function<void()> listener) { runtime.SetListener(std::move(listener)); }
-  const SnapshotListener& snapshotListener() const { return onSnapshot; }
 
   Result<LoadedConfig> LoadConfig() const;
 
@@ -137,7 +139,7 @@ class Service {
   std::shared_ptr<Logger> logger;
   std::shared_ptr<Logger> userLogger;
   std::function<Status()> closer;
-  SnapshotListener onSnapshot;
+  Listener<const SnapshotNotice&> onSnapshot;
   RuntimeStatus runtime;
   BackgroundTasks backgroundTasks;
 };

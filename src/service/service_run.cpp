@@ -64,7 +64,14 @@ Status Service::Run(std::stop_token token) {
 
   const auto watchProject = [this, &run, token](const ProjectConfig& project) {
     const std::string name = project.Name;
-    const auto manager = Manager::New(project, GetLogger(), GetUserLogger(), onSnapshot,
+    Manager::SnapshotCallback onSnapshotComplete;
+    if (auto listener = onSnapshot.Current()) {
+      onSnapshotComplete = [listener = std::move(listener), name](const kestrova::Snapshot& s) {
+        (*listener)(SnapshotNotice{name, s.ID, s.Reason, s.Summary});
+      };
+    }
+    const auto manager = Manager::New(project, GetLogger(), GetUserLogger(),
+                                      std::move(onSnapshotComplete),
                                       [this, name] { setProjectWatching(name); });
     const Status watched = manager->Run(token);
     if (watched) return;

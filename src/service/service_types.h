@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "store/snapshot.h"
 
 namespace kestrova {
 
@@ -62,6 +63,15 @@ struct SnapshotSummaryView {
   int64_t AddedCount = 0;
   int64_t ChangedCount = 0;
   int64_t DeletedCount = 0;
+  bool Pinned = false;  // retention spares it
+};
+
+// What the snapshot listener learns of a new automatic snapshot.
+struct SnapshotNotice {
+  std::string Project;
+  std::string ID;
+  std::string Reason;
+  SnapshotSummary Summary;
 };
 
 // One project of the health report.

@@ -22,5 +22,9 @@ Result<std::vector<std::string>> ListSnapshots(const std::string& projectDir);
 Result<SnapshotCount> SnapshotStats(const std::string& projectDir);
 // "read snapshot: ..." or "parse snapshot: ...".
 Result<Snapshot> LoadSnapshot(const std::string& path);
+// The manifest's ID, time, reason and summary without decoding its file entries: only its
+// first and last few kilobytes are read when it has the layout this program writes (the
+// summary last); any other manifest is parsed whole. Same errors as LoadSnapshot.
+Result<SnapshotHead> LoadSnapshotHead(const std::string& path);
 
 }  // namespace kestrova

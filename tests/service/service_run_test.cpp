@@ -197,13 +197,13 @@ TEST_F(ServiceRunTest, TheSnapshotListenerSetAfterTheRunStartedIsNotUsedByIt) {
   EditConfig([](Config& cfg) { cfg.Projects[0].DebounceSeconds = 1; });
   testing::Recorder<std::string> early;
   testing::Recorder<std::string> late;
-  service->SetSnapshotListener([&early](const Snapshot& s) { early.Add(s.Reason); });
+  service->SetSnapshotListener([&early](const SnapshotNotice& s) { early.Add(s.Project + " " + s.Reason); });
   StartRun();
   ASSERT_TRUE(WaitForStatuses({{"web", kStatusWatching}}));
-  service->SetSnapshotListener([&late](const Snapshot& s) { late.Add(s.Reason); });
+  service->SetSnapshotListener([&late](const SnapshotNotice& s) { late.Add(s.Reason); });
   WriteFile("web/util.go", "package main // util");
   ASSERT_TRUE(early.WaitForCount(2));
-  EXPECT_EQ(early.Items(), (std::vector<std::string>{"startup-scan", "fsnotify"}));
+  EXPECT_EQ(early.Items(), (std::vector<std::string>{"web startup-scan", "web fsnotify"}));
   EXPECT_TRUE(StopRun().has_value());
   EXPECT_TRUE(late.Items().empty());
 }

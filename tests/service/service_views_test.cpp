@@ -146,6 +146,18 @@ TEST_F(SnapshotListTest, NewestFirstInLocalTimeWithLabels) {
   EXPECT_EQ((*views)[1].FileCount, 3);
   EXPECT_EQ((*views)[1].AddedCount, 2);
   EXPECT_EQ((*views)[1].ChangedCount, 1);
+  EXPECT_FALSE((*views)[0].Pinned);
+}
+
+TEST_F(SnapshotListTest, PinnedSnapshotsAreMarked) {
+  Manifest("20250101-000000.000", "2025-01-01T00:00:00Z", "manual");
+  Manifest("20250102-000000.000", "2025-01-02T00:00:00Z", "manual");
+  EditConfig([](Config& cfg) { cfg.Projects[0].PinnedSnapshots = {"20250101-000000.000"}; });
+  auto views = service->ListSnapshots("web");
+  ASSERT_TRUE(views.has_value()) << views.error().Message();
+  ASSERT_EQ(views->size(), 2u);
+  EXPECT_FALSE((*views)[0].Pinned);
+  EXPECT_TRUE((*views)[1].Pinned);
 }
 
 TEST_F(SnapshotListTest, OneUnreadableManifestFailsTheWholeList) {
