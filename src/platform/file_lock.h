@@ -1,6 +1,7 @@
 #pragma once
 // An exclusive advisory lock on a file, honoured by every process that takes the same lock.
 
+#include <optional>
 #include <string>
 
 #include "base/error.h"
@@ -13,6 +14,8 @@ class FileLock {
   // is always that of the file at `path` when Acquire returns: if the file was moved or
   // removed meanwhile, the file now at `path` is locked (and created when its folder exists).
   static Result<FileLock> Acquire(const std::string& path);
+  // As Acquire without waiting: none when another holder has the lock now.
+  static Result<std::optional<FileLock>> TryAcquire(const std::string& path);
 
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/progress.h"
 #include "project/rules.h"
 #include "store/snapshot.h"
 
@@ -32,10 +33,16 @@ struct Preview {
 
 // What a restore would do. Fails before anything is written when an entry's path is absolute
 // or leaves the target, or its blob path leaves the blobs folder.
-Result<Preview> BuildPreview(const Snapshot& snapshot, const Options& options);
+// Reports the phase "preview" (entries looked at); stopped, ErrStopped and nothing written.
+Result<Preview> BuildPreview(const Snapshot& snapshot, const Options& options,
+                             const OperationControl& control = {});
 
 // Builds the preview and, unless PreviewOnly, restores; returns the preview computed before
-// writing. Each target is written through a temporary file and renamed into place.
-Result<Preview> Apply(const Snapshot& snapshot, const Options& options);
+// writing. Each target is written through a temporary file and renamed into place. Reports
+// the phase "restore" (files and bytes); a stop request ends it between two pieces of a file
+// with ErrStopped, saying how many files were restored: each of them whole, the one in
+// progress left as it was, no extra file deleted.
+Result<Preview> Apply(const Snapshot& snapshot, const Options& options,
+                      const OperationControl& control = {});
 
 }  // namespace kestrova::restore

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/progress.h"
 #include "restore/restore.h"
 
 namespace kestrova::restore {
@@ -31,13 +32,17 @@ Result<std::string> entryTarget(const std::string& targetRoot, const std::string
 std::string targetRoot(const Options& options);
 
 Result<Preview> buildSingleFilePreview(const Snapshot& snapshot, const Options& options);
-Result<Preview> buildProjectPreview(const Snapshot& snapshot, const Options& options);
+// Counts the entries looked at on `meter` (may be null) and stops there on request.
+Result<Preview> buildProjectPreview(const Snapshot& snapshot, const Options& options,
+                                    ProgressMeter* meter = nullptr);
 
 // Files below `root` that the project's rules select (the only ones a restore may delete).
 Result<std::vector<std::string>> restorableDeleteCandidates(const std::string& root,
                                                             const Options& options);
 
-// Streams the blob `source` into `target` through a temporary file beside it.
-Status copyBlob(const std::string& source, const std::string& target);
+// Streams the blob `source` into `target` through a temporary file beside it. A stop on
+// `meter` leaves the target as it was.
+Status copyBlob(const std::string& source, const std::string& target,
+                ProgressMeter* meter = nullptr);
 
 }  // namespace kestrova::restore

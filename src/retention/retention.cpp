@@ -36,6 +36,15 @@ Status syncRemovals(const Paths& paths) {
   return Ok();
 }
 
+// A collection stopped on request says what is done: the manifests are removed and the state
+// matches them; blobs only they named may remain until the next collection.
+Status stoppedAfter(int64_t removed, Status collected) {
+  if (collected || !collected.error().Is(ErrStopped)) return collected;
+  return Fail(Error::Of(ErrStopped, fmt::format("cleanup stopped after removing {} snapshot(s); "
+                                                "unreferenced blobs are collected next time",
+                                                removed)));
+}
+
 }  // namespace
 
 Status refreshStateAfterPrune(const Paths& paths, ProjectState state) {
@@ -52,8 +61,8 @@ Status refreshStateAfterPrune(const Paths& paths, ProjectState state) {
 }
 
 Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
-                               bool respectPinned) {
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir));
+                               bool respectPinned, const OperationControl& control) {
+  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir, control, project.Name));
   TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
   TRY_ASSIGN(const ProjectState state, LoadState(paths));
   TRY_ASSIGN(const auto manifests, ListSnapshots(paths.ProjectDir));
@@ -61,7 +70,7 @@ Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
   int64_t remove = static_cast<int64_t>(manifests.size()) - std::max<int64_t>(keepRecent, 0);
   if (remove <= 0) {
     TRY(refreshStateAfterPrune(paths, state));
-    if (!respectPinned) TRY(pruneOrphanBlobs(paths.ProjectDir));
+    if (!respectPinned) TRY(stoppedAfter(0, pruneOrphanBlobs(paths.ProjectDir, control)));
     return 0;
   }
 
@@ -77,7 +86,9 @@ Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
   }
   if (removed > 0) TRY(syncRemovals(paths));
   TRY(refreshStateAfterPrune(paths, state));
-  if (removed > 0 || !respectPinned) TRY(pruneOrphanBlobs(paths.ProjectDir));
+  if (removed > 0 || !respectPinned) {
+    TRY(stoppedAfter(removed, pruneOrphanBlobs(paths.ProjectDir, control)));
+  }
   return removed;
 }
 
@@ -85,20 +96,21 @@ Result<int64_t> Apply(const ProjectConfig& project) {
   return PruneSnapshots(project, project.KeepRecent, true);
 }
 
-Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotID) {
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir));
+Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotID,
+                      const OperationControl& control) {
+  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir, control, project.Name));
   TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
   TRY_ASSIGN(const ProjectState state, LoadState(paths));
   TRY_ASSIGN(const auto manifests, ListSnapshots(paths.ProjectDir));
   const auto found = std::find_if(manifests.begin(), manifests.end(),
                                   [&](const std::string& m) { return idOf(m) == snapshotID; });
   if (found == manifests.end()) {
-    return Fail(fmt::format("snapshot {} not found", Quote(snapshotID)));
+    return Fail(Error::Of(ErrNotFound, fmt::format("snapshot {} not found", Quote(snapshotID))));
   }
   TRY(removeManifest(*found, false));
   TRY(syncRemovals(paths));
   TRY(refreshStateAfterPrune(paths, state));
-  return pruneOrphanBlobs(paths.ProjectDir);
+  return stoppedAfter(1, pruneOrphanBlobs(paths.ProjectDir, control));
 }
 
 }  // namespace kestrova::retention

@@ -1,7 +1,6 @@
 // Restoring only what differs from a snapshot, and restoring chosen files.
 
-#include <algorithm>
-#include <unordered_map>
+#include <fmt/format.h>
 
 #include "service/folder_ops.h"
 #include "service/service.h"
@@ -9,52 +8,11 @@
 #include "base/text.h"
 #include "platform/file.h"
 #include "project/rules.h"
+#include "restore/change_plan.h"
 #include "restore/restore_steps.h"
-#include "scan/hash.h"
-#include "scan/scanner.h"
 
 namespace kestrova {
 namespace {
-
-// The files the rules select below `target`; none when the target does not exist yet.
-Result<std::vector<Candidate>> targetFiles(const std::string& target, Rules rules) {
-  rules.Root = path::Clean(target);
-  auto scan = ProjectFiles({}, rules);
-  if (!scan) {
-    if (scan.error().IsNotExist() && !platform::Exists(rules.Root)) return std::vector<Candidate>{};
-    return FailWrap("scan restore target", scan.error());
-  }
-  return std::move(scan->Files);
-}
-
-// Files the rules exclude are invisible here: neither restored over nor deleted.
-Result<SnapshotChangePlan> buildSnapshotChangePlan(const Snapshot& snapshot,
-                                                   const std::string& target, bool deleteExtras,
-                                                   const Rules& rules) {
-  TRY_ASSIGN(const std::vector<Candidate> current, targetFiles(target, rules));
-  std::unordered_map<std::string_view, const SnapshotFile*> inSnapshot;
-  inSnapshot.reserve(snapshot.Files.size());
-  for (const SnapshotFile& file : snapshot.Files) inSnapshot.emplace(file.RelPath, &file);
-  std::unordered_map<std::string, std::string> digests;
-  digests.reserve(current.size());
-  for (const Candidate& file : current) {
-    TRY_ASSIGN(std::string digest, ComputeHash(file.AbsPath));
-    digests.emplace(file.RelPath, std::move(digest));
-  }
-  SnapshotChangePlan plan;
-  for (const SnapshotFile& file : snapshot.Files) {
-    const auto found = digests.find(file.RelPath);
-    if (found == digests.end() || found->second != file.Hash) plan.Restore.push_back(file.RelPath);
-  }
-  if (deleteExtras) {
-    for (const Candidate& file : current) {
-      if (!inSnapshot.contains(file.RelPath)) plan.Delete.push_back(file.RelPath);
-    }
-  }
-  std::sort(plan.Restore.begin(), plan.Restore.end());
-  std::sort(plan.Delete.begin(), plan.Delete.end());
-  return plan;
-}
 
 // The folder a change restore works on: the destination, or the project's root when blank.
 std::string changeTarget(const ProjectConfig& project, std::string_view destination) {
@@ -65,27 +23,36 @@ std::string changeTarget(const ProjectConfig& project, std::string_view destinat
 }  // namespace
 
 Result<SnapshotChangePlan> Service::planChangeRestore(const ProjectSnapshot& loaded,
-                                                      std::string_view destination) {
+                                                      std::string_view destination,
+                                                      const OperationControl& control) {
   const std::string target = changeTarget(loaded.project, destination);
   // Extras are deleted only in the project's own folder, never in a folder chosen elsewhere.
   const bool deleteExtras = TrimSpace(destination).empty() || samePath(target, loaded.project.Root);
   return buildSnapshotChangePlan(loaded.snapshot, target, deleteExtras,
-                                 FromConfig(loaded.project));
+                                 FromConfig(loaded.project), control);
 }
 
-Result<SnapshotChangePlan> Service::PreviewSnapshotChangeRestore(std::string_view name,
-                                                                 std::string_view snapshotID,
-                                                                 std::string_view destination) {
+Result<SnapshotChangePlan> Service::PreviewSnapshotChangeRestore(
+    std::string_view name, std::string_view snapshotID, std::string_view destination,
+    const OperationControl& control) {
   TRY_ASSIGN(const ProjectSnapshot loaded, loadProjectSnapshot(name, snapshotID));
-  return planChangeRestore(loaded, destination);
+  return planChangeRestore(loaded, destination, control);
 }
 
-Result<SnapshotChangePlan> Service::RestoreSnapshotChangeFiles(std::string_view name,
-                                                               std::string_view snapshotID,
-                                                               std::string_view destination) {
+Result<SnapshotChangePlan> Service::RestoreSnapshotChangeFiles(
+    std::string_view name, std::string_view snapshotID, std::string_view destination,
+    const OperationControl& control) {
   TRY_ASSIGN(const ProjectSnapshot loaded, loadProjectSnapshot(name, snapshotID));
-  TRY_ASSIGN(const SnapshotChangePlan plan, planChangeRestore(loaded, destination));
-  if (!plan.Restore.empty()) TRY(RestoreSnapshotFilesTo(name, snapshotID, plan.Restore, destination));
+  TRY_ASSIGN(const SnapshotChangePlan plan, planChangeRestore(loaded, destination, control));
+  if (!plan.Restore.empty()) {
+    TRY(RestoreSnapshotFilesTo(name, snapshotID, plan.Restore, destination, control));
+  }
+  // A stop after the restores leaves the extras in place; nothing was deleted yet.
+  if (!plan.Delete.empty() && control.stop.stop_requested()) {
+    return Fail(Error::Of(ErrStopped, fmt::format("restore stopped after {} of {} file(s); "
+                                                  "no file deleted",
+                                                  plan.Restore.size(), plan.Restore.size())));
+  }
   const std::string target = changeTarget(loaded.project, destination);
   for (const std::string& relPath : plan.Delete) {
     auto removed = platform::Remove(path::Join(target, path::FromSlash(relPath)));
@@ -97,18 +64,29 @@ Result<SnapshotChangePlan> Service::RestoreSnapshotChangeFiles(std::string_view 
 }
 
 Status Service::RestoreSnapshotFiles(std::string_view name, std::string_view snapshotID,
-                                     const std::vector<std::string>& paths) {
-  return RestoreSnapshotFilesTo(name, snapshotID, paths, "");
+                                     const std::vector<std::string>& paths,
+                                     const OperationControl& control) {
+  return RestoreSnapshotFilesTo(name, snapshotID, paths, "", control);
 }
 
 Status Service::RestoreSnapshotFilesTo(std::string_view name, std::string_view snapshotID,
                                        const std::vector<std::string>& paths,
-                                       std::string_view destination) {
+                                       std::string_view destination,
+                                       const OperationControl& control) {
   TRY_ASSIGN(const ProjectSnapshot loaded, loadProjectSnapshot(name, snapshotID));
   const std::vector<std::string> selected = cleanStrings(paths);
   if (selected.empty()) return Fail("no files selected");
   const std::string dest(TrimSpace(destination));
+  ProgressMeter meter(control);
+  meter.Phase("restore", selected.size());
+  size_t done = 0;
+  const auto stopped = [&] {
+    return Fail(Error::Of(ErrStopped, fmt::format("restore stopped after {} of {} file(s); "
+                                                  "those are restored whole",
+                                                  done, selected.size())));
+  };
   for (const std::string& relPath : selected) {
+    if (meter.StopRequested()) return stopped();
     restore::Options options{.ProjectRoot = loaded.project.Root,
                              .BackupDir = loaded.project.BackupDir,
                              .File = relPath};
@@ -117,7 +95,11 @@ Status Service::RestoreSnapshotFilesTo(std::string_view name, std::string_view s
       TRY_ASSIGN_WRAP(options.Destination, "restore " + relPath,
                       restore::entryTarget(dest, relPath));
     }
-    TRY_WRAP("restore " + relPath, restore::Apply(loaded.snapshot, options));
+    auto restored = restore::Apply(loaded.snapshot, options, OperationControl{control.stop});
+    if (!restored && restored.error().Is(ErrStopped)) return stopped();
+    TRY_WRAP("restore " + relPath, restored);
+    ++done;
+    meter.AddFiles();
   }
   return Ok();
 }

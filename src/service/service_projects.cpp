@@ -26,15 +26,16 @@ Result<std::string> checkedRoot(const std::string& root) {
 }
 
 Error alreadyExists(std::string_view name) {
-  return Error("project " + Quote(name) + " already exists");
+  return Error::Of(ErrAlreadyExists, "project " + Quote(name) + " already exists");
 }
 
 // Moves `folder` to the trash under its project lock, so no snapshot is written into it on
 // the way; a folder that does not exist is left alone (no lock, which would create it).
 Result<std::string> stageLocked(const std::string& trash, std::string_view name,
-                                const std::string& folder, int index) {
+                                const std::string& folder, int index,
+                                const OperationControl& control) {
   if (!platform::Exists(folder)) return std::string();
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(folder));
+  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(folder, control, name));
   return stageBackupDirForDeletion(trash, name, folder, index);
 }
 
@@ -45,6 +46,7 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
     return Fail("name and root are required");
   }
   TRY_ASSIGN(const std::string root, checkedRoot(options.Root));
+  const std::lock_guard configLock(configMu);
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   const std::string name(TrimSpace(options.Name));
@@ -71,9 +73,11 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
   return AddedProject{*saved, std::move(configPath)};
 }
 
-Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options) {
+Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options,
+                                             const OperationControl& control) {
   if (TrimSpace(options.Name).empty()) return Fail("project name is required");
   TRY_ASSIGN(const std::string root, checkedRoot(options.Root));
+  const std::lock_guard configLock(configMu);
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   TRY_ASSIGN(ProjectConfig* project, findProject(cfg, options.Name));
@@ -105,7 +109,7 @@ Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options
   project->BackupDir = path::Join(cfg.BackupRoot, sanitizeName(newName));
 
   const bool moves = !samePath(before.BackupDir, project->BackupDir);
-  if (moves) TRY(moveBackupDir(before.BackupDir, project->BackupDir));
+  if (moves) TRY(moveBackupDir(before.BackupDir, project->BackupDir, control, before.Name));
   const std::string backupDir = project->BackupDir;
   auto saved = Save(cfg);
   if (!saved) {
@@ -123,7 +127,9 @@ Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options
   return *result;
 }
 
-Status Service::DeleteProject(std::string_view name, bool removeBackups) {
+Status Service::DeleteProject(std::string_view name, bool removeBackups,
+                              const OperationControl& control) {
+  const std::lock_guard configLock(configMu);
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   TRY_ASSIGN(ProjectConfig* found, findProject(cfg, name));
@@ -143,7 +149,7 @@ Status Service::DeleteProject(std::string_view name, bool removeBackups) {
     doomed = candidates;
   } else {
     for (size_t i = 0; i < candidates.size(); ++i) {
-      auto staged = stageLocked(trash, project.Name, candidates[i], static_cast<int>(i));
+      auto staged = stageLocked(trash, project.Name, candidates[i], static_cast<int>(i), control);
       if (!staged) {
         logBackend("stage backup dir failed project={} dir={} err={}", project.Name,
                    candidates[i], staged.error().Message());
@@ -177,6 +183,7 @@ void Service::cleanupDeletedProjectBackups(const std::string& name,
 }
 
 Status Service::SetProjectPaused(std::string_view name, bool paused) {
+  const std::lock_guard configLock(configMu);
   TRY_ASSIGN(LoadedConfig loaded, Load());
   TRY_ASSIGN(ProjectConfig* project, findProject(loaded.config, name));
   project->Paused = paused;

@@ -1,6 +1,8 @@
 // Global settings, moving every project's backups to a new root, the start-on-boot entry and
 // the remembered watching state.
 
+#include <fmt/format.h>
+
 #include "service/folder_ops.h"
 #include "service/service.h"
 #include "base/path.h"
@@ -34,15 +36,27 @@ void syncProjectTimingSettings(Config& cfg, int64_t oldInterval, int64_t oldDebo
 }
 
 // Moves every project's folder below `newRoot`, in configuration order, and records the new
-// place in `cfg` as each one arrives; stops at the first failure.
-Status migrateProjectBackups(Config& cfg, const std::string& newRoot) {
+// place in `cfg` as each one arrives; stops at the first failure, and before the next project
+// when asked to stop (one in the middle of a copy is left where it was).
+Status migrateProjectBackups(Config& cfg, const std::string& newRoot,
+                             const OperationControl& control) {
   TRY_WRAP("create backup root", platform::MakeDirs(newRoot));
+  size_t moved = 0;
+  const auto stopped = [&] {
+    return Fail(Error::Of(ErrStopped, fmt::format("migration stopped after {} of {} project(s); "
+                                                  "the others stay where they were",
+                                                  moved, cfg.Projects.size())));
+  };
   for (ProjectConfig& project : cfg.Projects) {
+    if (control.stop.stop_requested()) return stopped();
     const std::string target = path::Join(newRoot, backupFolderName(project));
     if (!samePath(project.BackupDir, target)) {
-      TRY_WRAP("migrate project " + project.Name, moveBackupDir(project.BackupDir, target));
+      Status done = moveBackupDir(project.BackupDir, target, control, project.Name);
+      if (!done && done.error().Is(ErrStopped)) return stopped();
+      TRY_WRAP("migrate project " + project.Name, done);
     }
     project.BackupDir = target;
+    ++moved;
   }
   return Ok();
 }
@@ -78,7 +92,9 @@ Result<SettingsView> Service::LoadSettings() {
                       .DebounceSeconds = cfg.DebounceSeconds};
 }
 
-Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& options) {
+Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& options,
+                                             const OperationControl& control) {
+  std::unique_lock configLock(configMu);
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   const Config before = cfg;
@@ -101,7 +117,7 @@ Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& option
     return failure;
   };
   if (options.MigrateBackupRoot && !samePath(before.BackupRoot, newRoot)) {
-    if (auto migrated = migrateProjectBackups(cfg, newRoot); !migrated) {
+    if (auto migrated = migrateProjectBackups(cfg, newRoot, control); !migrated) {
       return Fail(keepMovedFolders(migrated.error()));
     }
   }
@@ -109,6 +125,7 @@ Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& option
     return Fail(keepMovedFolders(Error::Wrap("set start on boot", set.error())));
   }
   TRY(Save(cfg));
+  configLock.unlock();
   for (const ProjectConfig& project : cfg.Projects) TRY(EnsureProjectLayout(project));
   return LoadSettings();
 }
@@ -119,6 +136,7 @@ Result<AppState> Service::LoadAppState() {
 }
 
 Status Service::SaveWatchingState(bool watching) {
+  const std::lock_guard configLock(configMu);
   TRY_ASSIGN(LoadedAppState loaded, kestrova::LoadAppState());
   loaded.state.Watching = watching;
   TRY(SaveAppState(loaded.state));

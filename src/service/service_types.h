@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "restore/change_plan.h"
 #include "store/snapshot.h"
 
 namespace kestrova {
@@ -113,14 +114,6 @@ struct UpdateSettingsOptions {
   bool ResumeWatchingOnLaunch = false;
   int64_t ScanIntervalSeconds = 0;  // below 1 keeps the current value
   int64_t DebounceSeconds = 0;
-};
-
-// What a change restore copies back and deletes: relative "/" paths, each list sorted.
-struct SnapshotChangePlan {
-  std::vector<std::string> Restore;
-  std::vector<std::string> Delete;
-
-  friend bool operator==(const SnapshotChangePlan&, const SnapshotChangePlan&) = default;
 };
 
 }  // namespace kestrova

@@ -178,7 +178,7 @@ TEST_F(ServiceRunTest, PausedProjectsAreSkippedAndOnlyTheActiveOneIsWatched) {
   EXPECT_THAT(backend, Not(HasSubstr("project=gamma id=")));
 }
 
-TEST_F(ServiceRunTest, CancellingRightAwayStillWaitsForTheStartupSnapshots) {
+TEST_F(ServiceRunTest, CancellingRightAwayStopsTheStartupSnapshotsWithoutAManifest) {
   Add("alpha", Tree("alpha", {{"a.go", "package a"}}));
   Add("beta", Tree("beta", {{"b.go", "package b"}}));
   std::stop_source cancelled;
@@ -187,9 +187,26 @@ TEST_F(ServiceRunTest, CancellingRightAwayStillWaitsForTheStartupSnapshots) {
   for (const auto& project : Loaded().Projects) {
     const auto manifests = platform::ReadDir(path::Join(project.BackupDir, "snapshots"));
     ASSERT_TRUE(manifests.has_value()) << project.Name;
-    EXPECT_EQ(manifests->size(), 1u) << project.Name;
+    EXPECT_EQ(manifests->size(), 0u) << project.Name;
   }
-  EXPECT_THAT(BackendLog(), HasSubstr("shutdown requested"));
+  const std::string backend = BackendLog();
+  EXPECT_THAT(backend, HasSubstr("snapshot of project alpha stopped; no snapshot written"));
+  EXPECT_THAT(backend, HasSubstr("shutdown requested"));
+}
+
+TEST_F(ServiceRunTest, ASecondRunOfTheSameServiceIsRefusedWhileOneIsActive) {
+  Add("web", Tree("web", {{"main.go", "package main"}}));
+  StartRun();
+  ASSERT_TRUE(WaitForStatuses({{"web", kStatusWatching}}));
+  std::stop_source other;
+  const Status second = service->Run(other.get_token());
+  ASSERT_FALSE(second.has_value());
+  EXPECT_TRUE(second.error().Is(ErrBusy));
+  // The first run's status is untouched by the refusal.
+  EXPECT_EQ(service->projectStatus(Loaded().Projects[0]), kStatusWatching);
+  EXPECT_TRUE(StopRun().has_value());
+  other.request_stop();
+  EXPECT_TRUE(service->Run(other.get_token()).has_value());  // free again once it ended
 }
 
 TEST_F(ServiceRunTest, TheSnapshotListenerSetAfterTheRunStartedIsNotUsedByIt) {
