@@ -14,7 +14,8 @@ void ProgressMeter::Phase(std::string phase, uint64_t filesTotal, uint64_t bytes
   {
     const std::lock_guard lock(countsMutex_);
     current_ = Progress{std::move(phase), 0, filesTotal, 0, bytesTotal};
-    lastReport_ = std::chrono::steady_clock::now();
+    // The first count of a phase is reported at once: a caller sees work begin.
+    lastReport_ = {};
     report = current_;
   }
   deliver(report, true);

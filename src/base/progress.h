@@ -36,7 +36,8 @@ struct OperationControl {
 extern const Error ErrStopped;
 
 // Counts the work of one operation, from any number of its threads, and reports it through
-// the control's sink: a new phase at once, counts at most every 100 ms.
+// the control's sink: a new phase and its first count at once, later counts at most every
+// 100 ms.
 class ProgressMeter {
  public:
   explicit ProgressMeter(const OperationControl& control) : control_(control) {}
