@@ -8,6 +8,7 @@
 
 #include "logging/log_files.h"
 #include "platform/file.h"
+#include "store/project_lock.h"
 #include "support/isolated_home.h"
 #include "support/run_binary.h"
 
@@ -71,6 +72,33 @@ TEST_F(RunCommandTest, WithoutProjectsItFailsAtOnce) {
   const auto result = RunKestrova({"run", "ignored", "--flags"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "error: 当前还没有项目，请先添加项目\n");
+}
+
+TEST_F(RunCommandTest, ASignalStopsASnapshotThatWaitsWithOneLineAndTheSignalsStatus) {
+  WriteFile("web/main.go", "package main");
+  const auto added = RunKestrova({"add", "--name", "web", "--root", PathIn("web")});
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  const std::string backupDir = PathIn("CodeBackups/web");
+  // Another process's snapshot or cleanup of the project: this one has to wait for it.
+  auto held = ProjectLock::Acquire(backupDir);
+  ASSERT_TRUE(held.has_value()) << held.error().Message();
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const size_t waitsBefore = Occurrences("command waiting for web");
+    testing::StartedProgram snapshot(KESTROVA_BIN, {"snapshot", "--project", "web"});
+    for (int i = 0; i < 400 && Occurrences("command waiting for web") == waitsBefore; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_GT(Occurrences("command waiting for web"), waitsBefore);
+    snapshot.Signal(signal);
+    const auto ended = snapshot.Wait();
+    EXPECT_EQ(ended.exitCode, 128 + signal);
+    EXPECT_EQ(ended.err, "waiting for web ...\ninterrupted: project \"web\" is busy\n");
+    EXPECT_EQ(ended.out, "");
+    auto manifests = platform::ReadDir(backupDir + "/snapshots");
+    ASSERT_TRUE(manifests.has_value());
+    EXPECT_TRUE(manifests->empty());
+  }
 }
 
 }  // namespace
