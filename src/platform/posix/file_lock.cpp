@@ -24,36 +24,31 @@ bool stillAtPath(int fd, const std::string& path) {
 
 namespace {
 
-// Locks the file at `path` (created when missing), waiting or not. -1 with errno 0 when it is
-// held elsewhere and `wait` is false.
-Result<int> lockAt(const std::string& path, bool wait) {
+// Locks the file at `path` (created when missing) without waiting; -1 when it is held
+// elsewhere.
+Result<int> lockAt(const std::string& path) {
   for (;;) {
     int fd;
     do {
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Fail(OsError(errno, "open", path));
-    while (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      if (err == EWOULDBLOCK && !wait) return -1;
+      if (err == EWOULDBLOCK) return -1;
       return Fail(OsError(err, "lock", path));
     }
     if (stillAtPath(fd, path)) return fd;
-    ::close(fd);  // moved or removed while we waited: lock what is at the path now
+    ::close(fd);  // moved or removed meanwhile: lock what is at the path now
   }
 }
 
 }  // namespace
 
-Result<FileLock> FileLock::Acquire(const std::string& path) {
-  TRY_ASSIGN(const int fd, lockAt(path, true));
-  return FileLock(fd);
-}
-
 Result<std::optional<FileLock>> FileLock::TryAcquire(const std::string& path) {
-  TRY_ASSIGN(const int fd, lockAt(path, false));
+  TRY_ASSIGN(const int fd, lockAt(path));
   if (fd < 0) return std::optional<FileLock>();
   return std::optional<FileLock>(FileLock(fd));
 }
