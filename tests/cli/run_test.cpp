@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include "logging/log_files.h"
@@ -34,12 +35,15 @@ class RunCommandTest : public testing::IsolatedHomeTest {
   }
 
   // The log is written by another process: look at it every few milliseconds.
-  bool WaitForBackendLog(std::string_view text) const {
+  bool WaitUntil(const std::function<bool()>& done) const {
     for (int i = 0; i < 400; ++i) {
-      if (BackendLog().find(text) != std::string::npos) return true;
+      if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return false;
+  }
+  bool WaitForBackendLog(std::string_view text) const {
+    return WaitUntil([&] { return BackendLog().find(text) != std::string::npos; });
   }
 };
 
@@ -86,10 +90,7 @@ TEST_F(RunCommandTest, ASignalStopsASnapshotThatWaitsWithOneLineAndTheSignalsSta
     SCOPED_TRACE(signal);
     const size_t waitsBefore = Occurrences("command waiting for web");
     testing::StartedProgram snapshot(KESTROVA_BIN, {"snapshot", "--project", "web"});
-    for (int i = 0; i < 400 && Occurrences("command waiting for web") == waitsBefore; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    ASSERT_GT(Occurrences("command waiting for web"), waitsBefore);
+    ASSERT_TRUE(WaitUntil([&] { return Occurrences("command waiting for web") > waitsBefore; }));
     snapshot.Signal(signal);
     const auto ended = snapshot.Wait();
     EXPECT_EQ(ended.exitCode, 128 + signal);
