@@ -2,8 +2,6 @@
 // of file entries between a few hundred bytes of header fields and a summary object at the
 // end; a snapshot list reads only those two ends.
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "base/text.h"
