@@ -190,7 +190,8 @@ TEST_F(ServiceRunTest, CancellingRightAwayStopsTheStartupSnapshotsWithoutAManife
     EXPECT_EQ(manifests->size(), 0u) << project.Name;
   }
   const std::string backend = BackendLog();
-  EXPECT_THAT(backend, HasSubstr("snapshot of project alpha stopped; no snapshot written"));
+  EXPECT_THAT(backend, HasSubstr("initial snapshot stopped project=alpha: snapshot of project "
+                                  "alpha stopped; no snapshot written"));
   EXPECT_THAT(backend, HasSubstr("shutdown requested"));
 }
 
