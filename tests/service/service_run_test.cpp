@@ -193,6 +193,7 @@ TEST_F(ServiceRunTest, CancellingRightAwayStopsTheStartupSnapshotsWithoutAManife
   EXPECT_THAT(backend, HasSubstr("initial snapshot stopped project=alpha: snapshot of project "
                                   "alpha stopped; no snapshot written"));
   EXPECT_THAT(backend, HasSubstr("shutdown requested"));
+  EXPECT_THAT(UserLog(), Not(HasSubstr("启动检查失败")));
 }
 
 TEST_F(ServiceRunTest, ASecondRunOfTheSameServiceIsRefusedWhileOneIsActive) {
