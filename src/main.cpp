@@ -32,7 +32,8 @@ Status RunDesktopMode(bool startHidden, std::stop_token exitRequest) {
   return result;
 }
 
-Status RunModes(std::vector<std::string> args) {
+// `stopSignal` is the interrupt or termination signal that ended a command early, or 0.
+Status RunModes(std::vector<std::string> args, int& stopSignal) {
   platform::FreeConsoleWindow();
   if (!args.empty()) {
     const std::string mode = ToLower(args.front());
@@ -47,17 +48,26 @@ Status RunModes(std::vector<std::string> args) {
   if (args.empty() || (args.size() == 1 && EqualFold(args.front(), "tray"))) {
     return RunDesktopMode(!args.empty(), signals.Token());
   }
-  return RunCommand(args, signals.Token());
+  Status result = RunCommand(args, signals.Token());
+  stopSignal = signals.Received();
+  return result;
 }
 
 }  // namespace
 }  // namespace kestrova
 
 int main(int argc, char** argv) {
+  int stopSignal = 0;
   const kestrova::Status status =
-      kestrova::RunModes(std::vector<std::string>(argv + 1, argv + argc));
+      kestrova::RunModes(std::vector<std::string>(argv + 1, argv + argc), stopSignal);
   std::fflush(stdout);
   if (status) return 0;
+  if (stopSignal != 0) {
+    // Stopped by the user: the operation says what it did; the status follows the shell's
+    // convention for a signal (130 for an interrupt).
+    fmt::print(stderr, "interrupted: {}\n", status.error().Message());
+    return 128 + stopSignal;
+  }
   fmt::print(stderr, "error: {}\n", status.error().Message());
   return 1;
 }

@@ -2,6 +2,11 @@
 
 namespace kestrova {
 
+const Error ErrNotFound = Error::Sentinel("not found");
+const Error ErrAlreadyExists = Error::Sentinel("already exists");
+const Error ErrNotEmpty = Error::Sentinel("not empty");
+const Error ErrBusy = Error::Sentinel("busy");
+
 namespace {
 
 // Calls `visit` on `error` and everything below it (causes and joined errors), depth first,
@@ -25,6 +30,12 @@ Error::Error(std::string message)
 Error Error::Sentinel(std::string message) {
   auto node = std::make_shared<Node>(Node{std::move(message), {}, nullptr, nullptr, {}});
   node->identity = node.get();
+  return Error(std::shared_ptr<const Node>(std::move(node)));
+}
+
+Error Error::Of(const Error& kind, std::string message) {
+  auto node = std::make_shared<Node>(Node{std::move(message), {}, nullptr, nullptr, {}});
+  node->identity = kind.node_->identity;
   return Error(std::shared_ptr<const Node>(std::move(node)));
 }
 

@@ -20,6 +20,10 @@ class [[nodiscard]] Error {
   // A distinguished error that callers recognise by identity (Is), never by text.
   static Error Sentinel(std::string message);
 
+  // An error with its own message that Is recognises as `kind` (a sentinel), such as
+  // "project \"x\" not found" as ErrNotFound.
+  static Error Of(const Error& kind, std::string message);
+
   // An error from the operating system; `context` names the operation or path.
   static Error FromCode(std::error_code code, std::string_view context);
 
@@ -58,8 +62,21 @@ class [[nodiscard]] Error {
   std::shared_ptr<const Node> node_;
 };
 
+// Kinds of failure that callers act on, recognised by Is whatever the message says.
+extern const Error ErrNotFound;       // no such project, snapshot or file
+extern const Error ErrAlreadyExists;  // the name or folder is taken
+extern const Error ErrNotEmpty;       // the target folder holds something
+extern const Error ErrBusy;           // another operation holds what is needed
+
+// A value or the error that prevented it. A result must be looked at: dropping one silently
+// drops its error too.
 template <typename T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+  Result(const std::expected<T, Error>& other) : std::expected<T, Error>(other) {}
+  Result(std::expected<T, Error>&& other) : std::expected<T, Error>(std::move(other)) {}
+};
 using Status = Result<void>;
 
 inline Status Ok() { return {}; }

@@ -1,10 +1,14 @@
 #pragma once
 // What a long operation tells its caller while it runs, and how the caller stops it.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <stop_token>
 #include <string>
+
+#include "base/error.h"
 
 namespace kestrova {
 
@@ -20,11 +24,46 @@ struct Progress {
 using ProgressSink = std::function<void(const Progress&)>;
 
 // Passed to every operation that can take more than a moment. The sink may be empty; it is
-// called at most about ten times a second, on the operation's thread. A stop request ends the
-// operation at the next safe point, leaving everything consistent.
+// called at most about ten times a second, on the operation's threads, never two calls at
+// once. A stop request ends the operation at the next safe point, leaving everything
+// consistent; the operation then fails with an error that Is ErrStopped and says what was done.
 struct OperationControl {
   std::stop_token stop;
   ProgressSink progress;
+};
+
+// The kind of every error of an operation that was stopped on request.
+extern const Error ErrStopped;
+
+// Counts the work of one operation, from any number of its threads, and reports it through
+// the control's sink: a new phase and its first count at once, later counts at most every
+// 100 ms.
+class ProgressMeter {
+ public:
+  explicit ProgressMeter(const OperationControl& control) : control_(control) {}
+  ProgressMeter(const ProgressMeter&) = delete;
+  ProgressMeter& operator=(const ProgressMeter&) = delete;
+
+  // Starts a phase with its totals (0 when not known); the counts start again at zero.
+  void Phase(std::string phase, uint64_t filesTotal = 0, uint64_t bytesTotal = 0);
+  void AddFiles(uint64_t files = 1) { add(files, 0); }
+  void AddBytes(uint64_t bytes) { add(0, bytes); }
+
+  bool StopRequested() const { return control_.stop.stop_requested(); }
+  // ErrStopped when a stop was requested.
+  Status CheckStop() const;
+  const OperationControl& Control() const { return control_; }
+
+ private:
+  void add(uint64_t files, uint64_t bytes);
+  // Calls the sink with `report` unless another thread is calling it right now.
+  void deliver(const Progress& report, bool always);
+
+  const OperationControl& control_;
+  std::mutex countsMutex_;  // guards the next two
+  Progress current_;
+  std::chrono::steady_clock::time_point lastReport_{};
+  std::mutex sinkMutex_;  // one sink call at a time
 };
 
 }  // namespace kestrova

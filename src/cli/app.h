@@ -17,9 +17,10 @@ class App {
   explicit App(std::unique_ptr<Service> service) : service(std::move(service)) {}
 
   Status Add(const std::vector<std::string>& args);
-  Status Snapshot(const std::vector<std::string>& args);
-  Status Cleanup(const std::vector<std::string>& args);
-  Status Restore(const std::vector<std::string>& args);
+  // A stop request on `token` ends these at the next file, leaving the backups consistent.
+  Status Snapshot(const std::vector<std::string>& args, std::stop_token token = {});
+  Status Cleanup(const std::vector<std::string>& args, std::stop_token token = {});
+  Status Restore(const std::vector<std::string>& args, std::stop_token token = {});
   Status Doctor(const std::vector<std::string>& args);
   Status Run(std::stop_token token);
   Status Close();

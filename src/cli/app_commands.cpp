@@ -22,6 +22,18 @@ Status closing(App& app, Status result) {
   return result;
 }
 
+// The control of a command: its stop token, and a sink that tells the user (and the backend
+// log) when the command waits for a project that another process or the watch is busy with.
+OperationControl commandControl(Service& service, std::stop_token token) {
+  return OperationControl{std::move(token), [&service](const Progress& progress) {
+                            if (!progress.phase.starts_with("waiting for ")) return;
+                            fmt::print(stderr, "{} ...\n", progress.phase);
+                            if (Logger* logger = service.GetLogger()) {
+                              logger->Printf("command {}", progress.phase);
+                            }
+                          }};
+}
+
 // Paths are printed as they are, except that control characters are escaped: a file name
 // must not be able to move the cursor or forge a line of its own.
 void printPreview(const restore::Preview& preview) {
@@ -77,13 +89,14 @@ Status add(Service& service, const std::vector<std::string>& args) {
   return Ok();
 }
 
-Status snapshot(Service& service, const std::vector<std::string>& args) {
+Status snapshot(Service& service, const std::vector<std::string>& args, std::stop_token token) {
   FlagSet flags("snapshot");
   flags.String("project", "", "project name");
   flags.String("reason", "manual", "snapshot reason");
   TRY(flags.Parse(args));
   TRY_ASSIGN(const auto snapshots,
-             service.Snapshot(flags.GetString("project"), flags.GetString("reason")));
+             service.Snapshot(flags.GetString("project"), flags.GetString("reason"),
+                              commandControl(service, token)));
   for (const Snapshot& s : snapshots) {
     fmt::print("snapshot created: project={} id={} files={} added={} changed={} deleted={}\n",
                s.ProjectName, s.ID, s.Summary.FileCount, s.Summary.AddedCount,
@@ -92,7 +105,7 @@ Status snapshot(Service& service, const std::vector<std::string>& args) {
   return Ok();
 }
 
-Status cleanup(Service& service, const std::vector<std::string>& args) {
+Status cleanup(Service& service, const std::vector<std::string>& args, std::stop_token token) {
   FlagSet flags("cleanup");
   flags.String("project", "", "project name");
   flags.Int("keep", 0,
@@ -100,14 +113,16 @@ Status cleanup(Service& service, const std::vector<std::string>& args) {
             "blobs");
   TRY(flags.Parse(args));
   const int64_t keep = flags.GetInt("keep");
-  TRY_ASSIGN(const auto removed, service.CleanupProjects(flags.GetString("project"), keep));
+  TRY_ASSIGN(const auto removed, service.CleanupProjects(flags.GetString("project"), keep,
+                                                         commandControl(service, token)));
   for (const auto& [name, count] : removed) {
     fmt::print("cleanup finished: project={} deleted_snapshots={} keep={}\n", name, count, keep);
   }
   return Ok();
 }
 
-Status restoreCommand(Service& service, const std::vector<std::string>& args) {
+Status restoreCommand(Service& service, const std::vector<std::string>& args,
+                      std::stop_token token) {
   FlagSet flags("restore");
   flags.String("project", "", "project name");
   flags.String("snapshot", "", "snapshot id");
@@ -125,7 +140,8 @@ Status restoreCommand(Service& service, const std::vector<std::string>& args) {
                              restore::Options{.File = flags.GetString("file"),
                                               .Destination = flags.GetString("dest"),
                                               .PreviewOnly = previewOnly,
-                                              .DeleteExtra = flags.GetBool("delete")}));
+                                              .DeleteExtra = flags.GetBool("delete")},
+                             commandControl(service, token)));
   printPreview(preview);
   if (previewOnly) fmt::print("preview only, no files written\n");
   return Ok();
@@ -152,14 +168,14 @@ Status doctor(Service& service, const std::vector<std::string>& args) {
 }  // namespace
 
 Status App::Add(const std::vector<std::string>& args) { return closing(*this, add(*service, args)); }
-Status App::Snapshot(const std::vector<std::string>& args) {
-  return closing(*this, snapshot(*service, args));
+Status App::Snapshot(const std::vector<std::string>& args, std::stop_token token) {
+  return closing(*this, snapshot(*service, args, std::move(token)));
 }
-Status App::Cleanup(const std::vector<std::string>& args) {
-  return closing(*this, cleanup(*service, args));
+Status App::Cleanup(const std::vector<std::string>& args, std::stop_token token) {
+  return closing(*this, cleanup(*service, args, std::move(token)));
 }
-Status App::Restore(const std::vector<std::string>& args) {
-  return closing(*this, restoreCommand(*service, args));
+Status App::Restore(const std::vector<std::string>& args, std::stop_token token) {
+  return closing(*this, restoreCommand(*service, args, std::move(token)));
 }
 Status App::Doctor(const std::vector<std::string>& args) {
   return closing(*this, doctor(*service, args));

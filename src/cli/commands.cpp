@@ -39,9 +39,9 @@ Status RunCommand(const std::vector<std::string>& args, std::stop_token token) {
     return app.Close();
   }
   if (command == "add") return app.Add(rest);
-  if (command == "snapshot") return app.Snapshot(rest);
-  if (command == "cleanup") return app.Cleanup(rest);
-  if (command == "restore") return app.Restore(rest);
+  if (command == "snapshot") return app.Snapshot(rest, token);
+  if (command == "cleanup") return app.Cleanup(rest, token);
+  if (command == "restore") return app.Restore(rest, token);
   if (command == "doctor") return app.Doctor(rest);
   if (command == "run") {
     TRY_ASSIGN(platform::SingleInstance instance, platform::AcquireSingleInstance());

@@ -118,7 +118,7 @@ Status uiMainWindow::Start() {
 
 void uiMainWindow::registerListeners() {
   // Called on the watch tasks: only post to the UI thread.
-  service.SetSnapshotListener([this](const Snapshot&) {
+  service.SetSnapshotListener([this](const SnapshotNotice&) {
     post([this] {
       refreshProjects();
       if (isVisible()) reloadLogsIfChanged();

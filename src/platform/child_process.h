@@ -22,6 +22,8 @@ class ChildProcess {
 
   // Ends the child at once, giving it no chance to clean up.
   Status Kill();
+  // Asks the child to end (a termination signal), as a user's stop would.
+  Status Terminate();
   // Waits for the child to end: its exit status, or 128 plus the signal that ended it.
   Result<int> Wait();
 

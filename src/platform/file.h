@@ -107,6 +107,8 @@ class File {
   Result<size_t> Read(char* buffer, size_t size);
   // Moves the read and write position to `offset` bytes from the start.
   Status Seek(int64_t offset);
+  // Reads up to `size` bytes from `offset`, leaving the file position alone; 0 at the end.
+  Result<size_t> ReadAt(char* buffer, size_t size, int64_t offset);
   // Writes all of `data` (one write call for a short line).
   Status Write(std::string_view data);
   Status Sync();

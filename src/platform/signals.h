@@ -16,6 +16,8 @@ class SignalCancellation {
   SignalCancellation& operator=(const SignalCancellation&) = delete;
 
   std::stop_token Token() const { return source_.get_token(); }
+  // The first signal received (SIGINT or SIGTERM), or 0.
+  int Received() const;
 
  private:
   struct State;

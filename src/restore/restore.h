@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/progress.h"
 #include "project/rules.h"
 #include "store/snapshot.h"
 
@@ -32,22 +33,30 @@ struct Preview {
 
 // What a restore would do. Fails before anything is written when an entry's path is absolute
 // or leaves the target, or its blob path leaves the blobs folder.
-Result<Preview> BuildPreview(const Snapshot& snapshot, const Options& options);
+// Reports the phase "preview" (entries looked at); stopped, ErrStopped and nothing written.
+Result<Preview> BuildPreview(const Snapshot& snapshot, const Options& options,
+                             const OperationControl& control = {});
 
 // Builds the preview and, unless PreviewOnly, restores; returns the preview computed before
 // writing. Each target is written through a temporary file and renamed into place. A restore
 // holds the project lock of `BackupDir` and finds every blob it needs before it writes the
 // first file. A file whose folder below the target is a symbolic link is left alone and named
-// in the error at the end; the other files are restored.
-Result<Preview> Apply(const Snapshot& snapshot, const Options& options);
+// in the error at the end; the other files are restored. Reports the phase "restore" (files
+// and bytes); a stop request ends it between two pieces of a file with ErrStopped, saying how
+// many files were restored: each of them whole, the one in progress left as it was, no extra
+// file deleted.
+Result<Preview> Apply(const Snapshot& snapshot, const Options& options,
+                      const OperationControl& control = {});
 
 // Restores the snapshot's files `restorePaths` (manifest paths, used exactly as given) to
 // their places below `targetRoot`, then deletes the files `deletePaths` (relative paths)
 // there, under the same lock and with the same checks and link rule as Apply. Errors:
 // "restore %s: %w" (before any file is written when the path or its blob is missing),
-// "delete changed file %s: %w".
+// "delete changed file %s: %w". Reports the phase "restore"; a stop ends it between files with
+// ErrStopped, deleting nothing.
 Status RestoreFiles(const Snapshot& snapshot, const std::string& backupDir,
                     const std::string& targetRoot, const std::vector<std::string>& restorePaths,
-                    const std::vector<std::string>& deletePaths);
+                    const std::vector<std::string>& deletePaths,
+                    const OperationControl& control = {});
 
 }  // namespace kestrova::restore

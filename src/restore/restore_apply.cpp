@@ -1,29 +1,33 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/file.h"
+#include "platform/stream_copy.h"
 #include "restore/restore_steps.h"
 #include "store/project_lock.h"
 
 namespace kestrova::restore {
 namespace {
 
-constexpr size_t kBufferSize = 256 * 1024;
-
-Status restoreSingleFile(const Snapshot& snapshot, const Options& options) {
+Status restoreSingleFile(const Snapshot& snapshot, const Options& options,
+                         ProgressMeter& meter) {
   TRY_ASSIGN(const SnapshotFile* entry, requestedFile(snapshot, options.File));
   TRY_ASSIGN(const std::string source, blobSourcePath(options.BackupDir, entry->BlobPath));
   TRY_ASSIGN(const SingleTarget target, singleFileTarget(*entry, options));
   TRY(checkBlob(source));
+  meter.Phase("restore", 1, static_cast<uint64_t>(std::max<int64_t>(entry->Size, 0)));
   TargetTree tree(target.root);
-  auto copied = copyBlob(source, tree, target.rel);
+  auto copied = copyBlob(source, tree, target.rel, &meter);
   if (!copied && IsLinkRefusal(copied.error())) {
     return LinkRefusals{.notWritten = {target.Path()}}.Outcome();
   }
-  return copied;
+  TRY(copied);
+  meter.AddFiles();
+  return Ok();
 }
 
 struct PlannedFile {
@@ -31,26 +35,39 @@ struct PlannedFile {
   std::string rel;
 };
 
-Status restoreProject(const Snapshot& snapshot, const Options& options) {
+Status restoreProject(const Snapshot& snapshot, const Options& options, ProgressMeter& meter) {
   const std::string root = targetRoot(options);
   std::vector<PlannedFile> planned;
   planned.reserve(snapshot.Files.size());
+  uint64_t bytes = 0;
   for (const SnapshotFile& entry : snapshot.Files) {
     TRY_ASSIGN(std::string source, blobSourcePath(options.BackupDir, entry.BlobPath));
     TRY_ASSIGN(std::string rel, entryRelPath(entry.RelPath));
     planned.push_back(PlannedFile{std::move(source), std::move(rel)});
+    bytes += std::max<int64_t>(entry.Size, 0);
   }
   for (const PlannedFile& file : planned) TRY(checkBlob(file.source));
 
+  meter.Phase("restore", planned.size(), bytes);
   TargetTree tree(root);
   LinkRefusals refused;
+  uint64_t done = 0;
   for (const PlannedFile& file : planned) {
-    auto copied = copyBlob(file.source, tree, file.rel);
-    if (copied) continue;
-    if (!IsLinkRefusal(copied.error())) return copied;
-    refused.notWritten.push_back(path::Join(root, file.rel));
+    if (meter.StopRequested()) return Fail(stoppedAfter(done, planned.size(), "those are restored whole"));
+    auto copied = copyBlob(file.source, tree, file.rel, &meter);
+    if (!copied && copied.error().Is(ErrStopped)) {
+      return Fail(stoppedAfter(done, planned.size(), "those are restored whole"));
+    }
+    if (!copied) {
+      if (!IsLinkRefusal(copied.error())) return copied;
+      refused.notWritten.push_back(path::Join(root, file.rel));
+    } else {
+      ++done;
+    }
+    meter.AddFiles();
   }
   if (options.DeleteExtra) {
+    if (meter.StopRequested()) return Fail(stoppedAfter(done, planned.size(), "those are restored whole, no extra file deleted"));
     // Computed again now that the snapshot's files are in place.
     TRY_ASSIGN(const Preview after, buildProjectPreview(snapshot, options));
     for (const std::string& extra : after.Delete) {
@@ -69,19 +86,6 @@ Status restoreProject(const Snapshot& snapshot, const Options& options) {
   return refused.Outcome();
 }
 
-// Copies the open blob into the open temporary file.
-Status streamInto(platform::File& blob, platform::File& out, const std::string& source,
-                  const std::string& target) {
-  thread_local std::vector<char> buffer(kBufferSize);
-  for (;;) {
-    TRY_ASSIGN_WRAP(const size_t n, "read blob " + source, blob.Read(buffer.data(), buffer.size()));
-    if (n == 0) break;
-    TRY_WRAP("write target " + target, out.Write(std::string_view(buffer.data(), n)));
-  }
-  TRY_WRAP("write target " + target, out.Close());
-  return Ok();
-}
-
 // "1 file not restored, ...: "a"" or "2 files ...: "a", "b"".
 std::string refusalPart(const std::vector<std::string>& paths, std::string_view what,
                         std::string_view done) {
@@ -94,12 +98,19 @@ std::string refusalPart(const std::vector<std::string>& paths, std::string_view 
 
 }  // namespace
 
+Error stoppedAfter(uint64_t done, size_t total, std::string_view outcome) {
+  return Error::Of(ErrStopped,
+                   fmt::format("restore stopped after {} of {} file(s); {}", done, total,
+                               outcome));
+}
+
 Status checkBlob(const std::string& source) {
   TRY_WRAP("read blob " + source, platform::Stat(source));
   return Ok();
 }
 
-Status copyBlob(const std::string& source, TargetTree& tree, const std::string& relPath) {
+Status copyBlob(const std::string& source, TargetTree& tree, const std::string& relPath,
+                ProgressMeter* meter) {
   const std::string target = path::Join(tree.Root(), relPath);
   TRY_ASSIGN_WRAP(platform::File blob, "read blob " + source, platform::File::OpenRead(source));
   TRY_ASSIGN_WRAP(const TargetTree::Place place, "create target dir", tree.Locate(relPath, true));
@@ -109,11 +120,16 @@ Status copyBlob(const std::string& source, TargetTree& tree, const std::string& 
   const std::string temp = platform::TempName();
   TRY_ASSIGN_WRAP(platform::File out, "write target " + target, folder.CreateNew(temp, 0666));
   Status written = [&]() -> Status {
+    const std::string readContext = "read blob " + source;
+    const std::string writeContext = "write target " + target;
     if (existing && existing->kind == platform::FileKind::kRegular) {
-      TRY_WRAP("write target " + target, out.SetMode(existing->mode));
+      TRY_WRAP(writeContext, out.SetMode(existing->mode));
     }
-    TRY(streamInto(blob, out, source, target));
-    TRY_WRAP("write target " + target, folder.Rename(temp, place.name));
+    TRY(platform::CopyStream(blob, out, {.readContext = readContext,
+                                         .writeContext = writeContext,
+                                         .meter = meter}));
+    TRY_WRAP(writeContext, out.Close());
+    TRY_WRAP(writeContext, folder.Rename(temp, place.name));
     return Ok();
   }();
   if (!written) (void)folder.RemoveFile(temp);
@@ -130,15 +146,18 @@ Status LinkRefusals::Outcome() const {
   return Fail(Join(parts, "; "));
 }
 
-Result<Preview> Apply(const Snapshot& snapshot, const Options& options) {
-  if (options.PreviewOnly) return BuildPreview(snapshot, options);
+Result<Preview> Apply(const Snapshot& snapshot, const Options& options,
+                      const OperationControl& control) {
+  if (options.PreviewOnly) return BuildPreview(snapshot, options, control);
   // Retention must not remove a blob while this restore reads it.
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(options.BackupDir));
-  TRY_ASSIGN(Preview preview, BuildPreview(snapshot, options));
+  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(options.BackupDir, control,
+                                                          path::Base(options.BackupDir)));
+  TRY_ASSIGN(Preview preview, BuildPreview(snapshot, options, control));
+  ProgressMeter meter(control);
   if (!options.File.empty()) {
-    TRY(restoreSingleFile(snapshot, options));
+    TRY(restoreSingleFile(snapshot, options, meter));
   } else {
-    TRY(restoreProject(snapshot, options));
+    TRY(restoreProject(snapshot, options, meter));
   }
   return preview;
 }

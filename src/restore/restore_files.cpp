@@ -7,6 +7,8 @@
 namespace kestrova::restore {
 namespace {
 
+constexpr std::string_view kWholeNoDelete = "those are restored whole, no file deleted";
+
 struct PlannedFile {
   const std::string* requested;  // as the caller named it, for messages
   std::string source;
@@ -26,8 +28,10 @@ Result<PlannedFile> planFile(const Snapshot& snapshot, const std::string& backup
 
 Status RestoreFiles(const Snapshot& snapshot, const std::string& backupDir,
                     const std::string& targetRoot, const std::vector<std::string>& restorePaths,
-                    const std::vector<std::string>& deletePaths) {
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(backupDir));
+                    const std::vector<std::string>& deletePaths,
+                    const OperationControl& control) {
+  TRY_ASSIGN(const ProjectLock lock,
+             ProjectLock::Acquire(backupDir, control, path::Base(backupDir)));
   std::vector<PlannedFile> planned;
   planned.reserve(restorePaths.size());
   for (const std::string& relPath : restorePaths) {
@@ -35,15 +39,30 @@ Status RestoreFiles(const Snapshot& snapshot, const std::string& backupDir,
     planned.push_back(std::move(file));
   }
 
+  ProgressMeter meter(control);
+  meter.Phase("restore", planned.size());
   TargetTree tree(targetRoot);
   LinkRefusals refused;
+  uint64_t done = 0;
   for (const PlannedFile& file : planned) {
-    auto copied = copyBlob(file.source, tree, file.rel);
-    if (copied) continue;
+    if (meter.StopRequested()) return Fail(stoppedAfter(done, planned.size(), kWholeNoDelete));
+    auto copied = copyBlob(file.source, tree, file.rel, &meter);
+    meter.AddFiles();
+    if (copied) {
+      ++done;
+      continue;
+    }
+    if (copied.error().Is(ErrStopped)) {
+      return Fail(stoppedAfter(done, planned.size(), kWholeNoDelete));
+    }
     if (!IsLinkRefusal(copied.error())) {
       return FailWrap("restore " + *file.requested, copied.error());
     }
     refused.notWritten.push_back(path::Join(targetRoot, file.rel));
+  }
+  // A stop after the restores leaves the extras in place.
+  if (!deletePaths.empty() && meter.StopRequested()) {
+    return Fail(stoppedAfter(done, planned.size(), kWholeNoDelete));
   }
   // Only files are removed; folders that become empty stay.
   for (const std::string& relPath : deletePaths) {

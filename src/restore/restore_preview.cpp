@@ -41,7 +41,9 @@ const SnapshotFile* findSnapshotFile(const Snapshot& snapshot, const std::string
 
 Result<const SnapshotFile*> requestedFile(const Snapshot& snapshot, const std::string& relPath) {
   const SnapshotFile* entry = findSnapshotFile(snapshot, relPath);
-  if (entry == nullptr) return Fail(fmt::format("file {} not found in snapshot", Quote(relPath)));
+  if (entry == nullptr) {
+    return Fail(Error::Of(ErrNotFound, fmt::format("file {} not found in snapshot", Quote(relPath))));
+  }
   return entry;
 }
 
@@ -95,12 +97,18 @@ Result<Preview> buildSingleFilePreview(const Snapshot& snapshot, const Options& 
   return preview;
 }
 
-Result<Preview> buildProjectPreview(const Snapshot& snapshot, const Options& options) {
+Result<Preview> buildProjectPreview(const Snapshot& snapshot, const Options& options,
+                                    ProgressMeter* meter) {
   const std::string root = targetRoot(options);
   Preview preview;
   std::unordered_set<std::string> keep;
   keep.reserve(snapshot.Files.size());
+  if (meter != nullptr) meter->Phase("preview", snapshot.Files.size());
   for (const SnapshotFile& entry : snapshot.Files) {
+    if (meter != nullptr) {
+      TRY(meter->CheckStop());
+      meter->AddFiles();
+    }
     TRY(blobSourcePath(options.BackupDir, entry.BlobPath));
     TRY_ASSIGN(std::string target, entryTarget(root, entry.RelPath));
     classify(preview, target);
@@ -136,9 +144,15 @@ Result<std::vector<std::string>> restorableDeleteCandidates(const std::string& r
   return paths;
 }
 
-Result<Preview> BuildPreview(const Snapshot& snapshot, const Options& options) {
+Result<Preview> BuildPreview(const Snapshot& snapshot, const Options& options,
+                             const OperationControl& control) {
   if (!options.File.empty()) return buildSingleFilePreview(snapshot, options);
-  return buildProjectPreview(snapshot, options);
+  ProgressMeter meter(control);
+  auto preview = buildProjectPreview(snapshot, options, &meter);
+  if (!preview && preview.error().Is(ErrStopped)) {
+    return Fail(Error::Of(ErrStopped, "restore preview stopped; nothing written"));
+  }
+  return preview;
 }
 
 }  // namespace kestrova::restore

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/progress.h"
 #include "restore/restore.h"
 #include "restore/target_tree.h"
 
@@ -41,7 +42,9 @@ Result<std::string> entryTarget(const std::string& targetRoot, const std::string
 std::string targetRoot(const Options& options);
 
 Result<Preview> buildSingleFilePreview(const Snapshot& snapshot, const Options& options);
-Result<Preview> buildProjectPreview(const Snapshot& snapshot, const Options& options);
+// Counts the entries looked at on `meter` (may be null) and stops there on request.
+Result<Preview> buildProjectPreview(const Snapshot& snapshot, const Options& options,
+                                    ProgressMeter* meter = nullptr);
 
 // Files below `root` that the project's rules select (the only ones a restore may delete).
 Result<std::vector<std::string>> restorableDeleteCandidates(const std::string& root,
@@ -54,7 +57,12 @@ Status checkBlob(const std::string& source);
 // Streams the blob `source` into `relPath` below the tree through a temporary file beside
 // it. An existing file keeps its permission bits; a new one gets those the umask gives any
 // new file. Fails with platform::ErrLinkOnPath when a folder on the way is a link.
-Status copyBlob(const std::string& source, TargetTree& tree, const std::string& relPath);
+// A stop on `meter` leaves the target as it was.
+Status copyBlob(const std::string& source, TargetTree& tree, const std::string& relPath,
+                ProgressMeter* meter = nullptr);
+
+// "restore stopped after N of M file(s); <outcome>" as an ErrStopped error.
+Error stoppedAfter(uint64_t done, size_t total, std::string_view outcome);
 
 // Files a restore left alone because a folder on their way is a symbolic link (full paths).
 // The restore goes on with the others and fails at the end, naming each.

@@ -15,12 +15,14 @@ namespace {
 using BlobSet = std::unordered_set<std::string>;
 
 // The cleaned blob paths named by every manifest; fails when any manifest cannot be read.
-Result<BlobSet> referencedBlobs(const std::string& projectDir) {
+Result<BlobSet> referencedBlobs(const std::string& projectDir, ProgressMeter& meter) {
   TRY_ASSIGN_WRAP(const auto manifests, "list remaining snapshots", ListSnapshots(projectDir));
+  meter.Phase("read snapshots", manifests.size());
   // Consecutive manifests name mostly the same blobs: collect the texts as written first and
   // clean each distinct one once.
   BlobSet written;
   for (const std::string& manifest : manifests) {
+    TRY(meter.CheckStop());
     auto loaded = [&]() -> Status {
       TRY_ASSIGN_WRAP(const std::string text, "read snapshot", platform::ReadFile(manifest));
       TRY_WRAP("parse snapshot", ReadBlobPaths(text, [&](std::string_view blobPath) {
@@ -30,6 +32,7 @@ Result<BlobSet> referencedBlobs(const std::string& projectDir) {
       return Ok();
     }();
     if (!loaded) return FailWrap("load snapshot " + path::Base(manifest), loaded.error());
+    meter.AddFiles();
   }
   BlobSet cleaned;
   cleaned.reserve(written.size());
@@ -43,23 +46,26 @@ Result<BlobSet> referencedBlobs(const std::string& projectDir) {
 // referenced, then every folder left empty (the blobs folder too; the next layout check
 // creates it again). One listing per folder. Returns whether `dir` is gone.
 Result<bool> removeUnreferenced(const std::string& dir, const std::string& rel,
-                                const BlobSet& keep) {
+                                const BlobSet& keep, ProgressMeter& meter) {
   TRY_ASSIGN(const auto entries, platform::ReadDir(dir));
   size_t remaining = entries.size();
   for (const auto& entry : entries) {
     const std::string full = path::Join(dir, entry.name);
     const std::string entryRel = rel.empty() ? entry.name : path::Join(rel, entry.name);
     if (entry.kind == platform::FileKind::kDirectory) {
-      TRY_ASSIGN(const bool gone, removeUnreferenced(full, entryRel, keep));
+      TRY_ASSIGN(const bool gone, removeUnreferenced(full, entryRel, keep, meter));
       if (gone) --remaining;
       continue;
     }
     if (keep.contains(entryRel)) continue;
+    // Every blob removed was unreferenced: stopping between two leaves a sound store.
+    TRY(meter.CheckStop());
     auto removed = platform::Remove(full);
     if (!removed && !removed.error().IsNotExist()) {
       return FailWrap("remove orphan blob " + entry.name, removed.error());
     }
     --remaining;
+    meter.AddFiles();
   }
   if (remaining > 0) return false;
   auto removed = platform::Remove(dir);
@@ -69,11 +75,13 @@ Result<bool> removeUnreferenced(const std::string& dir, const std::string& rel,
 
 }  // namespace
 
-Status pruneOrphanBlobs(const std::string& projectDir) {
-  TRY_ASSIGN(const BlobSet keep, referencedBlobs(projectDir));
+Status pruneOrphanBlobs(const std::string& projectDir, const OperationControl& control) {
+  ProgressMeter meter(control);
+  TRY_ASSIGN(const BlobSet keep, referencedBlobs(projectDir, meter));
   const std::string blobsDir = path::Join(projectDir, "blobs");
   if (platform::Exists(blobsDir)) {
-    TRY_WRAP("scan blobs dir", removeUnreferenced(blobsDir, "", keep));
+    meter.Phase("remove orphan blobs");
+    TRY_WRAP("scan blobs dir", removeUnreferenced(blobsDir, "", keep, meter));
   }
   TRY(removeStaleTempFiles(path::Join(projectDir, "snapshots")));
   return removeStaleTempFiles(projectDir);

@@ -36,14 +36,25 @@ Status syncRemovals(const Paths& paths) {
   return Ok();
 }
 
+// A collection stopped on request says what is done: the manifests are removed and the state
+// matches them; blobs only they named may remain until the next collection.
+Status stoppedAfter(int64_t removed, Status collected) {
+  if (collected || !collected.error().Is(ErrStopped)) return collected;
+  return Fail(Error::Of(ErrStopped, fmt::format("cleanup stopped after removing {} snapshot(s); "
+                                                "unreferenced blobs are collected next time",
+                                                removed)));
+}
+
 // Blobs are collected before the state is written: on a full disk the deletions make the
 // room that the write needs. The state is still brought in line when the collection fails
-// (an unreadable manifest); the collection's error comes second. A crash in between leaves a
-// state naming blobs that are gone, which the next snapshot stores again from the files.
-Status collectThenRefresh(const Paths& paths, const ProjectState& state, bool collect) {
-  const Status collected = collect ? pruneOrphanBlobs(paths.ProjectDir) : Ok();
+// (an unreadable manifest, or a stop); the collection's error comes second. A crash in between
+// leaves a state naming blobs that are gone, which the next snapshot stores again from the
+// files.
+Status collectThenRefresh(const Paths& paths, const ProjectState& state, bool collect,
+                          int64_t removed, const OperationControl& control) {
+  const Status collected = collect ? pruneOrphanBlobs(paths.ProjectDir, control) : Ok();
   TRY(refreshStateAfterPrune(paths, state));
-  return collected;
+  return stoppedAfter(removed, collected);
 }
 
 }  // namespace
@@ -68,15 +79,15 @@ Status refreshStateAfterPrune(const Paths& paths, ProjectState state) {
 }
 
 Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
-                               bool respectPinned) {
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir));
+                               bool respectPinned, const OperationControl& control) {
+  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir, control, project.Name));
   TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
   TRY_ASSIGN(const ProjectState state, LoadState(paths));
   TRY_ASSIGN(const auto manifests, ListSnapshots(paths.ProjectDir));
 
   int64_t remove = static_cast<int64_t>(manifests.size()) - std::max<int64_t>(keepRecent, 0);
   if (remove <= 0) {
-    TRY(collectThenRefresh(paths, state, !respectPinned));
+    TRY(collectThenRefresh(paths, state, !respectPinned, 0, control));
     return 0;
   }
 
@@ -91,7 +102,7 @@ Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
     --remove;
   }
   if (removed > 0) TRY(syncRemovals(paths));
-  TRY(collectThenRefresh(paths, state, removed > 0 || !respectPinned));
+  TRY(collectThenRefresh(paths, state, removed > 0 || !respectPinned, removed, control));
   return removed;
 }
 
@@ -99,19 +110,20 @@ Result<int64_t> Apply(const ProjectConfig& project) {
   return PruneSnapshots(project, project.KeepRecent, true);
 }
 
-Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotID) {
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir));
+Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotID,
+                      const OperationControl& control) {
+  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir, control, project.Name));
   TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
   TRY_ASSIGN(const ProjectState state, LoadState(paths));
   TRY_ASSIGN(const auto manifests, ListSnapshots(paths.ProjectDir));
   const auto found = std::find_if(manifests.begin(), manifests.end(),
                                   [&](const std::string& m) { return idOf(m) == snapshotID; });
   if (found == manifests.end()) {
-    return Fail(fmt::format("snapshot {} not found", Quote(snapshotID)));
+    return Fail(Error::Of(ErrNotFound, fmt::format("snapshot {} not found", Quote(snapshotID))));
   }
   TRY(removeManifest(*found, false));
   TRY(syncRemovals(paths));
-  return collectThenRefresh(paths, state, true);
+  return collectThenRefresh(paths, state, true, 1, control);
 }
 
 }  // namespace kestrova::retention

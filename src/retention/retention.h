@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/progress.h"
 #include "config/config.h"
 #include "store/layout.h"
 #include "store/project_state.h"
@@ -16,15 +17,17 @@ namespace kestrova::retention {
 // Removes the oldest manifests so that `keepRecent` remain (pinned ones spared and not counted
 // when `respectPinned`), refreshes the state and collects orphan blobs (always when pins are
 // not respected, else only when something was removed). Returns the number removed.
+// A stop request ends only the orphan collection (ErrStopped, saying how many were removed).
 Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
-                               bool respectPinned);
+                               bool respectPinned, const OperationControl& control = {});
 
 // The automatic run after a snapshot: the project's own keep count, pins spared.
 Result<int64_t> Apply(const ProjectConfig& project);
 
 // Removes the snapshot `snapshotID` (pins not consulted), then refreshes the state and
 // collects orphan blobs; "snapshot %q not found" when there is no such manifest.
-Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotID);
+Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotID,
+                      const OperationControl& control = {});
 
 // Sets the state to the newest remaining manifest (or empties it) and saves it.
 Status refreshStateAfterPrune(const Paths& paths, ProjectState state);

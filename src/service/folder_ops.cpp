@@ -10,17 +10,16 @@
 #include "config/config.h"
 #include "platform/dir_walk.h"
 #include "platform/file.h"
+#include "platform/stream_copy.h"
 #include "store/project_lock.h"
 
 namespace kestrova {
 namespace {
 
-constexpr size_t kCopyBufferSize = 256 * 1024;
-
 // Recreates the tree below `source` at `target`: folders first, then their contents.
 class TreeCopier : public platform::WalkVisitor {
  public:
-  explicit TreeCopier(std::string target) : target_(std::move(target)) {}
+  TreeCopier(std::string target, ProgressMeter* meter) : target_(std::move(target)), meter_(meter) {}
 
   bool EnterDir(const platform::WalkEntry& dir) override {
     if (!status_) return false;
@@ -32,7 +31,9 @@ class TreeCopier : public platform::WalkVisitor {
     TRY(status_);
     const std::string to = path::Join(target_, path::FromSlash(file.RelPath()));
     TRY(platform::MakeDirs(path::Dir(to)));
-    return copyFile(std::string(file.AbsPath()), to);
+    TRY(copyFile(std::string(file.AbsPath()), to, meter_));
+    if (meter_ != nullptr) meter_->AddFiles();
+    return Ok();
   }
 
   // A folder that could not be created stops the walk without an error of the walk itself.
@@ -40,12 +41,13 @@ class TreeCopier : public platform::WalkVisitor {
 
  private:
   std::string target_;
+  ProgressMeter* meter_;
   Status status_;
 };
 
-Status copyDir(const std::string& source, const std::string& target) {
+Status copyDir(const std::string& source, const std::string& target, ProgressMeter* meter) {
   TRY(platform::MakeDirs(target));
-  TreeCopier copier(target);
+  TreeCopier copier(target, meter);
   TRY(platform::WalkTree(source, copier));
   return copier.status();
 }
@@ -97,20 +99,15 @@ Result<bool> dirHasEntries(const std::string& p) {
   return !entries.empty();
 }
 
-Status copyFile(const std::string& source, const std::string& target) {
+Status copyFile(const std::string& source, const std::string& target, ProgressMeter* meter) {
   TRY_ASSIGN(platform::File in, platform::File::OpenRead(source));
   TRY_ASSIGN(platform::File out, platform::File::OpenTruncate(target, 0666));
-  std::vector<char> buffer(kCopyBufferSize);
-  for (;;) {
-    TRY_ASSIGN(const size_t n, in.Read(buffer.data(), buffer.size()));
-    if (n == 0) break;
-    TRY(out.Write(std::string_view(buffer.data(), n)));
-  }
+  TRY(platform::CopyStream(in, out, {.meter = meter}));
   // The source is removed after a copy, so a write that fails only on closing must count.
   return out.Close();
 }
 
-Status moveDir(const std::string& sourceIn, const std::string& targetIn) {
+Status moveDir(const std::string& sourceIn, const std::string& targetIn, ProgressMeter* meter) {
   const std::string source(TrimSpace(sourceIn));
   const std::string target(TrimSpace(targetIn));
   if (source.empty() || target.empty()) return Fail("invalid backup path");
@@ -127,26 +124,35 @@ Status moveDir(const std::string& sourceIn, const std::string& targetIn) {
     return Fail("target backup directory is inside the source directory: " + target);
   }
   TRY_ASSIGN(const bool occupied, dirHasEntries(target));
-  if (occupied) return Fail("target backup directory already exists and is not empty: " + target);
+  if (occupied) {
+    return Fail(Error::Of(ErrNotEmpty, "target backup directory already exists and is not empty: " + target));
+  }
   TRY(platform::MakeDirs(path::Dir(target)));
   (void)platform::Remove(target);  // an empty folder in the way; a missing one is fine
   if (platform::Rename(source, target)) return Ok();
-  TRY(copyDir(source, target));
+  if (Status copied = copyDir(source, target, meter); !copied) {
+    // Stopped on request: the target was empty before, so the source stays the only copy.
+    if (copied.error().Is(ErrStopped)) (void)platform::RemoveAll(target);
+    return copied;
+  }
   // The copy must be on disk before the only other copy goes.
   TRY(platform::SyncFileSystem(target));
   return platform::RemoveAll(source);
 }
 
-Status moveBackupDir(const std::string& source, const std::string& target) {
+Status moveBackupDir(const std::string& source, const std::string& target,
+                     const OperationControl& control, std::string_view project) {
   const std::string_view from = TrimSpace(source);
   if (from.empty() || TrimSpace(target).empty() || samePath(source, target)) {
     return moveDir(source, target);  // nothing to lock: refused or nothing to do
   }
   // A missing source is not created to be locked: moveDir makes an empty target of it, and
   // the old place (a drive that is gone) stays as it is.
-  auto lock = ProjectLock::AcquireExisting(std::string(from));
+  auto lock = ProjectLock::AcquireExisting(std::string(from), control, project);
   if (!lock && !lock.error().IsNotExist()) return Fail(lock.error());
-  return moveDir(source, target);
+  ProgressMeter meter(control);
+  meter.Phase("move");
+  return moveDir(source, target, &meter);
 }
 
 Result<std::string> stageBackupDirForDeletion(const std::string& trash,

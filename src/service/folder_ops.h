@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/progress.h"
 
 namespace kestrova {
 
@@ -28,17 +29,22 @@ Result<std::string> absPath(const std::string& path);
 Result<bool> dirHasEntries(const std::string& path);
 
 // Copies the bytes of one file, creating or truncating the target (0666 before the umask).
-Status copyFile(const std::string& source, const std::string& target);
+Status copyFile(const std::string& source, const std::string& target,
+                ProgressMeter* meter = nullptr);
 
 // Moves a folder to `target`, which must be missing or empty: a rename, or a copy of the
 // whole tree followed by removing the source when a rename is impossible (another file
-// system). A missing source just creates an empty target.
-Status moveDir(const std::string& source, const std::string& target);
+// system). A missing source just creates an empty target. A copy counts files and bytes on
+// `meter`; stopped there, it removes what it copied and leaves the source as it was.
+Status moveDir(const std::string& source, const std::string& target,
+               ProgressMeter* meter = nullptr);
 
 // moveDir holding the project lock of `source`, so no snapshot or retention run of this or
 // another process writes into the folder while it moves. The lock file moves with the folder:
-// whoever waited for it finds the old place gone and fails instead of writing there.
-Status moveBackupDir(const std::string& source, const std::string& target);
+// whoever waited for it finds the old place gone and fails instead of writing there. Waiting
+// for the lock reports "waiting for <project>" and ends with ErrBusy on a stop request.
+Status moveBackupDir(const std::string& source, const std::string& target,
+                     const OperationControl& control = {}, std::string_view project = {});
 
 // Renames `folder` into `trash` as "<folder name of project>-<ns since 1970>-<index>"; the
 // empty path when the folder does not exist (or vanished meanwhile).

@@ -5,7 +5,9 @@
 namespace kestrova {
 namespace {
 
-Error notFound(std::string_view name) { return Error("project " + Quote(name) + " not found"); }
+Error notFound(std::string_view name) {
+  return Error::Of(ErrNotFound, "project " + Quote(name) + " not found");
+}
 
 }  // namespace
 

@@ -7,7 +7,7 @@ namespace kestrova {
 std::string projectRuntimeKey(std::string_view name) { return ToLower(TrimSpace(name)); }
 
 void RuntimeStatus::notifyRuntimeChanged() const {
-  if (onRuntime) onRuntime();
+  onRuntime();
 }
 
 void RuntimeStatus::beginWatchRun(const std::vector<ProjectConfig>& projects) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "service/listener.h"
 
 namespace kestrova {
 
@@ -29,7 +30,8 @@ std::string projectRuntimeKey(std::string_view name);
 class RuntimeStatus {
  public:
   // Called after every change, outside the lock, on the task that made it.
-  void SetListener(std::function<void()> listener) { onRuntime = std::move(listener); }
+  // May be replaced at any time, from any thread.
+  void SetListener(std::function<void()> listener) { onRuntime.Set(std::move(listener)); }
 
   void beginWatchRun(const std::vector<ProjectConfig>& projects);
   void endWatchRun();
@@ -40,7 +42,7 @@ class RuntimeStatus {
  private:
   void notifyRuntimeChanged() const;
 
-  std::function<void()> onRuntime;
+  Listener<> onRuntime;
   mutable std::mutex stateMu;
   bool runActive = false;
   std::unordered_map<std::string, projectRuntimeState> runtime;

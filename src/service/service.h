@@ -2,21 +2,33 @@
 // The one object through which the command line and the desktop interface act. It owns the
 // two log files, the listeners and the runtime status of the current watch run; every
 // operation loads the configuration afresh and saves it whole when it changed something.
+//
+// Threads: every operation may be called from any thread, also while a watch run is active.
+// Operations that change the configuration file (projects, settings, the watching state) are
+// serialised within the process, so two of them never lose each other's change; reads are
+// not held up by them. At most one watch run is active per service. Long operations take an
+// OperationControl as their last argument: its sink hears their progress (on the calling
+// thread or the operation's workers) and its stop token ends them early, leaving the
+// backups consistent.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <stop_token>
 #include <string_view>
 #include <vector>
 
 #include "service/background_tasks.h"
+#include "service/listener.h"
 #include "service/runtime_status.h"
 #include "service/service_types.h"
 #include "service/update_check.h"
 #include "base/error.h"
+#include "base/progress.h"
 #include "config/app_state.h"
 #include "config/config.h"
 #include "logging/log_files.h"
@@ -28,7 +40,7 @@ namespace kestrova {
 
 class Service {
  public:
-  using SnapshotListener = std::function<void(const kestrova::Snapshot&)>;
+  using SnapshotListener = std::function<void(const SnapshotNotice&)>;
 
   // Opens today's log files; fails when they cannot be set up.
   static Result<std::unique_ptr<Service>> NewService();
@@ -53,43 +65,50 @@ class Service {
   Status ClearUserLog();
   Status ClearBackendLog();
 
-  // Listeners, set before the first watch run starts; each replaces the earlier one.
-  void SetSnapshotListener(SnapshotListener listener) { onSnapshot = std::move(listener); }
+  // Listeners; each replaces the earlier one and may be set from any thread at any time. The
+  // snapshot listener is taken by each project of a watch run when it starts; the runtime
+  // listener is called on the task that changed the status.
+  void SetSnapshotListener(SnapshotListener listener) { onSnapshot.Set(std::move(listener)); }
   void SetRuntimeListener(std::function<void()> listener) { runtime.SetListener(std::move(listener)); }
-  const SnapshotListener& snapshotListener() const { return onSnapshot; }
 
   Result<LoadedConfig> LoadConfig() const;
 
   // Watches every project that is not paused until `token` is cancelled, then returns once
-  // every project's watching has ended; fails when there is nothing to watch or no project
-  // could start watching.
+  // every project's watching has ended (a startup snapshot in progress is stopped too); fails
+  // when there is nothing to watch, no project could start watching, or another run of this
+  // service is active (ErrBusy).
   Status Run(std::stop_token token);
 
-  // Runtime status of the watch run.
-  void beginWatchRun(const std::vector<ProjectConfig>& projects) { runtime.beginWatchRun(projects); }
-  void endWatchRun() { runtime.endWatchRun(); }
-  void setProjectWatching(std::string_view name) { runtime.setProjectWatching(name); }
-  void setProjectStartupFailed(std::string_view name) { runtime.setProjectStartupFailed(name); }
+  // The status label of a project in the current watch run.
   std::string projectStatus(const ProjectConfig& project) const { return runtime.projectStatus(project); }
 
   // Projects.
   Result<AddedProject> AddProject(const AddProjectOptions& options);
-  Result<ProjectConfig> UpdateProject(const UpdateProjectOptions& options);
+  // A new name moves the backup folder (phase "move"; stopped, the folder stays where it was
+  // and the configuration is unchanged).
+  Result<ProjectConfig> UpdateProject(const UpdateProjectOptions& options,
+                                      const OperationControl& control = {});
   // Removes the project from the configuration; with `removeBackups` its backup folders go
   // to the trash at once and are removed on a background task.
-  Status DeleteProject(std::string_view name, bool removeBackups);
+  Status DeleteProject(std::string_view name, bool removeBackups,
+                       const OperationControl& control = {});
   Status SetProjectPaused(std::string_view name, bool paused);
 
   // Snapshots.
-  Result<std::vector<kestrova::Snapshot>> Snapshot(std::string_view name, std::string_view reason);
+  Result<std::vector<kestrova::Snapshot>> Snapshot(std::string_view name, std::string_view reason,
+                                                   const OperationControl& control = {});
   Result<restore::Preview> Restore(std::string_view name, std::string_view snapshotID,
-                                   restore::Options options);
+                                   restore::Options options, const OperationControl& control = {});
   Result<restore::Preview> PreviewRestore(std::string_view name, std::string_view snapshotID,
-                                          restore::Options options);
+                                          restore::Options options,
+                                          const OperationControl& control = {});
   Result<kestrova::Snapshot> LoadSnapshot(std::string_view name, std::string_view snapshotID);
-  Result<int64_t> CleanupSnapshots(std::string_view name, int64_t keep);
-  Result<std::map<std::string, int64_t>> CleanupProjects(std::string_view name, int64_t keep);
-  Status DeleteSnapshot(std::string_view name, std::string_view snapshotID);
+  Result<int64_t> CleanupSnapshots(std::string_view name, int64_t keep,
+                                   const OperationControl& control = {});
+  Result<std::map<std::string, int64_t>> CleanupProjects(std::string_view name, int64_t keep,
+                                                         const OperationControl& control = {});
+  Status DeleteSnapshot(std::string_view name, std::string_view snapshotID,
+                        const OperationControl& control = {});
 
   // Views.
   Result<DoctorReport> Doctor(std::string_view name);
@@ -100,19 +119,26 @@ class Service {
   // Restores of only what differs, and of chosen files.
   Result<SnapshotChangePlan> PreviewSnapshotChangeRestore(std::string_view name,
                                                           std::string_view snapshotID,
-                                                          std::string_view destination);
+                                                          std::string_view destination,
+                                                          const OperationControl& control = {});
   Result<SnapshotChangePlan> RestoreSnapshotChangeFiles(std::string_view name,
                                                         std::string_view snapshotID,
-                                                        std::string_view destination);
+                                                        std::string_view destination,
+                                                        const OperationControl& control = {});
   Status RestoreSnapshotFiles(std::string_view name, std::string_view snapshotID,
-                              const std::vector<std::string>& paths);
+                              const std::vector<std::string>& paths,
+                              const OperationControl& control = {});
   Status RestoreSnapshotFilesTo(std::string_view name, std::string_view snapshotID,
                                 const std::vector<std::string>& paths,
-                                std::string_view destination);
+                                std::string_view destination,
+                                const OperationControl& control = {});
 
   // Settings and the remembered watching state.
   Result<SettingsView> LoadSettings();
-  Result<SettingsView> UpdateSettings(const UpdateSettingsOptions& options);
+  // A migration moves the projects one at a time (phase "move"); stopped, each project is
+  // either fully moved or untouched, and the configuration names where each one is.
+  Result<SettingsView> UpdateSettings(const UpdateSettingsOptions& options,
+                                      const OperationControl& control = {});
   Result<AppState> LoadAppState();
   Status SaveWatchingState(bool watching);
 
@@ -128,7 +154,15 @@ class Service {
   };
   Result<ProjectSnapshot> loadProjectSnapshot(std::string_view name, std::string_view snapshotID);
   Result<SnapshotChangePlan> planChangeRestore(const ProjectSnapshot& loaded,
-                                               std::string_view destination);
+                                               std::string_view destination,
+                                               const OperationControl& control);
+
+  // Runtime status of the watch run.
+  friend class WatchRunScope;
+  void beginWatchRun(const std::vector<ProjectConfig>& projects) { runtime.beginWatchRun(projects); }
+  void endWatchRun() { runtime.endWatchRun(); }
+  void setProjectWatching(std::string_view name) { runtime.setProjectWatching(name); }
+  void setProjectStartupFailed(std::string_view name) { runtime.setProjectStartupFailed(name); }
   void cleanupDeletedProjectBackups(const std::string& name, const std::vector<std::string>& dirs);
 
   template <typename... Args>
@@ -143,8 +177,12 @@ class Service {
   std::shared_ptr<Logger> logger;
   std::shared_ptr<Logger> userLogger;
   std::function<Status()> closer;
-  SnapshotListener onSnapshot;
+  Listener<const SnapshotNotice&> onSnapshot;
   RuntimeStatus runtime;
+  std::atomic<bool> runActive{false};  // a Run is between its start and its return
+  // Held from loading to saving by every operation that changes the configuration or the
+  // app-state file.
+  std::mutex configMu;
   BackgroundTasks backgroundTasks;
 };
 

@@ -27,15 +27,16 @@ Result<std::string> checkedRoot(const std::string& root) {
 }
 
 Error alreadyExists(std::string_view name) {
-  return Error("project " + Quote(name) + " already exists");
+  return Error::Of(ErrAlreadyExists, "project " + Quote(name) + " already exists");
 }
 
 // Moves `folder` to the trash under its project lock, so no snapshot is written into it on
 // the way; a folder that does not exist is left alone (no lock, which would create it).
 Result<std::string> stageLocked(const std::string& trash, std::string_view name,
-                                const std::string& folder, int index) {
+                                const std::string& folder, int index,
+                                const OperationControl& control) {
   if (!platform::Exists(folder)) return std::string();
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(folder));
+  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(folder, control, name));
   return stageBackupDirForDeletion(trash, name, folder, index);
 }
 
@@ -46,6 +47,7 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
     return Fail("name and root are required");
   }
   TRY_ASSIGN(const std::string root, checkedRoot(options.Root));
+  const std::lock_guard configLock(configMu);
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   const std::string name(TrimSpace(options.Name));
@@ -73,11 +75,13 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
   return AddedProject{*saved, std::move(configPath)};
 }
 
-Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options) {
+Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options,
+                                             const OperationControl& control) {
   if (TrimSpace(options.Name).empty()) return Fail("project name is required");
   // A blank root would resolve to the working folder.
   if (TrimSpace(options.Root).empty()) return Fail("name and root are required");
   TRY_ASSIGN(const std::string root, checkedRoot(options.Root));
+  const std::lock_guard configLock(configMu);
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   TRY_ASSIGN(ProjectConfig* project, findProject(cfg, options.Name));
@@ -113,7 +117,7 @@ Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options
     TRY(checkBackupPlace({newName, project->Root, project->BackupDir},
                          projectPlaces(cfg, project)));
   }
-  if (moves) TRY(moveBackupDir(before.BackupDir, project->BackupDir));
+  if (moves) TRY(moveBackupDir(before.BackupDir, project->BackupDir, control, before.Name));
   const std::string backupDir = project->BackupDir;
   auto saved = Save(cfg);
   if (!saved) {
@@ -131,7 +135,9 @@ Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options
   return *result;
 }
 
-Status Service::DeleteProject(std::string_view name, bool removeBackups) {
+Status Service::DeleteProject(std::string_view name, bool removeBackups,
+                              const OperationControl& control) {
+  const std::lock_guard configLock(configMu);
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   TRY_ASSIGN(ProjectConfig* found, findProject(cfg, name));
@@ -151,7 +157,7 @@ Status Service::DeleteProject(std::string_view name, bool removeBackups) {
     doomed = candidates;
   } else {
     for (size_t i = 0; i < candidates.size(); ++i) {
-      auto staged = stageLocked(trash, project.Name, candidates[i], static_cast<int>(i));
+      auto staged = stageLocked(trash, project.Name, candidates[i], static_cast<int>(i), control);
       if (!staged) {
         logBackend("stage backup dir failed project={} dir={} err={}", project.Name,
                    candidates[i], staged.error().Message());
@@ -185,6 +191,7 @@ void Service::cleanupDeletedProjectBackups(const std::string& name,
 }
 
 Status Service::SetProjectPaused(std::string_view name, bool paused) {
+  const std::lock_guard configLock(configMu);
   TRY_ASSIGN(LoadedConfig loaded, Load());
   TRY_ASSIGN(ProjectConfig* project, findProject(loaded.config, name));
   project->Paused = paused;

@@ -28,21 +28,31 @@ struct WatchRun {
   }
 };
 
-// Ends the watch run on every way out.
-class RunEnd {
+}  // namespace
+
+// Begins the watch run's runtime status and ends it on every way out.
+class WatchRunScope {
  public:
-  explicit RunEnd(Service& service) : service_(service) {}
-  ~RunEnd() { service_.endWatchRun(); }
-  RunEnd(const RunEnd&) = delete;
-  RunEnd& operator=(const RunEnd&) = delete;
+  WatchRunScope(Service& service, const std::vector<ProjectConfig>& projects) : service_(service) {
+    service_.beginWatchRun(projects);
+  }
+  ~WatchRunScope() { service_.endWatchRun(); }
+  WatchRunScope(const WatchRunScope&) = delete;
+  WatchRunScope& operator=(const WatchRunScope&) = delete;
 
  private:
   Service& service_;
 };
 
-}  // namespace
-
 Status Service::Run(std::stop_token token) {
+  // Two runs would share one runtime status, and the first to end would clear the other's.
+  if (runActive.exchange(true)) {
+    return Fail(Error::Of(ErrBusy, "监控已在运行中，请先停止当前监控"));
+  }
+  struct ActiveEnd {
+    std::atomic<bool>& active;
+    ~ActiveEnd() { active = false; }
+  } const activeEnd{runActive};
   TRY_ASSIGN(const LoadedConfig loaded, LoadConfig());
   const std::vector<ProjectConfig>& projects = loaded.config.Projects;
   if (projects.empty()) return Fail("当前还没有项目，请先添加项目");
@@ -57,14 +67,20 @@ Status Service::Run(std::stop_token token) {
   }
   if (activeProjects.empty()) return Fail("当前没有可监控的项目，请检查项目是否都已暂停");
 
-  beginWatchRun(activeProjects);
-  const RunEnd runEnd(*this);
+  const WatchRunScope runScope(*this, activeProjects);
   WatchRun run;
   run.remaining = activeProjects.size();
 
   const auto watchProject = [this, &run, token](const ProjectConfig& project) {
     const std::string name = project.Name;
-    const auto manager = Manager::New(project, GetLogger(), GetUserLogger(), onSnapshot,
+    Manager::SnapshotCallback onSnapshotComplete;
+    if (auto listener = onSnapshot.Current()) {
+      onSnapshotComplete = [listener = std::move(listener), name](const kestrova::Snapshot& s) {
+        (*listener)(SnapshotNotice{name, s.ID, s.Reason, s.Summary});
+      };
+    }
+    const auto manager = Manager::New(project, GetLogger(), GetUserLogger(),
+                                      std::move(onSnapshotComplete),
                                       [this, name] { setProjectWatching(name); });
     const Status watched = manager->Run(token);
     if (watched) return;

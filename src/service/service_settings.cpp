@@ -1,6 +1,8 @@
 // Global settings, moving every project's backups to a new root, the start-on-boot entry and
 // the remembered watching state.
 
+#include <fmt/format.h>
+
 #include "service/backup_placement.h"
 #include "service/folder_ops.h"
 #include "service/service.h"
@@ -35,9 +37,11 @@ void syncProjectTimingSettings(Config& cfg, int64_t oldInterval, int64_t oldDebo
 }
 
 // Moves every project's folder below `newRoot`, in configuration order, and records the new
-// place in `cfg` as each one arrives; stops at the first failure. Nothing moves when two
+// place in `cfg` as each one arrives; stops at the first failure, and before the next project
+// when asked to stop (one in the middle of a copy is left where it was). Nothing moves when two
 // projects would share a folder there or a folder would overlap a project root.
-Status migrateProjectBackups(Config& cfg, const std::string& newRoot) {
+Status migrateProjectBackups(Config& cfg, const std::string& newRoot,
+                             const OperationControl& control) {
   std::vector<ProjectPlace> planned;
   for (const ProjectConfig& project : cfg.Projects) {
     planned.push_back({project.Name, project.Root, path::Join(newRoot, backupFolderName(project))});
@@ -48,13 +52,23 @@ Status migrateProjectBackups(Config& cfg, const std::string& newRoot) {
     TRY_WRAP("migrate project " + planned[i].name, checkBackupPlace(planned[i], others));
   }
   TRY_WRAP("create backup root", platform::MakeDirs(newRoot));
+  size_t moved = 0;
+  const auto stopped = [&] {
+    return Fail(Error::Of(ErrStopped, fmt::format("migration stopped after {} of {} project(s); "
+                                                  "the others stay where they were",
+                                                  moved, cfg.Projects.size())));
+  };
   for (size_t i = 0; i < cfg.Projects.size(); ++i) {
+    if (control.stop.stop_requested()) return stopped();
     ProjectConfig& project = cfg.Projects[i];
     const std::string& target = planned[i].backupDir;
     if (!samePath(project.BackupDir, target)) {
-      TRY_WRAP("migrate project " + project.Name, moveBackupDir(project.BackupDir, target));
+      Status done = moveBackupDir(project.BackupDir, target, control, project.Name);
+      if (!done && done.error().Is(ErrStopped)) return stopped();
+      TRY_WRAP("migrate project " + project.Name, done);
     }
     project.BackupDir = target;
+    ++moved;
   }
   return Ok();
 }
@@ -90,7 +104,9 @@ Result<SettingsView> Service::LoadSettings() {
                       .DebounceSeconds = cfg.DebounceSeconds};
 }
 
-Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& options) {
+Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& options,
+                                             const OperationControl& control) {
+  std::unique_lock configLock(configMu);
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   const Config before = cfg;
@@ -113,7 +129,7 @@ Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& option
     return failure;
   };
   if (options.MigrateBackupRoot && !samePath(before.BackupRoot, newRoot)) {
-    if (auto migrated = migrateProjectBackups(cfg, newRoot); !migrated) {
+    if (auto migrated = migrateProjectBackups(cfg, newRoot, control); !migrated) {
       return Fail(keepMovedFolders(migrated.error()));
     }
   }
@@ -121,6 +137,7 @@ Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& option
     return Fail(keepMovedFolders(Error::Wrap("set start on boot", set.error())));
   }
   TRY(Save(cfg));
+  configLock.unlock();
   for (const ProjectConfig& project : cfg.Projects) TRY(EnsureProjectLayout(project));
   return LoadSettings();
 }
@@ -131,6 +148,7 @@ Result<AppState> Service::LoadAppState() {
 }
 
 Status Service::SaveWatchingState(bool watching) {
+  const std::lock_guard configLock(configMu);
   TRY_ASSIGN(LoadedAppState loaded, kestrova::LoadAppState());
   loaded.state.Watching = watching;
   TRY(SaveAppState(loaded.state));

@@ -10,14 +10,15 @@
 namespace kestrova {
 
 Result<std::vector<kestrova::Snapshot>> Service::Snapshot(std::string_view name,
-                                                          std::string_view reason) {
+                                                          std::string_view reason,
+                                                          const OperationControl& control) {
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   if (loaded.config.Projects.empty()) return Fail("no projects configured");
   TRY_ASSIGN(const std::vector<ProjectConfig> projects, selectProjects(loaded.config, name));
   std::vector<kestrova::Snapshot> snapshots;
   snapshots.reserve(projects.size());
   for (const ProjectConfig& project : projects) {
-    TRY_ASSIGN(kestrova::Snapshot snapshot, SnapshotProject(project, reason));
+    TRY_ASSIGN(kestrova::Snapshot snapshot, SnapshotProject(project, reason, control));
     snapshots.push_back(std::move(snapshot));
   }
   return snapshots;
@@ -38,43 +39,48 @@ Result<kestrova::Snapshot> Service::LoadSnapshot(std::string_view name,
 }
 
 Result<restore::Preview> Service::Restore(std::string_view name, std::string_view snapshotID,
-                                          restore::Options options) {
+                                          restore::Options options,
+                                          const OperationControl& control) {
   TRY_ASSIGN(const ProjectSnapshot loaded, loadProjectSnapshot(name, snapshotID));
   if (options.ProjectRoot.empty()) options.ProjectRoot = loaded.project.Root;
   if (options.BackupDir.empty()) options.BackupDir = loaded.project.BackupDir;
   if (!options.Rules) options.Rules = FromConfig(loaded.project);
-  return restore::Apply(loaded.snapshot, options);
+  return restore::Apply(loaded.snapshot, options, control);
 }
 
 Result<restore::Preview> Service::PreviewRestore(std::string_view name,
                                                  std::string_view snapshotID,
-                                                 restore::Options options) {
+                                                 restore::Options options,
+                                                 const OperationControl& control) {
   options.PreviewOnly = true;
-  return Restore(name, snapshotID, std::move(options));
+  return Restore(name, snapshotID, std::move(options), control);
 }
 
-Result<int64_t> Service::CleanupSnapshots(std::string_view name, int64_t keep) {
+Result<int64_t> Service::CleanupSnapshots(std::string_view name, int64_t keep,
+                                          const OperationControl& control) {
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   TRY_ASSIGN(const ProjectConfig project, projectNamed(loaded.config, name));
-  return retention::PruneSnapshots(project, keep, false);
+  return retention::PruneSnapshots(project, keep, false, control);
 }
 
 Result<std::map<std::string, int64_t>> Service::CleanupProjects(std::string_view name,
-                                                                int64_t keep) {
+                                                                int64_t keep,
+                                                                const OperationControl& control) {
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   TRY_ASSIGN(const std::vector<ProjectConfig> projects, selectProjects(loaded.config, name));
   std::map<std::string, int64_t> removed;
   for (const ProjectConfig& project : projects) {
     TRY_ASSIGN_WRAP(removed[project.Name], "cleanup project " + project.Name,
-                    retention::PruneSnapshots(project, keep, false));
+                    retention::PruneSnapshots(project, keep, false, control));
   }
   return removed;
 }
 
-Status Service::DeleteSnapshot(std::string_view name, std::string_view snapshotID) {
+Status Service::DeleteSnapshot(std::string_view name, std::string_view snapshotID,
+                               const OperationControl& control) {
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   TRY_ASSIGN(const ProjectConfig project, projectNamed(loaded.config, name));
-  return retention::DeleteSnapshot(project, std::string(snapshotID));
+  return retention::DeleteSnapshot(project, std::string(snapshotID), control);
 }
 
 }  // namespace kestrova

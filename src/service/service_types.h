@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "config/config.h"
+#include "restore/change_plan.h"
+#include "store/snapshot.h"
 
 namespace kestrova {
 
@@ -62,6 +64,15 @@ struct SnapshotSummaryView {
   int64_t AddedCount = 0;
   int64_t ChangedCount = 0;
   int64_t DeletedCount = 0;
+  bool Pinned = false;  // retention spares it
+};
+
+// What the snapshot listener learns of a new automatic snapshot.
+struct SnapshotNotice {
+  std::string Project;
+  std::string ID;
+  std::string Reason;
+  SnapshotSummary Summary;
 };
 
 // One project of the health report.
@@ -105,14 +116,6 @@ struct UpdateSettingsOptions {
   bool ResumeWatchingOnLaunch = false;
   int64_t ScanIntervalSeconds = 0;  // below 1 keeps the current value
   int64_t DebounceSeconds = 0;
-};
-
-// What a change restore copies back and deletes: relative "/" paths, each list sorted.
-struct SnapshotChangePlan {
-  std::vector<std::string> Restore;
-  std::vector<std::string> Delete;
-
-  friend bool operator==(const SnapshotChangePlan&, const SnapshotChangePlan&) = default;
 };
 
 }  // namespace kestrova

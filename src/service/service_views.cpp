@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "service/project_selection.h"
 #include "service/service.h"
@@ -123,17 +124,21 @@ Result<std::vector<SnapshotSummaryView>> Service::ListSnapshots(std::string_view
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   TRY_ASSIGN(const ProjectConfig project, projectNamed(loaded.config, name));
   TRY_ASSIGN(const std::vector<std::string> manifests, kestrova::ListSnapshots(project.BackupDir));
+  const std::unordered_set<std::string_view> pinned(project.PinnedSnapshots.begin(),
+                                                    project.PinnedSnapshots.end());
   std::vector<SnapshotSummaryView> views;
   views.reserve(manifests.size());
   for (auto it = manifests.rbegin(); it != manifests.rend(); ++it) {
-    TRY_ASSIGN(const kestrova::Snapshot snapshot, kestrova::LoadSnapshot(*it));
+    // Only the head: a list of a large project's snapshots must not decode every file entry.
+    TRY_ASSIGN(const SnapshotHead snapshot, LoadSnapshotHead(*it));
     views.push_back(SnapshotSummaryView{.ID = snapshot.ID,
                                         .CreatedAt = localTimeText(snapshot.CreatedAt),
                                         .Reason = localizeSnapshotReason(snapshot.Reason),
                                         .FileCount = snapshot.Summary.FileCount,
                                         .AddedCount = snapshot.Summary.AddedCount,
                                         .ChangedCount = snapshot.Summary.ChangedCount,
-                                        .DeletedCount = snapshot.Summary.DeletedCount});
+                                        .DeletedCount = snapshot.Summary.DeletedCount,
+                                        .Pinned = pinned.contains(snapshot.ID)});
   }
   return views;
 }

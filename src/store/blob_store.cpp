@@ -2,19 +2,17 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <vector>
 
 #include "base/diagnostics.h"
 #include "base/path.h"
 #include "platform/file.h"
+#include "platform/stream_copy.h"
 #include "scan/sha256.h"
 
 namespace kestrova {
 namespace {
 
 constexpr int kReadAttempts = 3;
-constexpr size_t kBufferSize = 256 * 1024;
 
 struct CopyOutcome {
   StoredContent content;
@@ -23,21 +21,20 @@ struct CopyOutcome {
 
 // One pass over `source`: every byte goes to the hasher and to `temp`. Reads as many bytes as
 // the file had when opened; a file that grew or shrank meanwhile shows in its size afterwards.
-Result<CopyOutcome> copyHashing(platform::File& source, platform::File& temp) {
-  thread_local std::vector<char> buffer(kBufferSize);
+Result<CopyOutcome> copyHashing(platform::File& source, platform::File& temp,
+                                ProgressMeter* meter) {
   TRY_ASSIGN_WRAP(const platform::FileInfo before, "copy blob", source.Info());
   TRY_ASSIGN_WRAP(Sha256 hasher, "copy blob", Sha256::Create());
-  int64_t copied = 0;
-  while (copied < before.size) {
-    const size_t wanted = static_cast<size_t>(
-        std::min<int64_t>(before.size - copied, static_cast<int64_t>(buffer.size())));
-    TRY_ASSIGN_WRAP(const size_t n, "copy blob", source.Read(buffer.data(), wanted));
-    if (n == 0) break;
-    const std::string_view piece(buffer.data(), n);
-    TRY_WRAP("copy blob", hasher.Update(piece));
-    TRY_WRAP("copy blob", temp.Write(piece));
-    copied += static_cast<int64_t>(n);
-  }
+  TRY_ASSIGN(const int64_t copied,
+             platform::CopyStream(source, temp,
+                                  {.readContext = "copy blob",
+                                   .writeContext = "copy blob",
+                                   .limit = before.size,
+                                   .inspect = [&hasher](std::string_view piece) -> Status {
+                                     TRY_WRAP("copy blob", hasher.Update(piece));
+                                     return Ok();
+                                   },
+                                   .meter = meter}));
 
   TRY_ASSIGN_WRAP(const platform::FileInfo after, "copy blob", source.Info());
   CopyOutcome outcome;
@@ -49,13 +46,14 @@ Result<CopyOutcome> copyHashing(platform::File& source, platform::File& temp) {
 
 // Copies `sourcePath` into the new file `temp`, again while the source keeps changing. On
 // success the caller owns the temporary file.
-Result<CopyOutcome> copyToTemp(const std::string& sourcePath, const std::string& temp) {
+Result<CopyOutcome> copyToTemp(const std::string& sourcePath, const std::string& temp,
+                               ProgressMeter* meter) {
   for (int attempt = 1;; ++attempt) {
     TRY_ASSIGN_WRAP(platform::File source, "open source file",
                     platform::File::OpenReadRegular(sourcePath));
     TRY_ASSIGN_WRAP(platform::File target, "create blob file",
                     platform::File::CreateNew(temp, 0666));
-    auto outcome = copyHashing(source, target);
+    auto outcome = copyHashing(source, target, meter);
     if (outcome) {
       auto closed = target.Close();
       if (!closed) outcome = FailWrap("copy blob", closed.error());
@@ -80,9 +78,10 @@ Result<std::string> blobRelPath(std::string_view digest) {
   return path::Join(digest.substr(0, 2), digest.substr(2, 2), std::string(digest) + ".blob");
 }
 
-Result<BlobRef> storeBlob(const std::string& blobRoot, const std::string& sourcePath) {
+Result<BlobRef> storeBlob(const std::string& blobRoot, const std::string& sourcePath,
+                          ProgressMeter* meter) {
   const std::string temp = path::Join(blobRoot, platform::TempName());
-  TRY_ASSIGN(const CopyOutcome outcome, copyToTemp(sourcePath, temp));
+  TRY_ASSIGN(const CopyOutcome outcome, copyToTemp(sourcePath, temp, meter));
   auto placed = [&]() -> Result<std::string> {
     TRY_ASSIGN(std::string rel, blobRelPath(outcome.content.Hash));
     const std::string target = path::Join(blobRoot, rel);
@@ -104,13 +103,13 @@ Result<BlobRef> storeBlob(const std::string& blobRoot, const std::string& source
 }
 
 Result<BlobRef> ensureBlob(const std::string& blobRoot, const std::string& sourcePath,
-                           const std::string& digest) {
+                           const std::string& digest, ProgressMeter* meter) {
   TRY_ASSIGN(std::string rel, blobRelPath(digest));
   auto info = platform::Stat(path::Join(blobRoot, rel));
   if (info) return BlobRef{std::move(rel), std::nullopt};
   if (!info.error().IsNotExist()) return FailWrap("stat blob", info.error());
   TRY_WRAP("create blob directory", platform::MakeDirs(blobRoot));
-  return storeBlob(blobRoot, sourcePath);
+  return storeBlob(blobRoot, sourcePath, meter);
 }
 
 }  // namespace kestrova

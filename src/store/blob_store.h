@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/progress.h"
 #include "base/time.h"
 
 namespace kestrova {
@@ -34,11 +35,13 @@ Result<std::string> blobRelPath(std::string_view digest);
 // Reads `sourcePath` once, hashing it while copying it into the store, and returns where its
 // content now lies. A file that changes while being read is read again (a few times at most;
 // then the bytes read are kept under their own digest, with the size read).
-Result<BlobRef> storeBlob(const std::string& blobRoot, const std::string& sourcePath);
+// The bytes copied are counted on `meter`, which may stop the copy (ErrStopped).
+Result<BlobRef> storeBlob(const std::string& blobRoot, const std::string& sourcePath,
+                          ProgressMeter* meter = nullptr);
 
 // The blob of `digest`, copied from `sourcePath` when it is not stored yet (then as storeBlob,
 // so the stored content may have another digest, reported in the result).
 Result<BlobRef> ensureBlob(const std::string& blobRoot, const std::string& sourcePath,
-                           const std::string& digest);
+                           const std::string& digest, ProgressMeter* meter = nullptr);
 
 }  // namespace kestrova

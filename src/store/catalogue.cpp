@@ -56,7 +56,7 @@ Result<Snapshot> LoadSnapshotByID(const std::string& projectDir, std::string_vie
     auto loaded = LoadSnapshot(path::Join(projectDir, "snapshots", std::string(id) + ".json"));
     if (loaded || !loaded.error().IsNotExist()) return loaded;
   }
-  return Fail(fmt::format("snapshot {} not found", Quote(id)));
+  return Fail(Error::Of(ErrNotFound, fmt::format("snapshot {} not found", Quote(id))));
 }
 
 }  // namespace kestrova

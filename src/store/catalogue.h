@@ -25,5 +25,9 @@ Result<Snapshot> LoadSnapshot(const std::string& path);
 // The manifest of snapshot `id` of the project. An ID is a name, never a path: one with a
 // separator or "..", and one that has no manifest, give "snapshot %q not found".
 Result<Snapshot> LoadSnapshotByID(const std::string& projectDir, std::string_view id);
+// The manifest's ID, time, reason and summary without decoding its file entries: only its
+// first and last few kilobytes are read when it has the layout this program writes (the
+// summary last); any other manifest is parsed whole. Same errors as LoadSnapshot.
+Result<SnapshotHead> LoadSnapshotHead(const std::string& path);
 
 }  // namespace kestrova

@@ -1,10 +1,15 @@
 #include "store/project_lock.h"
 
+#include <fmt/format.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
 
 #include "base/path.h"
+#include "base/text.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
 
@@ -20,6 +25,8 @@ struct ProjectLock::Holder {
 
 namespace {
 
+constexpr auto kRetryInterval = std::chrono::milliseconds(20);
+
 std::shared_ptr<ProjectLock::Holder> holderFor(const std::string& projectDir) {
   static std::mutex registryMutex;
   static std::map<std::string, std::shared_ptr<ProjectLock::Holder>> registry;
@@ -32,22 +39,54 @@ std::shared_ptr<ProjectLock::Holder> holderFor(const std::string& projectDir) {
 }  // namespace
 
 Result<ProjectLock> ProjectLock::Acquire(const std::string& projectDir) {
-  TRY_WRAP("create backup directory " + projectDir, platform::MakeDirs(projectDir));
-  return AcquireExisting(projectDir);
+  return Acquire(projectDir, OperationControl{}, path::Base(projectDir));
 }
 
-Result<ProjectLock> ProjectLock::AcquireExisting(const std::string& projectDir) {
+Result<ProjectLock> ProjectLock::Acquire(const std::string& projectDir,
+                                         const OperationControl& control,
+                                         std::string_view project) {
+  TRY_WRAP("create backup directory " + projectDir, platform::MakeDirs(projectDir));
+  return AcquireExisting(projectDir, control, project);
+}
+
+Result<ProjectLock> ProjectLock::AcquireExisting(const std::string& projectDir,
+                                                 const OperationControl& control,
+                                                 std::string_view project) {
+  const std::string name = project.empty() ? path::Base(projectDir) : std::string(project);
   auto holder = holderFor(projectDir);
-  holder->mutex.lock();
-  if (holder->depth == 0) {
-    auto fileLock = platform::FileLock::Acquire(path::Join(projectDir, kProjectLockFile));
-    if (!fileLock) {
-      holder->mutex.unlock();
-      return FailWrap("lock project", fileLock.error());
+  const std::string lockFile = path::Join(projectDir, kProjectLockFile);
+  // Tries both locks without blocking; true once both are held.
+  const auto tryBoth = [&]() -> Result<bool> {
+    if (!holder->mutex.try_lock()) return false;
+    if (holder->depth == 0) {
+      auto fileLock = platform::FileLock::TryAcquire(lockFile);
+      if (!fileLock || !*fileLock) holder->mutex.unlock();
+      if (!fileLock) return FailWrap("lock project", fileLock.error());
+      if (!*fileLock) return false;
+      holder->fileLock = std::move(**fileLock);
     }
-    holder->fileLock = std::move(*fileLock);
+    ++holder->depth;
+    return true;
+  };
+  TRY_ASSIGN(bool held, tryBoth());
+  if (!held) {
+    ProgressMeter meter(control);
+    meter.Phase("waiting for " + name);
+    // Another thread or process holds it: look again every few milliseconds. A stop request
+    // wakes the wait at once.
+    std::mutex idle;
+    std::condition_variable_any wake;
+    while (!held) {
+      {
+        std::unique_lock lock(idle);
+        wake.wait_for(lock, control.stop, kRetryInterval, [] { return false; });
+      }
+      if (control.stop.stop_requested()) {
+        return Fail(Error::Of(ErrBusy, fmt::format("project {} is busy", Quote(name))));
+      }
+      TRY_ASSIGN(held, tryBoth());
+    }
   }
-  ++holder->depth;
   return ProjectLock(std::move(holder));
 }
 

@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
+#include "base/progress.h"
 
 namespace kestrova {
 
@@ -14,9 +16,15 @@ class ProjectLock {
   // Creates the backup folder `projectDir` when missing and waits until no other thread or
   // process holds its lock. A thread that already holds it may take it again.
   static Result<ProjectLock> Acquire(const std::string& projectDir);
+  // As Acquire, but while another holder keeps it, reports the phase "waiting for <project>"
+  // and gives up with ErrBusy ("project %q is busy") when `control` asks to stop.
+  static Result<ProjectLock> Acquire(const std::string& projectDir,
+                                     const OperationControl& control, std::string_view project);
   // As Acquire, for a folder that must exist already: a missing one is not created, and the
-  // error then is a not-exist error.
-  static Result<ProjectLock> AcquireExisting(const std::string& projectDir);
+  // error then is a not-exist error. `project` names the wait (default: the folder's name).
+  static Result<ProjectLock> AcquireExisting(const std::string& projectDir,
+                                             const OperationControl& control = {},
+                                             std::string_view project = {});
 
   ProjectLock(ProjectLock&& other) noexcept = default;
   ProjectLock& operator=(ProjectLock&& other) noexcept;

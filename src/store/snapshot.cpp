@@ -62,28 +62,48 @@ Status readFiles(json::Value& value, std::vector<SnapshotFile>& files) {
   });
 }
 
+// The top-level fields that a manifest and its head share; others are skipped.
+template <typename Record>
+Status readHeadField(std::string_view key, json::Value& value, Record& record) {
+  if (key == "id") return json::ReadString(value, "id", record.ID);
+  if (key == "project_name") return json::ReadString(value, "project_name", record.ProjectName);
+  if (key == "created_at") return json::ReadTime(value, "created_at", record.CreatedAt);
+  if (key == "reason") return json::ReadString(value, "reason", record.Reason);
+  if (key == "summary") return readSummary(value, record.Summary);
+  return Ok();
+}
+
 }  // namespace
 
 Result<Snapshot> DecodeSnapshot(const std::string& text) {
   Snapshot snapshot;
   TRY(json::ParseDocument(text, [&](json::Value& root) {
     return json::ReadObject(root, "", [&](std::string_view key, json::Value& value) -> Status {
-      if (key == "id") return json::ReadString(value, "id", snapshot.ID);
-      if (key == "project_name") {
-        return json::ReadString(value, "project_name", snapshot.ProjectName);
-      }
       if (key == "project_root") {
         return json::ReadString(value, "project_root", snapshot.ProjectRoot);
       }
-      if (key == "created_at") return json::ReadTime(value, "created_at", snapshot.CreatedAt);
-      if (key == "reason") return json::ReadString(value, "reason", snapshot.Reason);
       if (key == "files") return readFiles(value, snapshot.Files);
       if (key == "deleted") return json::ReadStringList(value, "deleted", snapshot.Deleted);
-      if (key == "summary") return readSummary(value, snapshot.Summary);
-      return Ok();
+      return readHeadField(key, value, snapshot);
     });
   }));
   return snapshot;
+}
+
+Result<SnapshotHead> DecodeSnapshotHead(const std::string& text) {
+  SnapshotHead head;
+  TRY(json::ParseDocument(text, [&](json::Value& root) {
+    return json::ReadObject(root, "", [&](std::string_view key, json::Value& value) {
+      return readHeadField(key, value, head);
+    });
+  }));
+  return head;
+}
+
+Result<SnapshotSummary> DecodeSnapshotSummary(std::string_view text) {
+  SnapshotSummary summary;
+  TRY(json::ParseDocument(text, [&](json::Value& root) { return readSummary(root, summary); }));
+  return summary;
 }
 
 Status ReadBlobPaths(const std::string& text,

@@ -40,12 +40,25 @@ struct Snapshot {
   SnapshotSummary Summary;
 };
 
+// What a snapshot list shows of a manifest: everything but its file entries and deleted paths.
+struct SnapshotHead {
+  std::string ID;
+  std::string ProjectName;
+  Timestamp CreatedAt;
+  std::string Reason;
+  SnapshotSummary Summary;
+};
+
 // Returned when a snapshot was asked for only on change and nothing changed. Recognise it
 // with Error::Is, never by its text.
 extern const Error ErrNoChanges;
 
 std::string EncodeSnapshot(const Snapshot& snapshot);
 Result<Snapshot> DecodeSnapshot(const std::string& text);
+// The head of a whole manifest; file entries and deleted paths are skipped, not decoded.
+Result<SnapshotHead> DecodeSnapshotHead(const std::string& text);
+// A "summary" object on its own.
+Result<SnapshotSummary> DecodeSnapshotSummary(std::string_view text);
 
 // Calls `blobPath` with the "blob_path" of every file entry of the manifest `text`, without
 // decoding the rest of each entry: orphan collection reads every manifest of a project.

@@ -77,14 +77,15 @@ bool leftSinceScan(const Candidate& candidate, const Error& error) {
 // Stores one candidate's content and describes it. The file is read only when the state does
 // not vouch for its digest; then it is hashed while being copied, in one pass.
 Status collectFile(const Paths& paths, const ProjectState& state, const Candidate& candidate,
-                   SnapshotFile& file, Seen& seen) {
+                   SnapshotFile& file, Seen& seen, ProgressMeter& meter) {
+  TRY(meter.CheckStop());
   file = SnapshotFile{candidate.RelPath, candidate.Size, candidate.ModTime, {}, {}};
   const auto previous = state.Files.find(candidate.RelPath);
   const bool known = previous != state.Files.end();
   if (known && !candidate.NeedsHash) file.Hash = previous->second.Hash;
   Result<BlobRef> stored = file.Hash.empty()
-                               ? storeBlob(paths.BlobsDir, candidate.AbsPath)
-                               : ensureBlob(paths.BlobsDir, candidate.AbsPath, file.Hash);
+                               ? storeBlob(paths.BlobsDir, candidate.AbsPath, &meter)
+                               : ensureBlob(paths.BlobsDir, candidate.AbsPath, file.Hash, &meter);
   if (!stored) {
     if (!leftSinceScan(candidate, stored.error())) return Fail(stored.error());
     seen = Seen::kGone;
@@ -104,16 +105,18 @@ Status collectFile(const Paths& paths, const ProjectState& state, const Candidat
   seen = !known                               ? Seen::kAdded
          : previous->second.Hash == file.Hash ? Seen::kSame
                                               : Seen::kChanged;
+  meter.AddFiles();
   return Ok();
 }
 
 Result<Collected> collectFiles(const Paths& paths, const ProjectState& state,
-                               const ScanResult& scan) {
+                               const ScanResult& scan, ProgressMeter& meter) {
+  meter.Phase("store", scan.Files.size());
   Collected out;
   out.files.resize(scan.Files.size());
   std::vector<Seen> seen(scan.Files.size());
   TRY(ParallelFor(scan.Files.size(), FileWorkers(kMaxWorkers), [&](size_t i) {
-    return collectFile(paths, state, scan.Files[i], out.files[i], seen[i]);
+    return collectFile(paths, state, scan.Files[i], out.files[i], seen[i], meter);
   }));
   size_t kept = 0;
   for (size_t i = 0; i < seen.size(); ++i) {
@@ -132,10 +135,13 @@ Result<Collected> collectFiles(const Paths& paths, const ProjectState& state,
 
 // Loads the state, scans and stores the contents. The state and the scan are large for a big
 // project and are released before the manifest is encoded.
-Result<Changes> collectChanges(const ProjectConfig& project, const Paths& paths) {
+Result<Changes> collectChanges(const ProjectConfig& project, const Paths& paths,
+                               ProgressMeter& meter) {
   TRY_ASSIGN(const ProjectState state, LoadState(paths));
+  meter.Phase("scan");
   TRY_ASSIGN(const ScanResult scan, ProjectFiles(state.Files, FromConfig(project)));
-  TRY_ASSIGN(Collected collected, collectFiles(paths, state, scan));
+  TRY(meter.CheckStop());
+  TRY_ASSIGN(Collected collected, collectFiles(paths, state, scan, meter));
   Changes changes;
   // Paths are unique, so when every previous file was met again, none was deleted.
   if (collected.known != state.Files.size()) {
@@ -185,12 +191,19 @@ std::vector<std::string> deletedPaths(const FileMetaMap& previous,
 }
 
 Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reason,
-                                 bool requireChanges) {
+                                 bool requireChanges, const OperationControl& control) {
   const ProjectConfig project = normalizedProject(cfg);
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir));
+  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir, control, project.Name));
   TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
   removeDeadWritersFiles(paths);
-  TRY_ASSIGN(Changes changes, collectChanges(project, paths));
+  ProgressMeter meter(control);
+  auto collected = collectChanges(project, paths, meter);
+  if (!collected && collected.error().Is(ErrStopped)) {
+    // Contents stored so far stay as unreferenced blobs until the next orphan collection.
+    return Fail(Error::Of(ErrStopped, fmt::format("snapshot of project {} stopped; no snapshot written",
+                                                  project.Name)));
+  }
+  TRY_ASSIGN(Changes changes, std::move(collected));
   if (requireChanges && changes.added == 0 && changes.changed == 0 && changes.deleted.empty() &&
       changes.hadSnapshot) {
     return Fail(ErrNoChanges);
@@ -217,12 +230,14 @@ Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reas
   return snapshot;
 }
 
-Result<Snapshot> SnapshotProject(const ProjectConfig& cfg, std::string_view reason) {
-  return snapshotProject(cfg, reason, false);
+Result<Snapshot> SnapshotProject(const ProjectConfig& cfg, std::string_view reason,
+                                 const OperationControl& control) {
+  return snapshotProject(cfg, reason, false, control);
 }
 
-Result<Snapshot> AutoSnapshotProject(const ProjectConfig& cfg, std::string_view reason) {
-  return snapshotProject(cfg, reason, true);
+Result<Snapshot> AutoSnapshotProject(const ProjectConfig& cfg, std::string_view reason,
+                                     const OperationControl& control) {
+  return snapshotProject(cfg, reason, true, control);
 }
 
 }  // namespace kestrova

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/progress.h"
 #include "config/config.h"
 #include "scan/scanner.h"
 #include "store/snapshot.h"
@@ -15,14 +16,18 @@ namespace kestrova {
 
 // With `requireChanges`, fails with ErrNoChanges (and writes no manifest or state) when no
 // file was added, changed or deleted and the project already has a snapshot. Holds the
-// project lock throughout.
+// project lock throughout. Reports the phases "scan" and "store" (files of the project, bytes
+// copied); a stop request before the manifest is written fails with ErrStopped and writes
+// neither manifest nor state.
 Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reason,
-                                 bool requireChanges);
+                                 bool requireChanges, const OperationControl& control = {});
 
 // Always writes a snapshot (manual snapshots).
-Result<Snapshot> SnapshotProject(const ProjectConfig& cfg, std::string_view reason);
+Result<Snapshot> SnapshotProject(const ProjectConfig& cfg, std::string_view reason,
+                                 const OperationControl& control = {});
 // Writes a snapshot only when something changed or none exists yet, else ErrNoChanges.
-Result<Snapshot> AutoSnapshotProject(const ProjectConfig& cfg, std::string_view reason);
+Result<Snapshot> AutoSnapshotProject(const ProjectConfig& cfg, std::string_view reason,
+                                     const OperationControl& control = {});
 
 // `cfg` normalised against its backup root (the default one for a bare record) and the default
 // limits, as a snapshot uses it: a project from the loaded configuration stays as it is, a bare

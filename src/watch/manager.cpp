@@ -83,7 +83,12 @@ Manager::Manager(ProjectConfig project, Logger* logger, Logger* userLogger,
       rules_(FromConfig(this->project)),
       timers_(std::move(env_.timers)) {
   if (!env_.newWatcher) env_.newWatcher = NewSystemFolderWatcher;
-  if (!env_.autoSnapshot) env_.autoSnapshot = AutoSnapshotProject;
+  if (!env_.autoSnapshot) {
+    // Stopping the watch also stops a snapshot in progress, the startup one included.
+    env_.autoSnapshot = [this](const ProjectConfig& cfg, std::string_view reason) {
+      return AutoSnapshotProject(cfg, reason, OperationControl{runToken_});
+    };
+  }
   if (!env_.applyRetention) env_.applyRetention = applyProjectRetention;
   if (!timers_) timers_ = std::make_unique<SystemTimers>();
   debounce_ = std::make_unique<Debouncer>(
@@ -101,6 +106,7 @@ Manager::~Manager() {
 }
 
 Status Manager::Run(std::stop_token token) {
+  runToken_ = token;
   WatchInbox inbox;
   TRY_ASSIGN(std::unique_ptr<FolderWatcher> watcher,
              env_.newWatcher(ChangeHandlers{

@@ -78,6 +78,7 @@ class Manager {
 
   ManagerEnv env_;
   Rules rules_;
+  std::stop_token runToken_;  // of the current Run; set before any attempt starts
   std::unique_ptr<Debouncer> debounce_;
   // Last: destroyed first, it waits for an attempt still running on one of its tasks, which
   // uses everything above.

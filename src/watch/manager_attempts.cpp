@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "base/progress.h"
 #include "base/text.h"
 #include "watch/manager.h"
 
@@ -12,6 +13,9 @@ void Manager::takeStartupSnapshot() {
   } else if (snapshot.error().Is(ErrNoChanges)) {
     logBackend("initial snapshot skipped project={} no changes", project.Name);
     appendUserLog(fmt::format("项目 {} 启动检查完成，没有发现变化。", project.Name));
+  } else if (snapshot.error().Is(ErrStopped)) {
+    // The watch is stopping: not a failure the user has to look at.
+    logBackend("initial snapshot stopped project={}: {}", project.Name, snapshot.error().Message());
   } else {
     logBackend("initial snapshot failed for {}: {}", project.Name, snapshot.error().Message());
     appendUserLog(fmt::format("项目 {} 启动检查失败：{}", project.Name, snapshot.error().Message()));
@@ -26,6 +30,8 @@ void Manager::runScheduledSnapshot(const std::string& reason) {
   } else if (snapshot.error().Is(ErrNoChanges)) {
     logBackend("snapshot skipped project={} reason={} no changes", project.Name, reason);
     appendUserLog(fmt::format("项目 {} 本次检查没有发现变化。", project.Name));
+  } else if (snapshot.error().Is(ErrStopped)) {
+    logBackend("snapshot stopped project={}: {}", project.Name, snapshot.error().Message());
   } else {
     logBackend("snapshot failed project={}: {}", project.Name, snapshot.error().Message());
     appendUserLog(fmt::format("项目 {} 自动备份失败：{}", project.Name, snapshot.error().Message()));

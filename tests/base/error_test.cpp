@@ -72,6 +72,20 @@ TEST(ErrorTest, JoinedErrorsJoinMessagesAndStayReachable) {
   EXPECT_FALSE(Error::Join({Error("plain")}).Is(kSentinel));
 }
 
+TEST(ErrorTest, KindsKeepTheirMessageAndAreRecognisedThroughWraps) {
+  const Error kinds[] = {ErrNotFound, ErrAlreadyExists, ErrNotEmpty, ErrBusy};
+  for (const Error& kind : kinds) {
+    SCOPED_TRACE(kind.Message());
+    const Error error = Error::Of(kind, "project \"demo\" " + kind.Message());
+    EXPECT_EQ(error.Message(), "project \"demo\" " + kind.Message());
+    const Error wrapped = Error::Wrap("migrate project demo", error);
+    for (const Error& other : kinds) {
+      EXPECT_EQ(wrapped.Is(other), &other == &kind ? true : false) << other.Message();
+    }
+    EXPECT_FALSE(Error(kind.Message()).Is(kind));  // the text alone is not the kind
+  }
+}
+
 TEST(ErrorTest, TryAssignPassesValuesAndErrors) {
   EXPECT_EQ(Doubled(true).value(), 84);
   EXPECT_EQ(Doubled(false).error().Message(), "no answer");

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include "logging/log_files.h"
 #include "platform/file.h"
+#include "store/project_lock.h"
 #include "support/isolated_home.h"
 #include "support/run_binary.h"
 
@@ -33,12 +35,15 @@ class RunCommandTest : public testing::IsolatedHomeTest {
   }
 
   // The log is written by another process: look at it every few milliseconds.
-  bool WaitForBackendLog(std::string_view text) const {
+  bool WaitUntil(const std::function<bool()>& done) const {
     for (int i = 0; i < 400; ++i) {
-      if (BackendLog().find(text) != std::string::npos) return true;
+      if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return false;
+  }
+  bool WaitForBackendLog(std::string_view text) const {
+    return WaitUntil([&] { return BackendLog().find(text) != std::string::npos; });
   }
 };
 
@@ -71,6 +76,30 @@ TEST_F(RunCommandTest, WithoutProjectsItFailsAtOnce) {
   const auto result = RunKestrova({"run", "ignored", "--flags"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "error: 当前还没有项目，请先添加项目\n");
+}
+
+TEST_F(RunCommandTest, ASignalStopsASnapshotThatWaitsWithOneLineAndTheSignalsStatus) {
+  WriteFile("web/main.go", "package main");
+  const auto added = RunKestrova({"add", "--name", "web", "--root", PathIn("web")});
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  const std::string backupDir = PathIn("CodeBackups/web");
+  // Another process's snapshot or cleanup of the project: this one has to wait for it.
+  auto held = ProjectLock::Acquire(backupDir);
+  ASSERT_TRUE(held.has_value()) << held.error().Message();
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const size_t waitsBefore = Occurrences("command waiting for web");
+    testing::StartedProgram snapshot(KESTROVA_BIN, {"snapshot", "--project", "web"});
+    ASSERT_TRUE(WaitUntil([&] { return Occurrences("command waiting for web") > waitsBefore; }));
+    snapshot.Signal(signal);
+    const auto ended = snapshot.Wait();
+    EXPECT_EQ(ended.exitCode, 128 + signal);
+    EXPECT_EQ(ended.err, "waiting for web ...\ninterrupted: project \"web\" is busy\n");
+    EXPECT_EQ(ended.out, "");
+    auto manifests = platform::ReadDir(backupDir + "/snapshots");
+    ASSERT_TRUE(manifests.has_value());
+    EXPECT_TRUE(manifests->empty());
+  }
 }
 
 }  // namespace

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <optional>
-#include <thread>
 
 #include "base/path.h"
 #include "platform/file.h"
@@ -14,57 +11,55 @@
 namespace kestrova::platform {
 namespace {
 
-class FileLockTest : public testing::IsolatedHomeTest {};
+class FileLockTest : public testing::IsolatedHomeTest {
+ protected:
+  FileLock MustLock(const std::string& path) {
+    auto lock = FileLock::TryAcquire(path);
+    EXPECT_TRUE(lock.has_value() && lock->has_value());
+    return std::move(**lock);
+  }
+  bool Held(const std::string& path) {
+    auto lock = FileLock::TryAcquire(path);
+    EXPECT_TRUE(lock.has_value()) << lock.error().Message();
+    return lock.has_value() && !lock->has_value();
+  }
+};
 
-// A waiter whose lock file was moved away meanwhile must lock what is at the path now; with
-// the folder gone that is nothing, and the waiter fails rather than holding a stale lock
-// while another holder locks a new file at the same path.
-TEST_F(FileLockTest, AWaiterFollowsThePathNotTheMovedFile) {
+TEST_F(FileLockTest, OneHolderAtATime) {
   ASSERT_TRUE(MakeDirs(PathIn("a")).has_value());
   const std::string lockPath = PathIn("a/.lock");
-  std::optional<FileLock> held;
-  {
-    auto lock = FileLock::Acquire(lockPath);
-    ASSERT_TRUE(lock.has_value());
-    held.emplace(std::move(*lock));
-  }
-  std::optional<Result<FileLock>> waited;
-  std::thread waiter([&] { waited.emplace(FileLock::Acquire(lockPath)); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(Rename(PathIn("a"), PathIn("b")).has_value());
+  std::optional<FileLock> held(MustLock(lockPath));
+  EXPECT_TRUE(Exists(lockPath));  // created
+  EXPECT_TRUE(Held(lockPath));
   held.reset();
-  waiter.join();
-  ASSERT_TRUE(waited.has_value());
-  ASSERT_FALSE(waited->has_value());
-  EXPECT_TRUE(waited->error().IsNotExist()) << waited->error().Message();
+  EXPECT_FALSE(Held(lockPath));
 }
 
-TEST_F(FileLockTest, AWaiterWhoseFileWasReplacedLocksTheNewFile) {
+// A taker whose lock file was moved away with its folder must not lock a stale file: with
+// the folder gone there is nothing to lock.
+TEST_F(FileLockTest, ATakerFollowsThePathNotTheMovedFile) {
   ASSERT_TRUE(MakeDirs(PathIn("a")).has_value());
   const std::string lockPath = PathIn("a/.lock");
-  std::optional<FileLock> held;
-  {
-    auto lock = FileLock::Acquire(lockPath);
-    ASSERT_TRUE(lock.has_value());
-    held.emplace(std::move(*lock));
-  }
-  std::optional<Result<FileLock>> waited;
-  std::thread waiter([&] { waited.emplace(FileLock::Acquire(lockPath)); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(Remove(lockPath).has_value());
-  held.reset();
-  waiter.join();
-  ASSERT_TRUE(waited.has_value() && waited->has_value());
-  EXPECT_TRUE(Exists(lockPath));  // created afresh and locked
+  std::optional<FileLock> held(MustLock(lockPath));
+  EXPECT_TRUE(Held(lockPath));
+  ASSERT_TRUE(Rename(PathIn("a"), PathIn("b")).has_value());
+  auto taken = FileLock::TryAcquire(lockPath);
+  ASSERT_FALSE(taken.has_value());
+  EXPECT_TRUE(taken.error().IsNotExist()) << taken.error().Message();
+  EXPECT_TRUE(Held(PathIn("b/.lock")));  // the moved file keeps its holder
+}
 
-  // The lock really is held on the file at the path: another taker waits for it.
-  std::atomic<bool> taken{false};
-  std::thread taker([&] { taken = FileLock::Acquire(lockPath).has_value(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(taken.load());
-  waited.reset();
-  taker.join();
-  EXPECT_TRUE(taken.load());
+TEST_F(FileLockTest, ATakerWhoseFileWasReplacedLocksTheNewFile) {
+  ASSERT_TRUE(MakeDirs(PathIn("a")).has_value());
+  const std::string lockPath = PathIn("a/.lock");
+  std::optional<FileLock> held(MustLock(lockPath));
+  ASSERT_TRUE(Remove(lockPath).has_value());
+  std::optional<FileLock> fresh(MustLock(lockPath));  // created afresh and locked
+  EXPECT_TRUE(Exists(lockPath));
+  held.reset();
+  EXPECT_TRUE(Held(lockPath));  // the lock is held on the file at the path
+  fresh.reset();
+  EXPECT_FALSE(Held(lockPath));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <thread>
 
 #include "base/path.h"
@@ -146,9 +147,13 @@ TEST_F(FolderOpsTest, MoveBackupDirWaitsForTheProjectLock) {
   WriteFile("old/state.json", "{}");
   auto held = ProjectLock::Acquire(PathIn("old"));
   ASSERT_TRUE(held.has_value());
+  std::latch waiting(1);
+  const OperationControl control{{}, [&waiting](const Progress& p) {
+                                   if (p.phase == "waiting for demo") waiting.count_down();
+                                 }};
   std::optional<Status> moved;
-  std::thread mover([&] { moved = moveBackupDir(PathIn("old"), PathIn("new")); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::thread mover([&] { moved = moveBackupDir(PathIn("old"), PathIn("new"), control, "demo"); });
+  waiting.wait();
   EXPECT_FALSE(Has("new"));  // still waiting
   held = ProjectLock::Acquire(PathIn("unrelated"));  // releases the lock of "old"
   mover.join();
@@ -166,9 +171,13 @@ TEST_F(FolderOpsTest, AWaiterOnAMovedFolderFailsInsteadOfRecreatingIt) {
     ASSERT_TRUE(lock.has_value());
     held.emplace(std::move(*lock));
   }
+  std::latch waiting(1);
+  const OperationControl control{{}, [&waiting](const Progress& p) {
+                                   if (p.phase == "waiting for old") waiting.count_down();
+                                 }};
   std::optional<Result<ProjectLock>> waited;
-  std::thread waiter([&] { waited.emplace(ProjectLock::Acquire(PathIn("old"))); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::thread waiter([&] { waited.emplace(ProjectLock::Acquire(PathIn("old"), control, "old")); });
+  waiting.wait();
   ASSERT_TRUE(moveBackupDir(PathIn("old"), PathIn("new")).has_value());
   held.reset();
   waiter.join();

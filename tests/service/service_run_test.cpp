@@ -178,7 +178,7 @@ TEST_F(ServiceRunTest, PausedProjectsAreSkippedAndOnlyTheActiveOneIsWatched) {
   EXPECT_THAT(backend, Not(HasSubstr("project=gamma id=")));
 }
 
-TEST_F(ServiceRunTest, CancellingRightAwayStillWaitsForTheStartupSnapshots) {
+TEST_F(ServiceRunTest, CancellingRightAwayStopsTheStartupSnapshotsWithoutAManifest) {
   Add("alpha", Tree("alpha", {{"a.go", "package a"}}));
   Add("beta", Tree("beta", {{"b.go", "package b"}}));
   std::stop_source cancelled;
@@ -187,9 +187,28 @@ TEST_F(ServiceRunTest, CancellingRightAwayStillWaitsForTheStartupSnapshots) {
   for (const auto& project : Loaded().Projects) {
     const auto manifests = platform::ReadDir(path::Join(project.BackupDir, "snapshots"));
     ASSERT_TRUE(manifests.has_value()) << project.Name;
-    EXPECT_EQ(manifests->size(), 1u) << project.Name;
+    EXPECT_EQ(manifests->size(), 0u) << project.Name;
   }
-  EXPECT_THAT(BackendLog(), HasSubstr("shutdown requested"));
+  const std::string backend = BackendLog();
+  EXPECT_THAT(backend, HasSubstr("initial snapshot stopped project=alpha: snapshot of project "
+                                  "alpha stopped; no snapshot written"));
+  EXPECT_THAT(backend, HasSubstr("shutdown requested"));
+  EXPECT_THAT(UserLog(), Not(HasSubstr("启动检查失败")));
+}
+
+TEST_F(ServiceRunTest, ASecondRunOfTheSameServiceIsRefusedWhileOneIsActive) {
+  Add("web", Tree("web", {{"main.go", "package main"}}));
+  StartRun();
+  ASSERT_TRUE(WaitForStatuses({{"web", kStatusWatching}}));
+  std::stop_source other;
+  const Status second = service->Run(other.get_token());
+  ASSERT_FALSE(second.has_value());
+  EXPECT_TRUE(second.error().Is(ErrBusy));
+  // The first run's status is untouched by the refusal.
+  EXPECT_EQ(service->projectStatus(Loaded().Projects[0]), kStatusWatching);
+  EXPECT_TRUE(StopRun().has_value());
+  other.request_stop();
+  EXPECT_TRUE(service->Run(other.get_token()).has_value());  // free again once it ended
 }
 
 TEST_F(ServiceRunTest, TheSnapshotListenerSetAfterTheRunStartedIsNotUsedByIt) {
@@ -197,13 +216,13 @@ TEST_F(ServiceRunTest, TheSnapshotListenerSetAfterTheRunStartedIsNotUsedByIt) {
   EditConfig([](Config& cfg) { cfg.Projects[0].DebounceSeconds = 1; });
   testing::Recorder<std::string> early;
   testing::Recorder<std::string> late;
-  service->SetSnapshotListener([&early](const Snapshot& s) { early.Add(s.Reason); });
+  service->SetSnapshotListener([&early](const SnapshotNotice& s) { early.Add(s.Project + " " + s.Reason); });
   StartRun();
   ASSERT_TRUE(WaitForStatuses({{"web", kStatusWatching}}));
-  service->SetSnapshotListener([&late](const Snapshot& s) { late.Add(s.Reason); });
+  service->SetSnapshotListener([&late](const SnapshotNotice& s) { late.Add(s.Reason); });
   WriteFile("web/util.go", "package main // util");
   ASSERT_TRUE(early.WaitForCount(2));
-  EXPECT_EQ(early.Items(), (std::vector<std::string>{"startup-scan", "fsnotify"}));
+  EXPECT_EQ(early.Items(), (std::vector<std::string>{"web startup-scan", "web fsnotify"}));
   EXPECT_TRUE(StopRun().has_value());
   EXPECT_TRUE(late.Items().empty());
 }

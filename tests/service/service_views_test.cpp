@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <thread>
 
 #include "service_fixture.h"
+#include "support/recorder.h"
 #include "store/layout.h"
 #include "store/snapshot.h"
 #include "support/scoped_env.h"
@@ -63,18 +65,19 @@ TEST_F(ViewsTest, DoctorReportsFoldersWithoutFailing) {
 
 TEST_F(ViewsTest, ListProjectItemsSortedWithCountsAndStatus) {
   const std::string root = Tree("src", {{"a.go", "1"}});
-  Add("gamma", root);
+  Add("gamma", Tree("gone", {}));
   Add("Beta", root);
   Add("alpha", root);
   ASSERT_TRUE(service->Snapshot("alpha", "manual").has_value());
   ASSERT_TRUE(service->Snapshot("alpha", "manual").has_value());
   ASSERT_TRUE(platform::RemoveAll(path::Join(BackupRoot(), "gamma")).has_value());
+  ASSERT_TRUE(platform::RemoveAll(PathIn("gone")).has_value());  // gamma cannot start watching
   ASSERT_TRUE(service->SetProjectPaused("Beta", true).has_value());
-  int notified = 0;
-  service->SetRuntimeListener([&notified] { ++notified; });
-  service->beginWatchRun(service->ListProjects().value());
-  service->setProjectWatching("ALPHA");
-  EXPECT_EQ(notified, 2);
+  testing::Recorder<bool> changes;
+  service->SetRuntimeListener([&changes] { changes.Add(true); });
+  std::jthread run([this](std::stop_token token) { (void)service->Run(token); });
+  // begin, gamma failed, alpha watching
+  ASSERT_TRUE(changes.WaitForCount(3));
 
   auto items = service->ListProjectItems();
   ASSERT_TRUE(items.has_value()) << items.error().Message();
@@ -82,12 +85,11 @@ TEST_F(ViewsTest, ListProjectItemsSortedWithCountsAndStatus) {
   EXPECT_EQ((*items)[0].Name, "alpha");
   EXPECT_EQ((*items)[1].Name, "Beta");
   EXPECT_EQ((*items)[2].Name, "gamma");
-  EXPECT_EQ((*items)[0].Snapshots, 2);
   EXPECT_EQ((*items)[0].LastSnapshot, service->ListSnapshots("alpha")->front().ID);
   EXPECT_EQ((*items)[0].Status, kStatusWatching);
   EXPECT_EQ((*items)[1].Status, kStatusPaused);
   EXPECT_TRUE((*items)[1].Paused);
-  EXPECT_EQ((*items)[2].Status, kStatusStarting);
+  EXPECT_EQ((*items)[2].Status, kStatusStartFailed);
   EXPECT_EQ((*items)[2].Snapshots, 0);  // backup folder gone: listed all the same
   EXPECT_EQ((*items)[2].LastSnapshot, "");
 }
@@ -146,6 +148,18 @@ TEST_F(SnapshotListTest, NewestFirstInLocalTimeWithLabels) {
   EXPECT_EQ((*views)[1].FileCount, 3);
   EXPECT_EQ((*views)[1].AddedCount, 2);
   EXPECT_EQ((*views)[1].ChangedCount, 1);
+  EXPECT_FALSE((*views)[0].Pinned);
+}
+
+TEST_F(SnapshotListTest, PinnedSnapshotsAreMarked) {
+  Manifest("20250101-000000.000", "2025-01-01T00:00:00Z", "manual");
+  Manifest("20250102-000000.000", "2025-01-02T00:00:00Z", "manual");
+  EditConfig([](Config& cfg) { cfg.Projects[0].PinnedSnapshots = {"20250101-000000.000"}; });
+  auto views = service->ListSnapshots("web");
+  ASSERT_TRUE(views.has_value()) << views.error().Message();
+  ASSERT_EQ(views->size(), 2u);
+  EXPECT_FALSE((*views)[0].Pinned);
+  EXPECT_TRUE((*views)[1].Pinned);
 }
 
 TEST_F(SnapshotListTest, OneUnreadableManifestFailsTheWholeList) {

@@ -26,18 +26,23 @@ TEST(SystemTimersTest, OneShotFiresOnceOnATaskOfItsOwnAfterItsDelay) {
   EXPECT_GE(timers.Now() - start, milliseconds(30));
   EXPECT_NE(fired.Items().front(), std::this_thread::get_id());
   timer->Stop();  // after the firing: nothing happens
-  EXPECT_FALSE(fired.WaitForCount(2, milliseconds(60)));
+  // A later timer has fired by the time a second firing of the first would have come.
+  std::latch later(1);
+  const auto probe = timers.AfterFunc(milliseconds(60), [&] { later.count_down(); });
+  later.wait();
+  EXPECT_EQ(fired.Items().size(), 1u);
 }
 
 TEST(SystemTimersTest, StoppedOrDroppedTimersNeverFireWhileOthersDo) {
   SystemTimers timers;
   Recorder<std::string> fired;
-  const auto stopped = timers.AfterFunc(milliseconds(20), [&] { fired.Add("stopped"); });
-  timers.AfterFunc(milliseconds(20), [&] { fired.Add("dropped"); });  // handle discarded
-  const auto kept = timers.AfterFunc(milliseconds(40), [&] { fired.Add("kept"); });
+  // Firings come in the order of their deadlines: when "kept" fires, the other two would
+  // have fired before it.
+  const auto stopped = timers.AfterFunc(milliseconds(200), [&] { fired.Add("stopped"); });
+  timers.AfterFunc(milliseconds(200), [&] { fired.Add("dropped"); });  // handle discarded
+  const auto kept = timers.AfterFunc(milliseconds(250), [&] { fired.Add("kept"); });
   stopped->Stop();
-  ASSERT_TRUE(fired.WaitForCount(1));
-  EXPECT_FALSE(fired.WaitForCount(2, milliseconds(60)));
+  ASSERT_TRUE(fired.WaitUntil([](const auto& items) { return !items.empty() && items.back() == "kept"; }));
   EXPECT_EQ(fired.Items(), std::vector<std::string>{"kept"});
 }
 
@@ -55,7 +60,10 @@ TEST(SystemTimersTest, TickerRepeatsUntilStoppedAndStopWaitsForATickInProgress) 
   ticker->Stop();
   EXPECT_FALSE(inTick);
   const int after = ticks;
-  std::this_thread::sleep_for(milliseconds(30));
+  // Several periods later, counted by a timer of the same source: no tick came.
+  std::latch later(1);
+  const auto probe = timers.AfterFunc(milliseconds(30), [&] { later.count_down(); });
+  later.wait();
   EXPECT_EQ(ticks, after);
 }
 

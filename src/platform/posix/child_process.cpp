@@ -16,8 +16,22 @@ Result<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv) {
   args.reserve(argv.size() + 1);
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  // The child starts with no signal blocked and interrupt and termination at their defaults,
+  // whatever this process blocks to turn them into a stop request.
+  posix_spawnattr_t attr;
+  ::posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  ::posix_spawnattr_setsigmask(&attr, &none);
+  ::posix_spawnattr_setsigdefault(&attr, &defaults);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ);
+  const int rc = ::posix_spawn(&pid, argv[0].c_str(), nullptr, &attr, args.data(), environ);
+  ::posix_spawnattr_destroy(&attr);
   if (rc != 0) return Fail(OsError(rc, "start", argv[0]));
   return ChildProcess(pid);
 }
@@ -41,6 +55,12 @@ ChildProcess::~ChildProcess() {
     (void)Kill();
     (void)Wait();
   }
+}
+
+Status ChildProcess::Terminate() {
+  if (pid_ <= 0) return Ok();
+  if (::kill(pid_, SIGTERM) != 0 && errno != ESRCH) return Fail(OsError(errno, "terminate process"));
+  return Ok();
 }
 
 Status ChildProcess::Kill() {

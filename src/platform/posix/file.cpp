@@ -322,6 +322,14 @@ Status File::Seek(int64_t offset) {
   return Ok();
 }
 
+Result<size_t> File::ReadAt(char* buffer, size_t size, int64_t offset) {
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return Fail(OsError(errno, "read", path_));
+  }
+}
+
 Status File::Write(std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd_, data.data(), data.size());

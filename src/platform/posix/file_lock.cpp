@@ -22,22 +22,35 @@ bool stillAtPath(int fd, const std::string& path) {
 
 }  // namespace
 
-Result<FileLock> FileLock::Acquire(const std::string& path) {
+namespace {
+
+// Locks the file at `path` (created when missing) without waiting; -1 when it is held
+// elsewhere.
+Result<int> lockAt(const std::string& path) {
   for (;;) {
     int fd;
     do {
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Fail(OsError(errno, "open", path));
-    while (::flock(fd, LOCK_EX) != 0) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
+      if (err == EWOULDBLOCK) return -1;
       return Fail(OsError(err, "lock", path));
     }
-    if (stillAtPath(fd, path)) return FileLock(fd);
-    ::close(fd);  // moved or removed while we waited: lock what is at the path now
+    if (stillAtPath(fd, path)) return fd;
+    ::close(fd);  // moved or removed meanwhile: lock what is at the path now
   }
+}
+
+}  // namespace
+
+Result<std::optional<FileLock>> FileLock::TryAcquire(const std::string& path) {
+  TRY_ASSIGN(const int fd, lockAt(path));
+  if (fd < 0) return std::optional<FileLock>();
+  return std::optional<FileLock>(FileLock(fd));
 }
 
 FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }

@@ -7,6 +7,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 namespace kestrova::platform {
@@ -16,7 +17,10 @@ struct SignalCancellation::State {
   int signalFd = -1;
   int wakeFd = -1;  // written on destruction to end the waiting thread
   std::thread waiter;
+  std::atomic<int> received{0};
 };
+
+int SignalCancellation::Received() const { return state_->received.load(); }
 
 SignalCancellation::SignalCancellation() : state_(std::make_unique<State>()) {
   sigset_t signals;
@@ -34,7 +38,11 @@ SignalCancellation::SignalCancellation() : state_(std::make_unique<State>()) {
       if (fds[1].revents != 0) return;
       if (fds[0].revents != 0) {
         signalfd_siginfo info;
-        if (::read(state->signalFd, &info, sizeof info) == sizeof info) source.request_stop();
+        if (::read(state->signalFd, &info, sizeof info) == sizeof info) {
+          int none = 0;
+          state->received.compare_exchange_strong(none, static_cast<int>(info.ssi_signo));
+          source.request_stop();
+        }
       }
     }
   });

@@ -1,0 +1,54 @@
+#include "base/progress.h"
+
+namespace kestrova {
+
+const Error ErrStopped = Error::Sentinel("stopped");
+
+namespace {
+constexpr auto kReportInterval = std::chrono::milliseconds(100);
+}  // namespace
+
+void ProgressMeter::Phase(std::string phase, uint64_t filesTotal, uint64_t bytesTotal) {
+  if (!control_.progress) return;
+  Progress report;
+  {
+    const std::lock_guard lock(countsMutex_);
+    current_ = Progress{std::move(phase), 0, filesTotal, 0, bytesTotal};
+    // The first count of a phase is reported at once: a caller sees work begin.
+    lastReport_ = {};
+    report = current_;
+  }
+  deliver(report, true);
+}
+
+void ProgressMeter::add(uint64_t files, uint64_t bytes) {
+  if (!control_.progress) return;
+  Progress report;
+  {
+    const std::lock_guard lock(countsMutex_);
+    current_.filesDone += files;
+    current_.bytesDone += bytes;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastReport_ < kReportInterval) return;
+    lastReport_ = now;
+    report = current_;
+  }
+  deliver(report, false);
+}
+
+void ProgressMeter::deliver(const Progress& report, bool always) {
+  std::unique_lock lock(sinkMutex_, std::defer_lock);
+  if (always) {
+    lock.lock();
+  } else if (!lock.try_lock()) {
+    return;  // a report is being delivered; the next one carries these counts
+  }
+  control_.progress(report);
+}
+
+Status ProgressMeter::CheckStop() const {
+  if (StopRequested()) return Fail(ErrStopped);
+  return Ok();
+}
+
+}  // namespace kestrova
