@@ -7,7 +7,6 @@
 namespace kestrova::restore {
 namespace {
 
-constexpr std::string_view kWholeNoDelete = "those are restored whole, no file deleted";
 
 struct PlannedFile {
   const std::string* requested;  // as the caller named it, for messages
@@ -39,21 +38,27 @@ Status RestoreFiles(const Snapshot& snapshot, const std::string& backupDir,
     planned.push_back(std::move(file));
   }
 
+  // Chosen files are counted one by one; within a file only a stop is checked.
   ProgressMeter meter(control);
   meter.Phase("restore", planned.size());
+  const OperationControl stopOnly{control.stop};
+  ProgressMeter withinFile(stopOnly);
+  const std::string_view outcome = deletePaths.empty()
+                                       ? "those are restored whole"
+                                       : "those are restored whole, no file deleted";
   TargetTree tree(targetRoot);
   LinkRefusals refused;
   uint64_t done = 0;
   for (const PlannedFile& file : planned) {
-    if (meter.StopRequested()) return Fail(stoppedAfter(done, planned.size(), kWholeNoDelete));
-    auto copied = copyBlob(file.source, tree, file.rel, &meter);
+    if (meter.StopRequested()) return Fail(stoppedAfter(done, planned.size(), outcome));
+    auto copied = copyBlob(file.source, tree, file.rel, &withinFile);
     meter.AddFiles();
     if (copied) {
       ++done;
       continue;
     }
     if (copied.error().Is(ErrStopped)) {
-      return Fail(stoppedAfter(done, planned.size(), kWholeNoDelete));
+      return Fail(stoppedAfter(done, planned.size(), outcome));
     }
     if (!IsLinkRefusal(copied.error())) {
       return FailWrap("restore " + *file.requested, copied.error());
@@ -62,7 +67,7 @@ Status RestoreFiles(const Snapshot& snapshot, const std::string& backupDir,
   }
   // A stop after the restores leaves the extras in place.
   if (!deletePaths.empty() && meter.StopRequested()) {
-    return Fail(stoppedAfter(done, planned.size(), kWholeNoDelete));
+    return Fail(stoppedAfter(done, planned.size(), outcome));
   }
   // Only files are removed; folders that become empty stay.
   for (const std::string& relPath : deletePaths) {
