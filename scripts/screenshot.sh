@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the real main window under Xvfb with two sample projects and a few snapshots, in a
-# temporary home, and writes docs/screenshots/main-window.png; then, with no project at all,
+# temporary home, and writes docs/screenshots/main-window.png, its footer (footer.png) and the
+# About dialog (about.png); then, with no project at all,
 # the message box of a refused start (docs/screenshots/no-projects.png). Needs xvfb, imagemagick
 # (import) and xdotool (scripts/setup.sh installs them) and a built build/kestrova.
 set -euo pipefail
@@ -70,6 +71,19 @@ sleep 6  # debounce, snapshot, and the next log poll
 mkdir -p "$(dirname "$out")"
 import -window "$window" "$out"
 echo "wrote $out"
+
+# The footer with its links, and the About dialog that the first link opens.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+footer="$(dirname "$out")/footer.png"
+import -window root -crop "${WIDTH}x60+${X}+$((Y + HEIGHT - 60))" +repage "$footer"
+echo "wrote $footer"
+xdotool mousemove --window "$window" $((WIDTH - 200)) $((HEIGHT - 30)) click 1  # "ℹ 关于软件"
+about_window="$(timeout 10 xdotool search --sync --name '关于软件' | head -1)"
+sleep 1
+about="$(dirname "$out")/about.png"
+import -window "$about_window" "$about"
+echo "wrote $about"
+xdotool key --window "$about_window" Escape
 kill "${pids[-1]}" && wait "${pids[-1]}" || true
 
 # A fresh home without projects: the watch button answers with a message box.

@@ -7,6 +7,7 @@
 #include <QTranslator>
 
 #include "gui/main_window.h"
+#include "gui/palette.h"
 #include "platform/display.h"
 
 namespace kestrova {
@@ -18,8 +19,7 @@ void configureApplication(QApplication& app, QTranslator& translator) {
   // The window closes to the tray; only the exit path ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
   QFont font = QApplication::font();
-  // Without an explicit simplified-Chinese family, Linux draws Chinese with Japanese glyphs.
-  font.setFamilies({QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Noto Sans CJK SC")});
+  font.setFamilies(gui::interfaceFontFamilies);
   font.setPointSize(10);
   QApplication::setFont(font);
   // Standard buttons read 确定/取消 like every other text of the interface.

@@ -90,6 +90,7 @@ Status uiMainWindow::Start() {
   QGuiApplication::setWindowIcon(appIcon);  // every dialog carries it too
   registerListeners();
   buildWindow();
+  TRY(initFooterLinks());
   initTray();
   if (environment.listenForActivation) {
     activation = std::make_unique<ActivationServer>();
@@ -113,6 +114,7 @@ Status uiMainWindow::Start() {
   }
   resumeWatchIfNeeded();
   if (startHidden) hideToTray(false);
+  if (environment.checkForUpdatesAtStart) scheduleStartupUpdateCheck();
   return Ok();
 }
 

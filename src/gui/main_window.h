@@ -4,10 +4,12 @@
 // thread only; other threads post to it.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +17,9 @@
 #include "base/error.h"
 #include "gui/log_follower.h"
 #include "gui/project_table_model.h"
+#include "gui/update_check_threads.h"
 #include "service/service_types.h"
+#include "service/update_check.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -29,6 +33,7 @@ class Service;
 
 namespace kestrova::gui {
 
+class AboutDialog;
 class ActivationServer;
 class TrayIcon;
 class WatchTask;
@@ -37,6 +42,9 @@ class WatchTask;
 struct DesktopEnvironment {
   std::function<bool()> trayAvailable;  // empty: ask the desktop (QSystemTrayIcon)
   bool listenForActivation = true;      // take second-start requests on the local socket
+  bool checkForUpdatesAtStart = true;   // ask the update server shortly after the start
+  // Hands over to the updater; empty: the service's hand-over.
+  std::function<Status(const UpdateCheckInfo&)> startUpdate;
 };
 
 class uiMainWindow : public QMainWindow {
@@ -115,6 +123,23 @@ class uiMainWindow : public QMainWindow {
   void showLogText(LogPane pane, std::string text);
   void connectLogFollower();
 
+  // Footer links and the About dialog (main_window_footer.cpp).
+  Status initFooterLinks();
+  void openMoreTools();
+  void showAboutDialog();
+
+  // Update checks and the hand-over to the updater (main_window_update.cpp).
+  void checkForUpdates();
+  void scheduleStartupUpdateCheck();
+  void runUpdateCheck(bool requested);
+  bool beginUpdateCheck(bool requested);
+  void finishUpdateCheckBackground();
+  void finishUpdateCheckUI(bool requested);
+  void refreshUpdateLinkText();
+  void handleUpdateCheckResult(bool requested,
+                               const Result<std::optional<UpdateCheckInfo>>& result);
+  Status startUpdateProcess(const UpdateCheckInfo& info);
+
   Service& service;
   DesktopEnvironment environment;
   SettingsView settings;
@@ -131,6 +156,10 @@ class uiMainWindow : public QMainWindow {
   QLabel* statusLabel = nullptr;
   QWidget* footerBar = nullptr;
   QWidget* footerLinksHost = nullptr;
+  std::vector<QPointer<QLabel>> footerLinks;  // about, check-update, more tools
+  QPointer<AboutDialog> aboutDialog;
+  bool aboutOpening = false;
+  bool updateAvailable = false;  // an optional update was found
   QPushButton* watchBtn = nullptr;
   QPushButton* pauseBtn = nullptr;
   TrayIcon* tray = nullptr;
@@ -142,14 +171,17 @@ class uiMainWindow : public QMainWindow {
   bool startHidden = false;
   bool quitting = false;
 
-  // Watch state; `mu` guards these four.
+  // Watch state and the update check's guard; `mu` guards these five.
   mutable std::mutex mu;
+  bool updateChecking = false;
   bool watching = false;
   bool restartPending = false;
   WatchTask* watchCancel = nullptr;  // the task to cancel, if any
   WatchTask* watchDone = nullptr;    // the task whose end is awaited, if any
   // Every task not yet joined (UI thread only).
   std::vector<std::unique_ptr<WatchTask>> watchTasks;
+  // Last, so that it goes first: its threads use the members above.
+  UpdateCheckThreads updateThreads;
 };
 
 }  // namespace kestrova::gui

@@ -1,7 +1,8 @@
 #pragma once
-// The interface's colours, shared by the main window and its dialogs.
+// The interface's colours and font families, shared by the main window and its dialogs.
 
 #include <QColor>
+#include <QStringList>
 
 namespace kestrova::gui {
 
@@ -14,5 +15,9 @@ inline const QColor colorSuccess{0x1A, 0x7F, 0x56};  // success status
 inline const QColor colorWarning{0xCA, 0x8A, 0x04};  // warning status
 inline const QColor colorDanger{0xDC, 0x26, 0x26};   // error status
 inline const QColor colorLogBackground{0xFB, 0xFC, 0xFE};
+
+// Without an explicit simplified-Chinese family, Linux draws Chinese with Japanese glyphs.
+inline const QStringList interfaceFontFamilies{QStringLiteral("Microsoft YaHei UI"),
+                                               QStringLiteral("Noto Sans CJK SC")};
 
 }  // namespace kestrova::gui

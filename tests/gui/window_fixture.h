@@ -34,7 +34,9 @@ class WindowTest : public ServiceTest {
     window = std::make_unique<gui::uiMainWindow>(
         *service, startHidden,
         gui::DesktopEnvironment{.trayAvailable = [tray] { return tray; },
-                                .listenForActivation = listen});
+                                .listenForActivation = listen,
+                                .checkForUpdatesAtStart = checkForUpdatesAtStart,
+                                .startUpdate = startUpdate});
     ended = std::make_unique<QSignalSpy>(window.get(), &gui::uiMainWindow::Ended);
     auto started = window->Start();
     ASSERT_TRUE(started.has_value()) << started.error().Message();
@@ -65,6 +67,9 @@ class WindowTest : public ServiceTest {
     return QTest::qWaitFor(done, ms);
   }
 
+  // Most tests leave the update server alone; the update tests ask for the start-up check.
+  bool checkForUpdatesAtStart = false;
+  std::function<Status(const UpdateCheckInfo&)> startUpdate;  // empty: the service's hand-over
   std::unique_ptr<gui::uiMainWindow> window;
   std::unique_ptr<QSignalSpy> ended;
   std::vector<gui::Prompt> prompts;
