@@ -8,9 +8,18 @@ Prompts::Answerer& answererSlot() {
   return answerer;
 }
 
+Prompts::QuestionAnswerer& questionAnswererSlot() {
+  static Prompts::QuestionAnswerer answerer;
+  return answerer;
+}
+
 }  // namespace
 
 void Prompts::SetAnswerer(Answerer answerer) { answererSlot() = std::move(answerer); }
+
+void Prompts::SetQuestionAnswerer(QuestionAnswerer answerer) {
+  questionAnswererSlot() = std::move(answerer);
+}
 
 void Prompts::Information(QWidget* parent, const QString& title, const QString& text) {
   show(parent, Prompt{QMessageBox::Information, title, text});
@@ -18,6 +27,15 @@ void Prompts::Information(QWidget* parent, const QString& title, const QString& 
 
 void Prompts::Error(QWidget* parent, const QString& title, const QString& text) {
   show(parent, Prompt{QMessageBox::Critical, title, text});
+}
+
+bool Prompts::Question(QWidget* parent, const QString& title, const QString& text) {
+  const Prompt prompt{QMessageBox::Question, title, text};
+  if (const QuestionAnswerer& answerer = questionAnswererSlot()) return answerer(prompt);
+  QMessageBox box(prompt.icon, prompt.title, prompt.text, QMessageBox::Yes | QMessageBox::No,
+                  parent);
+  box.setDefaultButton(QMessageBox::No);  // Enter must not destroy anything by accident
+  return box.exec() == QMessageBox::Yes;
 }
 
 void Prompts::show(QWidget* parent, const Prompt& prompt) {

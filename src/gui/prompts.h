@@ -19,14 +19,19 @@ struct Prompt {
 class Prompts {
  public:
   using Answerer = std::function<void(const Prompt&)>;
+  using QuestionAnswerer = std::function<bool(const Prompt&)>;
 
   // An information box with an OK button, owned by `parent`.
   static void Information(QWidget* parent, const QString& title, const QString& text);
   // An error box with an OK button, owned by `parent`.
   static void Error(QWidget* parent, const QString& title, const QString& text);
+  // A question box with Yes and No, owned by `parent`, No being the default; true for Yes.
+  static bool Question(QWidget* parent, const QString& title, const QString& text);
 
-  // While set, every prompt goes to `answerer` and no box is shown (tests).
+  // While set, every information and error box goes to `answerer` and no box is shown (tests).
   static void SetAnswerer(Answerer answerer);
+  // While set, every question goes to `answerer`, whose result is the reply (tests).
+  static void SetQuestionAnswerer(QuestionAnswerer answerer);
 
  private:
   static void show(QWidget* parent, const Prompt& prompt);
