@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "gui/log_follower.h"
+#include "gui/operation_dialog.h"
 #include "gui/project_form_dialog.h"
 #include "gui/project_table_model.h"
 #include "service/service_types.h"
@@ -112,7 +113,7 @@ class uiMainWindow : public QMainWindow {
   // Runs `work` off the UI thread behind a progress dialog, with the watch stopped and
   // waited for first when it runs, so nothing writes into a backup folder the work moves or
   // removes; the watch starts again afterwards.
-  Status runWithWatchStopped(const QString& title, const std::function<Status()>& work);
+  Status runWithWatchStopped(const QString& title, const OperationDialog::Work& work);
   void releaseWatchHold();
 
   // Tray, visibility and exit (main_window_tray.cpp).

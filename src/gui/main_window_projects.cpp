@@ -204,7 +204,10 @@ void uiMainWindow::deleteSelectedProject() {
   if (choice.removeBackups && !confirmBackupRemoval(row)) return;
   const Status deleted = runWithWatchStopped(
       QStringLiteral("正在删除项目 %1").arg(toQString(row.Name)),
-      [&] { return service.DeleteProject(row.Name, choice.removeBackups); });
+      // The control reaches the service once its deletion takes one.
+      [&](const OperationControl&) {
+        return service.DeleteProject(row.Name, choice.removeBackups);
+      });
   if (!deleted) {
     showError(deleted.error());
     return;
@@ -230,16 +233,14 @@ bool uiMainWindow::confirmBackupRemoval(const projectRow& row) {
 }
 
 Status uiMainWindow::runWithWatchStopped(const QString& title,
-                                         const std::function<Status()>& work) {
+                                         const OperationDialog::Work& work) {
   const bool wasWatching = isWatching();
   if (wasWatching) {
     watchRestartHeld = true;
     requestWatchRestart();
     waitForWatchStop(kWatchStopTimeout);  // a time-out is logged; the work goes on
   }
-  // The control reaches the service once its operations take one.
-  Status result = OperationDialog::Run(
-      this, title, [&](const OperationControl&) { return work(); }, false);
+  Status result = OperationDialog::Run(this, title, work, false);
   if (wasWatching) releaseWatchHold();
   return result;
 }
@@ -352,23 +353,25 @@ void uiMainWindow::editSelectedProject() {
       QStringLiteral("编辑项目"), QStringLiteral("💾 保存修改"), std::move(data),
       [this, project](const projectFormData& form) -> Status {
         std::optional<ProjectConfig> saved;
-        // The backup folder moves when the name changes: nothing may write into it meanwhile.
-        TRY(runWithWatchStopped(QStringLiteral("正在保存项目 %1").arg(toQString(project.Name)),
-                                [&]() -> Status {
-                                  TRY_ASSIGN(saved, service.UpdateProject(UpdateProjectOptions{
-                                      .Name = project.Name,
-                                      .NewName = form.Name,
-                                      .Root = form.Root,
-                                      .Extensions = splitCSV(form.Exts),
-                                      .ExcludeDirs = splitCSVAllowEmpty(form.ExcludeDirs),
-                                      .ExcludeFileGlobs = splitCSVAllowEmpty(form.ExcludeGlobs),
-                                      .MaxFileMB = form.MaxFileMB,
-                                      .FollowSymlinks = form.FollowSymlinks,
-                                      .KeepRecent = form.KeepRecent,
-                                      .ScanIntervalSecs = form.ScanIntervalSecs,
-                                      .DebounceSeconds = form.DebounceSeconds}));
-                                  return Ok();
-                                }));
+        // The control reaches the service once its update takes one.
+        const auto update = [&](const OperationControl&) -> Status {
+          TRY_ASSIGN(saved, service.UpdateProject(UpdateProjectOptions{
+                                .Name = project.Name,
+                                .NewName = form.Name,
+                                .Root = form.Root,
+                                .Extensions = splitCSV(form.Exts),
+                                .ExcludeDirs = splitCSVAllowEmpty(form.ExcludeDirs),
+                                .ExcludeFileGlobs = splitCSVAllowEmpty(form.ExcludeGlobs),
+                                .MaxFileMB = form.MaxFileMB,
+                                .FollowSymlinks = form.FollowSymlinks,
+                                .KeepRecent = form.KeepRecent,
+                                .ScanIntervalSecs = form.ScanIntervalSecs,
+                                .DebounceSeconds = form.DebounceSeconds}));
+          return Ok();
+        };
+        // A new name moves the backup folder: nothing may write into it meanwhile.
+        TRY(runWithWatchStopped(
+            QStringLiteral("正在保存项目 %1").arg(toQString(project.Name)), update));
         appendLog("已更新项目：" + saved->Name);
         selectedName = saved->Name;
         // A running watch was restarted with the change by runWithWatchStopped.

@@ -114,6 +114,10 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
     EXPECT_EQ(prompts[0].text, QStringLiteral("请先选择一个项目")) << item;
   }
   EXPECT_TRUE(opened.empty());
+  // "🕘 版本列表" presses the button that the snapshots dialog is connected to.
+  QSignalSpy snapshotsPressed(Button(QStringLiteral("🕘 版本列表")), &QPushButton::clicked);
+  Choose("🕘 版本列表");
+  EXPECT_EQ(snapshotsPressed.size(), 1);
   prompts.clear();
   Choose("📝 日志目录");  // needs no project
   EXPECT_TRUE(prompts.empty());
