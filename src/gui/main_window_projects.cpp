@@ -40,6 +40,19 @@ const Error& noSelection() {
   return error;
 }
 
+// The form's values that the add and the update record share, filled into `options`.
+template <typename Options>
+Options withFormRules(Options options, const projectFormData& form) {
+  options.Root = form.Root;
+  options.ExcludeFileGlobs = splitCSVAllowEmpty(form.ExcludeGlobs);
+  options.MaxFileMB = form.MaxFileMB;
+  options.FollowSymlinks = form.FollowSymlinks;
+  options.KeepRecent = form.KeepRecent;
+  options.ScanIntervalSecs = form.ScanIntervalSecs;
+  options.DebounceSeconds = form.DebounceSeconds;
+  return options;
+}
+
 QString sizeText(uint64_t bytes) {
   return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(static_cast<qint64>(bytes));
 }
@@ -302,18 +315,13 @@ void uiMainWindow::showAddProjectDialog() {
   showProjectFormDialog(
       QStringLiteral("添加项目"), QStringLiteral("✅ 确定"), std::move(data),
       [this](const projectFormData& form) -> Status {
+        // Blank lists: the service's defaults for extensions and folders, no file patterns.
         TRY_ASSIGN(const AddedProject added,
-                   service.AddProject(AddProjectOptions{
-                       .Name = form.Name,
-                       .Root = form.Root,
-                       .Extensions = splitCSVAllowEmpty(form.Exts),
-                       .ExcludeDirs = splitCSVAllowEmpty(form.ExcludeDirs),
-                       .ExcludeFileGlobs = splitCSVAllowEmpty(form.ExcludeGlobs),
-                       .MaxFileMB = form.MaxFileMB,
-                       .FollowSymlinks = form.FollowSymlinks,
-                       .KeepRecent = form.KeepRecent,
-                       .ScanIntervalSecs = form.ScanIntervalSecs,
-                       .DebounceSeconds = form.DebounceSeconds}));
+                   service.AddProject(withFormRules(
+                       AddProjectOptions{.Name = form.Name,
+                                         .Extensions = splitCSVAllowEmpty(form.Exts),
+                                         .ExcludeDirs = splitCSVAllowEmpty(form.ExcludeDirs)},
+                       form)));
         appendLog("已添加项目：" + added.Project.Name);
         selectedName = added.Project.Name;
         refreshProjects();
@@ -355,18 +363,14 @@ void uiMainWindow::editSelectedProject() {
         std::optional<ProjectConfig> saved;
         // The control reaches the service once its update takes one.
         const auto update = [&](const OperationControl&) -> Status {
-          TRY_ASSIGN(saved, service.UpdateProject(UpdateProjectOptions{
-                                .Name = project.Name,
-                                .NewName = form.Name,
-                                .Root = form.Root,
-                                .Extensions = splitCSV(form.Exts),
-                                .ExcludeDirs = splitCSVAllowEmpty(form.ExcludeDirs),
-                                .ExcludeFileGlobs = splitCSVAllowEmpty(form.ExcludeGlobs),
-                                .MaxFileMB = form.MaxFileMB,
-                                .FollowSymlinks = form.FollowSymlinks,
-                                .KeepRecent = form.KeepRecent,
-                                .ScanIntervalSecs = form.ScanIntervalSecs,
-                                .DebounceSeconds = form.DebounceSeconds}));
+          // A blank extension list keeps the project's; blank other lists empty theirs.
+          UpdateProjectOptions options = withFormRules(
+              UpdateProjectOptions{.Name = project.Name,
+                                   .Extensions = splitCSV(form.Exts),
+                                   .ExcludeDirs = splitCSVAllowEmpty(form.ExcludeDirs)},
+              form);
+          options.NewName = form.Name;
+          TRY_ASSIGN(saved, service.UpdateProject(options));
           return Ok();
         };
         // A new name moves the backup folder: nothing may write into it meanwhile.
