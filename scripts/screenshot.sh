@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renders the real main window under Xvfb with two sample projects and a few snapshots, in a
-# temporary home, and writes docs/screenshots/main-window.png, its footer (footer.png) and the
-# About dialog (about.png); then, with no project at all,
-# the message box of a refused start (docs/screenshots/no-projects.png). Needs xvfb, imagemagick
+# temporary home, and writes docs/screenshots/main-window.png, its footer (footer.png), the
+# About dialog (about.png), the project list's context menu (project-menu.png) and the add form
+# (project-form.png); then, with no project at all, the message box of a refused start
+# (docs/screenshots/no-projects.png). Needs xvfb, imagemagick
 # (import) and xdotool (scripts/setup.sh installs them) and a built build/kestrova.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -84,6 +85,24 @@ about="$(dirname "$out")/about.png"
 import -window "$about_window" "$about"
 echo "wrote $about"
 xdotool key --window "$about_window" Escape
+
+# The context menu of the second project: a separate popup, so the screen is cropped.
+xdotool mousemove --window "$window" 90 185 click 3
+sleep 1
+menu="$(dirname "$out")/project-menu.png"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$menu"
+echo "wrote $menu"
+xdotool key --window "$window" Escape
+sleep 0.5
+
+# The add form, opened by "➕ 添加项目".
+xdotool mousemove --window "$window" 64 36 click 1
+form_window="$(timeout 10 xdotool search --sync --name '^添加项目$' | head -1)"
+sleep 1
+form="$(dirname "$out")/project-form.png"
+import -window "$form_window" "$form"
+echo "wrote $form"
+xdotool key --window "$form_window" Escape
 kill "${pids[-1]}" && wait "${pids[-1]}" || true
 
 # A fresh home without projects: the watch button answers with a message box.

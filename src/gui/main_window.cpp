@@ -90,6 +90,7 @@ Status uiMainWindow::Start() {
   QGuiApplication::setWindowIcon(appIcon);  // every dialog carries it too
   registerListeners();
   buildWindow();
+  TRY(initProjectMenu());
   TRY(initFooterLinks());
   initTray();
   if (environment.listenForActivation) {
@@ -156,7 +157,9 @@ QWidget* uiMainWindow::buildToolbar() {
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(16);
   // Adding projects and the settings open dialogs of their own.
-  row->addWidget(new QPushButton(QStringLiteral("➕ 添加项目")));
+  auto* addBtn = new QPushButton(QStringLiteral("➕ 添加项目"));
+  connect(addBtn, &QPushButton::clicked, this, &uiMainWindow::showAddProjectDialog);
+  row->addWidget(addBtn);
   watchBtn = new QPushButton(QStringLiteral("▶ 启动监控"));
   connect(watchBtn, &QPushButton::clicked, this, &uiMainWindow::toggleWatch);
   row->addWidget(watchBtn);
@@ -206,15 +209,8 @@ QWidget* uiMainWindow::buildProjectsPanel() {
   }
   box->addWidget(projectTable, 1);
 
-  // The actions on the selected project are wired by the project list's own code.
   QHBoxLayout* actions = rowWithoutMargins(8);
-  for (const char* text : {"📁 项目位置", "🗂 备份位置", "🕘 版本列表", "📝 日志目录",
-                           "📸 立即备份"}) {
-    actions->addWidget(new QPushButton(QString::fromUtf8(text)));
-  }
-  pauseBtn = new QPushButton(QStringLiteral("⏸ 暂停项目"));
-  actions->addWidget(pauseBtn);
-  actions->addWidget(new QPushButton(QStringLiteral("🗑 删除项目")));
+  buildProjectActions(*actions);
   actions->addStretch(1);
   box->addLayout(actions);
   return panel;

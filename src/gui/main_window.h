@@ -16,12 +16,16 @@
 
 #include "base/error.h"
 #include "gui/log_follower.h"
+#include "gui/operation_dialog.h"
+#include "gui/project_form_dialog.h"
 #include "gui/project_table_model.h"
 #include "gui/update_check_threads.h"
 #include "service/service_types.h"
 #include "service/update_check.h"
 
+class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -98,6 +102,28 @@ class uiMainWindow : public QMainWindow {
   void updateProjectCount(int count);
   const projectRow* selectedRow() const;
 
+  // Project list actions, drag-in and the project form (main_window_projects.cpp).
+  void buildProjectActions(QHBoxLayout& row);
+  Status initProjectMenu();
+  void onProjectTableDropFiles(const QStringList& paths, int nonLocalCount);
+  void snapshotSelectedProject();
+  void toggleProjectPause();
+  void deleteSelectedProject();
+  void openProjectRoot();
+  void openBackupRoot();
+  void openLogsDir();
+  void openFolder(const std::string& path);
+  void showAddProjectDialog();
+  void editSelectedProject();
+  bool showProjectFormDialog(const QString& title, const QString& submitText,
+                             projectFormData data, ProjectFormDialog::Submit onSubmit);
+  bool confirmBackupRemoval(const projectRow& row);
+  // Runs `work` off the UI thread behind a progress dialog, with the watch stopped and
+  // waited for first when it runs, so nothing writes into a backup folder the work moves or
+  // removes; the watch starts again afterwards.
+  Status runWithWatchStopped(const QString& title, const OperationDialog::Work& work);
+  void releaseWatchHold();
+
   // Tray, visibility and exit (main_window_tray.cpp).
   void initTray();
   bool trayAvailable() const;
@@ -162,6 +188,9 @@ class uiMainWindow : public QMainWindow {
   bool updateAvailable = false;  // an optional update was found
   QPushButton* watchBtn = nullptr;
   QPushButton* pauseBtn = nullptr;
+  QPushButton* snapshotsBtn = nullptr;
+  QMenu* projectMenu = nullptr;
+  bool snapshotRunning = false;  // a manual snapshot is being written
   TrayIcon* tray = nullptr;
   bool trayMissingLogged = false;
   std::unique_ptr<ActivationServer> activation;
@@ -178,6 +207,10 @@ class uiMainWindow : public QMainWindow {
   bool restartPending = false;
   WatchTask* watchCancel = nullptr;  // the task to cancel, if any
   WatchTask* watchDone = nullptr;    // the task whose end is awaited, if any
+  // While work on backup folders runs, a restart or start of the watch waits for its end
+  // (UI thread only).
+  bool watchRestartHeld = false;
+  bool restartAfterHold = false;
   // Every task not yet joined (UI thread only).
   std::vector<std::unique_ptr<WatchTask>> watchTasks;
   // Last, so that it goes first: its threads use the members above.

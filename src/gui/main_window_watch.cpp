@@ -49,6 +49,10 @@ void uiMainWindow::startWatch(bool saveState, bool notify) {
     refuse("当前没有可监控的项目，请先恢复至少一个项目。", "没有可监控项目");
     return;
   }
+  if (watchRestartHeld) {
+    restartAfterHold = true;  // started once the work on backup folders has ended
+    return;
+  }
   WatchTask* task;
   {
     const std::lock_guard lock(mu);
@@ -95,7 +99,9 @@ void uiMainWindow::onWatchFinished(WatchTask* task, const Status& result) {
     if (quitting) return;
     refreshProjects();
     loadLogs();
-    if (restart) {
+    if (restart && watchRestartHeld) {
+      restartAfterHold = true;
+    } else if (restart) {
       appendLog("监控配置已更新，正在重启监控");
       startWatch(false, false);
     } else {
@@ -125,6 +131,7 @@ void uiMainWindow::userStopWatch() {
     watching = false;
     restartPending = false;
   }
+  restartAfterHold = false;
   saveWatchingStateLogged(false);
   if (cancel != nullptr) cancel->Cancel();
   appendLog("自动监控已停止");

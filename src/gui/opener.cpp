@@ -18,14 +18,15 @@ void Opener::SetRecorder(Recorder recorder) { recorderSlot() = std::move(recorde
 Status Opener::OpenURL(const QString& url) {
   const QString address = url.trimmed();
   if (address.isEmpty()) return Fail("open web page: no address");
-  if (const Recorder& recorder = recorderSlot()) {
-    recorder(address);
-    return Ok();
-  }
-  if (!QDesktopServices::openUrl(QUrl(address))) {
-    return Fail("open web page: no program opens " + address.toStdString());
-  }
+  const Recorder& recorder = recorderSlot();
+  const bool opened = recorder ? recorder(address) : QDesktopServices::openUrl(QUrl(address));
+  if (!opened) return Fail("open web page: no program opens " + address.toStdString());
   return Ok();
+}
+
+bool Opener::OpenFolder(const QString& path) {
+  if (const Recorder& recorder = recorderSlot()) return recorder(path);
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 }  // namespace kestrova::gui

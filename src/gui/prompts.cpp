@@ -8,27 +8,17 @@ Prompts::Answerer& answererSlot() {
   return answerer;
 }
 
-Prompts::Decider& deciderSlot() {
-  static Prompts::Decider decider;
-  return decider;
+Prompts::QuestionAnswerer& questionAnswererSlot() {
+  static Prompts::QuestionAnswerer answerer;
+  return answerer;
 }
 
 }  // namespace
 
 void Prompts::SetAnswerer(Answerer answerer) { answererSlot() = std::move(answerer); }
 
-void Prompts::SetDecider(Decider decider) { deciderSlot() = std::move(decider); }
-
-bool Prompts::Question(QWidget* parent, const QString& title, const QString& text) {
-  const Prompt prompt{QMessageBox::Question, title, text};
-  if (const Answerer& answerer = answererSlot()) {
-    answerer(prompt);
-    const Decider& decider = deciderSlot();
-    return decider && decider(prompt);
-  }
-  QMessageBox box(prompt.icon, prompt.title, prompt.text, QMessageBox::Yes | QMessageBox::No,
-                  parent);
-  return box.exec() == QMessageBox::Yes;
+void Prompts::SetQuestionAnswerer(QuestionAnswerer answerer) {
+  questionAnswererSlot() = std::move(answerer);
 }
 
 void Prompts::Information(QWidget* parent, const QString& title, const QString& text) {
@@ -37,6 +27,16 @@ void Prompts::Information(QWidget* parent, const QString& title, const QString& 
 
 void Prompts::Error(QWidget* parent, const QString& title, const QString& text) {
   show(parent, Prompt{QMessageBox::Critical, title, text});
+}
+
+bool Prompts::Question(QWidget* parent, const QString& title, const QString& text,
+                       bool defaultYes) {
+  const Prompt prompt{QMessageBox::Question, title, text};
+  if (const QuestionAnswerer& answerer = questionAnswererSlot()) return answerer(prompt);
+  QMessageBox box(prompt.icon, prompt.title, prompt.text, QMessageBox::Yes | QMessageBox::No,
+                  parent);
+  box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void Prompts::show(QWidget* parent, const Prompt& prompt) {

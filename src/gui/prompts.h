@@ -19,20 +19,21 @@ struct Prompt {
 class Prompts {
  public:
   using Answerer = std::function<void(const Prompt&)>;
-  using Decider = std::function<bool(const Prompt&)>;
+  using QuestionAnswerer = std::function<bool(const Prompt&)>;
 
   // An information box with an OK button, owned by `parent`.
   static void Information(QWidget* parent, const QString& title, const QString& text);
   // An error box with an OK button, owned by `parent`.
   static void Error(QWidget* parent, const QString& title, const QString& text);
+  // A question box with Yes and No, owned by `parent`; true for Yes. No is the default button
+  // unless `defaultYes` (Enter must not destroy anything by accident).
+  static bool Question(QWidget* parent, const QString& title, const QString& text,
+                       bool defaultYes = false);
 
-  // A question box with Yes and No buttons, owned by `parent`; true for Yes.
-  static bool Question(QWidget* parent, const QString& title, const QString& text);
-
-  // While set, every prompt goes to `answerer` and no box is shown (tests).
+  // While set, every information and error box goes to `answerer` and no box is shown (tests).
   static void SetAnswerer(Answerer answerer);
-  // While an answerer is set, questions are answered by `decider` (none: No).
-  static void SetDecider(Decider decider);
+  // While set, every question goes to `answerer`, whose result is the reply (tests).
+  static void SetQuestionAnswerer(QuestionAnswerer answerer);
 
  private:
   static void show(QWidget* parent, const Prompt& prompt);

@@ -65,6 +65,8 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
   project.MaxFileMB = options.MaxFileMB;
   project.FollowSymlinks = options.FollowSymlinks;
   project.KeepRecent = options.KeepRecent;
+  project.ScanIntervalSecs = options.ScanIntervalSecs;
+  project.DebounceSeconds = options.DebounceSeconds;
   cfg.Projects.push_back(std::move(project));
   cfg.Normalize();
   TRY_ASSIGN(std::string configPath, Save(cfg));

@@ -21,6 +21,9 @@ struct AddProjectOptions {
   int64_t MaxFileMB = 0;
   bool FollowSymlinks = false;
   int64_t KeepRecent = 0;
+  // Below 1: the global value.
+  int64_t ScanIntervalSecs = 0;
+  int64_t DebounceSeconds = 0;
 };
 
 // An absent list leaves the project's list as it is; a present empty one empties it where

@@ -29,8 +29,14 @@ class FooterUpdateTest : public WindowTest {
     WindowTest::SetUp();
     server.emplace();
     serverEnv.emplace("KESTROVA_UPDATE_SERVER", server->BaseURL());
-    gui::Opener::SetRecorder([this](const QString& url) { opened << url; });
-    gui::Prompts::SetDecider([this](const gui::Prompt&) { return answerYes; });
+    gui::Opener::SetRecorder([this](const QString& url) {
+      opened << url;
+      return true;
+    });
+    gui::Prompts::SetQuestionAnswerer([this](const gui::Prompt& prompt) {
+      prompts.push_back(prompt);  // in order with the other boxes
+      return answerYes;
+    });
     startUpdate = [this](const UpdateCheckInfo& info) {
       handedOver.push_back(info);
       return Ok();
@@ -39,7 +45,6 @@ class FooterUpdateTest : public WindowTest {
   void TearDown() override {
     WindowTest::TearDown();
     server.reset();  // after the window: its checks may still be talking to the server
-    gui::Prompts::SetDecider(nullptr);
     gui::Opener::SetRecorder(nullptr);
   }
 

@@ -44,7 +44,9 @@ TEST_F(ProjectsTest, AddProjectKeepsGivenListsAndFallsBackOnBlankOnes) {
                                     .ExcludeFileGlobs = {"*.min.js", " "},
                                     .MaxFileMB = 7,
                                     .FollowSymlinks = true,
-                                    .KeepRecent = 9});
+                                    .KeepRecent = 9,
+                                    .ScanIntervalSecs = 120,
+                                    .DebounceSeconds = 10});
   ASSERT_TRUE(added.has_value()) << added.error().Message();
   EXPECT_EQ(added->Project.IncludeExt, (std::vector<std::string>{".go", ".ts"}));
   EXPECT_EQ(added->Project.ExcludeDirs.size(), DefaultExcludeDirs().size());
@@ -52,6 +54,8 @@ TEST_F(ProjectsTest, AddProjectKeepsGivenListsAndFallsBackOnBlankOnes) {
   EXPECT_EQ(added->Project.MaxFileMB, 7);
   EXPECT_TRUE(added->Project.FollowSymlinks);
   EXPECT_EQ(added->Project.KeepRecent, 9);
+  EXPECT_EQ(added->Project.ScanIntervalSecs, 120);
+  EXPECT_EQ(added->Project.DebounceSeconds, 10);
 }
 
 TEST_F(ProjectsTest, AddProjectRefusesBadInputAndLeavesTheConfigurationAlone) {

@@ -1,0 +1,62 @@
+#pragma once
+// The dialog that adds or edits a project: its name, folder, rules and timings. It closes only
+// when the submit action accepted the values; a refusal is shown in the dialog, which keeps
+// everything typed.
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/error.h"
+
+class QCheckBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace kestrova::gui {
+
+struct projectFormData {
+  std::string Name;
+  std::string Root;
+  std::string Exts;          // comma separated
+  std::string ExcludeDirs;   // comma separated
+  std::string ExcludeGlobs;  // comma separated
+  int64_t MaxFileMB = 0;
+  int64_t KeepRecent = 0;
+  bool FollowSymlinks = false;
+  int64_t ScanIntervalSecs = 0;
+  int64_t DebounceSeconds = 0;
+};
+
+class ProjectFormDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  using Submit = std::function<Status(const projectFormData&)>;
+
+  ProjectFormDialog(QWidget* owner, const QString& title, const QString& submitText,
+                    projectFormData data, Submit onSubmit);
+
+  // The values as last submitted (trimmed).
+  const projectFormData& Data() const { return data; }
+
+ private:
+  void chooseRoot();
+  void submit();
+
+  projectFormData data;
+  Submit onSubmit;
+  QLineEdit* nameEdit = nullptr;
+  QLineEdit* rootEdit = nullptr;
+  QLineEdit* extsEdit = nullptr;
+  QLineEdit* excludeDirsEdit = nullptr;
+  QLineEdit* excludeGlobsEdit = nullptr;
+  QSpinBox* maxFileEdit = nullptr;
+  QSpinBox* keepRecentEdit = nullptr;
+  QSpinBox* scanIntervalEdit = nullptr;
+  QSpinBox* debounceEdit = nullptr;
+  QCheckBox* followSymlinksBox = nullptr;
+};
+
+}  // namespace kestrova::gui

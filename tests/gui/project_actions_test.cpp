@@ -1,0 +1,278 @@
+// The project list's actions on real projects: the context menu, right-click selection,
+// opening folders, manual snapshots, pausing, folders dropped from a file manager, deletion.
+#include <QAction>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTableView>
+#include <QUrl>
+
+#include "gui/project_table_model.h"
+#include "window_fixture.h"
+
+namespace kestrova::testing {
+namespace {
+
+class ProjectActionsTest : public WindowTest {
+ protected:
+  QTableView* Table() const { return window->findChild<QTableView*>(); }
+  gui::projectTableModel* Model() const {
+    return qobject_cast<gui::projectTableModel*>(Table()->model());
+  }
+  int CurrentRow() const { return Table()->currentIndex().row(); }
+  std::string CurrentName() const {
+    const gui::projectRow* row = Model()->Row(CurrentRow());
+    return row != nullptr ? row->Name : std::string();
+  }
+
+  QMenu* ProjectMenu() const {
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+      for (const QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("✏ 编辑项目")) return menu;
+      }
+    }
+    return nullptr;
+  }
+  void Choose(const char* text) const {
+    QMenu* menu = ProjectMenu();
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->text() == QString::fromUtf8(text)) {
+        action->trigger();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no menu item " << text;
+  }
+
+  // A right click; the context menu it may open is closed again.
+  void RightClickAt(QPoint at) const {
+    QTest::mouseClick(Table()->viewport(), Qt::RightButton, {}, at);
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+  void RightClickRow(int row) const {
+    RightClickAt(Table()->visualRect(Model()->index(row, 0)).center());
+  }
+
+  void Drop(const QList<QUrl>& urls) const {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = Table()->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(Table()->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(Table()->viewport(), &drop);
+  }
+
+  // Answers the deletion dialog: confirm (with or without the backups) or close it.
+  static void AnswerDeletion(bool confirm, bool removeBackups) {
+    OnNextDialog([=](QDialog& dialog) {
+      EXPECT_EQ(dialog.windowTitle(), QStringLiteral("删除项目"));
+      auto* box = dialog.findChild<QCheckBox*>();
+      ASSERT_NE(box, nullptr);
+      EXPECT_FALSE(box->isChecked());
+      box->setChecked(removeBackups);
+      if (confirm) {
+        ButtonIn(dialog, QStringLiteral("🗑 确认删除"))->click();
+      } else {
+        dialog.close();  // the close box
+      }
+    });
+  }
+
+  bool Configured(std::string_view name) const { return Loaded().ProjectByName(name) != nullptr; }
+};
+
+TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
+  StartWindow();
+  QMenu* menu = ProjectMenu();
+  ASSERT_NE(menu, nullptr);
+  QStringList texts;
+  for (const QAction* action : menu->actions()) {
+    texts << action->text();
+    EXPECT_TRUE(action->isEnabled());
+  }
+  EXPECT_EQ(texts, (QStringList{"📁 项目位置", "🗂 备份位置", "🕘 版本列表", "📝 日志目录",
+                                "📸 立即备份", "", "⏯ 暂停/恢复项目", "✏ 编辑项目",
+                                "🗑 删除项目"}));
+  bool countShown = false;
+  for (const QLabel* label : window->findChildren<QLabel*>()) {
+    countShown = countShown || label->text() == QStringLiteral("0 个项目");
+  }
+  EXPECT_TRUE(countShown);
+  EXPECT_EQ(CurrentRow(), -1);
+
+  for (const char* item : {"📁 项目位置", "🗂 备份位置", "📸 立即备份", "⏯ 暂停/恢复项目",
+                           "✏ 编辑项目", "🗑 删除项目"}) {
+    prompts.clear();
+    Choose(item);
+    ASSERT_EQ(prompts.size(), 1u) << item;
+    EXPECT_EQ(prompts[0].text, QStringLiteral("请先选择一个项目")) << item;
+  }
+  EXPECT_TRUE(opened.empty());
+  // "🕘 版本列表" presses the button that the snapshots dialog is connected to.
+  QSignalSpy snapshotsPressed(Button(QStringLiteral("🕘 版本列表")), &QPushButton::clicked);
+  Choose("🕘 版本列表");
+  EXPECT_EQ(snapshotsPressed.size(), 1);
+  prompts.clear();
+  Choose("📝 日志目录");  // needs no project
+  EXPECT_TRUE(prompts.empty());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].toStdString(), *service->LogsDir());
+}
+
+TEST_F(ProjectActionsTest, FoldersGoToTheDesktopOpener) {
+  const ProjectConfig alpha = Add("alpha", Tree("alpha", {{"main.go", "x"}}));
+  StartWindow();
+  Choose("📁 项目位置");
+  Choose("🗂 备份位置");
+  Click(QStringLiteral("📁 项目位置"));  // the buttons do the same
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[0].toStdString(), alpha.Root);
+  EXPECT_EQ(opened[1].toStdString(), alpha.BackupDir);
+  EXPECT_EQ(opened[2].toStdString(), alpha.Root);
+
+  gui::Opener::SetRecorder([](const QString&) { return false; });  // no opener works
+  Choose("📁 项目位置");
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0].text.toStdString(), "无法打开目录：" + alpha.Root);
+}
+
+TEST_F(ProjectActionsTest, RightClickSelectsTheRowThatPauseThenActsOn) {
+  for (const char* name : {"a", "b", "c"}) Add(name, Tree(name, {{"main.go", "x"}}));
+  StartWindow();
+  ASSERT_EQ(CurrentName(), "a");
+  RightClickRow(2);
+  EXPECT_EQ(CurrentName(), "c");
+  RightClickAt(Table()->viewport()->rect().bottomRight() - QPoint(2, 2));
+  EXPECT_EQ(CurrentName(), "c");  // outside the rows nothing changes
+
+  Choose("⏯ 暂停/恢复项目");
+  EXPECT_TRUE(Loaded().ProjectByName("c")->Paused);
+  EXPECT_FALSE(Loaded().ProjectByName("a")->Paused);
+  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("已暂停项目：c")));
+  EXPECT_EQ(CurrentName(), "c");  // the refresh keeps the selection
+  EXPECT_NE(Button(QStringLiteral("▶ 恢复项目")), nullptr);
+
+  Click(QStringLiteral("▶ 恢复项目"));
+  EXPECT_FALSE(Loaded().ProjectByName("c")->Paused);
+  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("已恢复项目：c")));
+  EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(ProjectActionsTest, SnapshotNowWritesEvenWithoutChanges) {
+  Add("alpha", Tree("alpha", {{"main.go", "x"}}));
+  StartWindow();
+  Choose("📸 立即备份");
+  Choose("📸 立即备份");
+  EXPECT_TRUE(prompts.empty());
+  auto snapshots = service->ListSnapshots("alpha");
+  ASSERT_TRUE(snapshots.has_value());
+  ASSERT_EQ(snapshots->size(), 2u);
+  EXPECT_EQ(Model()->Value(0, 2), "2");
+  const QString pane = UserPane();
+  EXPECT_TRUE(pane.contains(QString::fromStdString("已备份 alpha：" + (*snapshots)[0].ID)));
+  EXPECT_TRUE(pane.contains(QString::fromStdString("已备份 alpha：" + (*snapshots)[1].ID)));
+}
+
+TEST_F(ProjectActionsTest, DroppedFoldersBecomeProjectsAndTheRestIsSkipped) {
+  const std::string registered = Tree("work/registered", {{"a.go", "x"}});
+  Add("Demo", registered);
+  const std::string first = Tree("work/first", {{"a.go", "x"}});
+  const std::string demo = Tree("other/demo", {{"a.go", "x"}});
+  const std::string file = WriteFile("work/notes.txt", "x");
+  const std::string insideBackups = Tree("CodeBackups/stray", {});
+  StartWindow();
+
+  const auto url = [](const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path));
+  };
+  // The registered root differs by a trailing separator only.
+  Drop({url(first), url(file), url(registered + "/"), QUrl(QStringLiteral("https://example.com/x")),
+        url(insideBackups), url(demo)});
+
+  const Config cfg = Loaded();
+  ASSERT_EQ(cfg.Projects.size(), 3u);
+  ASSERT_NE(cfg.ProjectByName("first"), nullptr);
+  EXPECT_EQ(cfg.ProjectByName("first")->Root, first);
+  EXPECT_EQ(cfg.ProjectByName("first")->KeepRecent, 200);
+  EXPECT_EQ(cfg.ProjectByName("first")->MaxFileMB, 50);
+  ASSERT_NE(cfg.ProjectByName("demo-2"), nullptr);  // "Demo" is taken, whatever the case
+  EXPECT_EQ(cfg.ProjectByName("demo-2")->Root, demo);
+
+  const QString pane = UserPane();
+  for (const QString& line :
+       {QStringLiteral("已拖入添加项目：first"), QStringLiteral("已拖入添加项目：demo-2"),
+        QStringLiteral("已跳过 3 个非文件夹或已存在的项目目录"),
+        QString::fromStdString("已跳过与备份目录重叠的文件夹：" + insideBackups)}) {
+    EXPECT_TRUE(pane.contains(line)) << line.toStdString() << "\n" << pane.toStdString();
+  }
+  // The list follows a moment later, with the last added project selected.
+  EXPECT_TRUE(WaitFor([&] { return Model()->RowCount() == 3; }));
+  EXPECT_EQ(CurrentName(), "demo-2");
+  EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(ProjectActionsTest, DeletionKeepsOrRemovesTheBackups) {
+  const ProjectConfig alpha = Add("alpha", Tree("alpha", {{"main.go", "x"}}));
+  const ProjectConfig beta = Add("beta", Tree("beta", {{"main.go", "x"}}));
+  ASSERT_TRUE(service->Snapshot("alpha", "manual").has_value());
+  ASSERT_TRUE(service->Snapshot("beta", "manual").has_value());
+  StartWindow();
+
+  AnswerDeletion(/*confirm=*/false, /*removeBackups=*/true);  // closed: nothing happens
+  Choose("🗑 删除项目");
+  EXPECT_TRUE(Configured("alpha"));
+
+  AnswerDeletion(true, false);
+  Choose("🗑 删除项目");
+  EXPECT_FALSE(Configured("alpha"));
+  EXPECT_TRUE(platform::Exists(alpha.BackupDir));
+  EXPECT_TRUE(questions.empty());  // keeping the backups needs no second question
+  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("已删除项目：alpha")));
+  EXPECT_EQ(CurrentRow(), -1);  // the selected project is gone
+  EXPECT_NE(Button(QStringLiteral("⏯ 暂停/恢复")), nullptr);
+  Table()->setCurrentIndex(Model()->index(0, 0));
+  ASSERT_EQ(CurrentName(), "beta");
+
+  // With the backups: a second question names what goes; "no" keeps everything.
+  questionReply = false;
+  AnswerDeletion(true, true);
+  Click(QStringLiteral("🗑 删除项目"));
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].text.contains(QStringLiteral("“beta”的 1 个版本")))
+      << questions[0].text.toStdString();
+  EXPECT_TRUE(Configured("beta"));
+  EXPECT_TRUE(platform::Exists(beta.BackupDir));
+
+  questionReply = true;
+  AnswerDeletion(true, true);
+  Click(QStringLiteral("🗑 删除项目"));
+  EXPECT_FALSE(Configured("beta"));
+  EXPECT_FALSE(platform::Exists(beta.BackupDir));
+  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("已删除项目，备份正在后台清理：beta")));
+  EXPECT_EQ(Model()->RowCount(), 0);
+  EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(ProjectActionsTest, DeletionWhileWatchingRestartsTheWatchWithoutTheProject) {
+  Add("alpha", Tree("alpha", {{"main.go", "x"}}));
+  Add("beta", Tree("beta", {{"main.go", "x"}}));
+  StartWindow();
+  Click(QStringLiteral("▶ 启动监控"));
+  ASSERT_TRUE(window->isWatching());
+
+  AnswerDeletion(true, true);
+  Choose("🗑 删除项目");
+  EXPECT_FALSE(Configured("alpha"));
+  EXPECT_TRUE(WaitFor([&] { return window->isWatching(); }));
+  EXPECT_TRUE(UserPane().contains(QStringLiteral("监控配置已更新，正在重启监控")));
+  EXPECT_TRUE(prompts.empty());
+}
+
+}  // namespace
+}  // namespace kestrova::testing

@@ -1,0 +1,219 @@
+// Adding and editing projects through the project form: defaults, trimming, lists, the folder
+// chooser, refusals that keep the dialog open, and an edit that moves the backup folder while
+// the watch runs.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTableView>
+
+#include "config/defaults.h"
+#include "gui/project_table_model.h"
+#include "platform/file.h"
+#include "window_fixture.h"
+
+namespace kestrova::testing {
+namespace {
+
+class ProjectFormTest : public WindowTest {
+ protected:
+  // The editor that the label `text` names.
+  template <typename Editor>
+  static Editor* Field(const QDialog& dialog, const char* text) {
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+      if (label->text() == QString::fromUtf8(text)) {
+        if (auto* editor = qobject_cast<Editor*>(label->buddy())) return editor;
+      }
+    }
+    ADD_FAILURE() << "no field " << text;
+    return nullptr;
+  }
+  static QLineEdit* Edit(const QDialog& dialog, const char* text) {
+    return Field<QLineEdit>(dialog, text);
+  }
+  static QSpinBox* Number(const QDialog& dialog, const char* text) {
+    return Field<QSpinBox>(dialog, text);
+  }
+  std::string CurrentName() const {
+    auto* table = window->findChild<QTableView*>();
+    const gui::projectRow* row =
+        qobject_cast<gui::projectTableModel*>(table->model())->Row(table->currentIndex().row());
+    return row != nullptr ? row->Name : std::string();
+  }
+  // "✏ 编辑项目" of the context menu.
+  void EditSelected() {
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+      for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("✏ 编辑项目")) {
+          action->trigger();
+          return;
+        }
+      }
+    }
+    ADD_FAILURE() << "no edit item";
+  }
+};
+
+TEST_F(ProjectFormTest, AddShowsTheDefaultsAndSavesTrimmedValues) {
+  EditConfig([](Config& cfg) {
+    cfg.ScanIntervalSeconds = 600;
+    cfg.DebounceSeconds = 0;  // 30 is shown instead
+  });
+  const std::string root = Tree("work/app", {{"main.go", "x"}});
+  pickedFolders.push_back({QString::fromStdString(root), true});
+  StartWindow();
+  bool checked = false;
+  OnNextDialog([&](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("添加项目"));
+    EXPECT_EQ(Edit(dialog, "项目名称")->text(), QString());
+    EXPECT_EQ(Edit(dialog, "包含后缀")->text().toStdString(), DefaultIncludeExtsCSV());
+    EXPECT_EQ(Edit(dialog, "排除目录")->text().toStdString(), DefaultExcludeDirsCSV());
+    EXPECT_EQ(Number(dialog, "最大文件大小(MB)")->value(), 50);
+    EXPECT_EQ(Number(dialog, "保留版本数")->value(), 200);
+    EXPECT_EQ(Number(dialog, "项目扫描间隔(秒)")->value(), 600);
+    EXPECT_EQ(Number(dialog, "项目防抖时间(秒)")->value(), 30);
+    EXPECT_FALSE(dialog.findChild<QCheckBox*>()->isChecked());
+
+    Edit(dialog, "项目目录")->setText(QStringLiteral("typed/by/hand"));
+    ButtonIn(dialog, QStringLiteral("📁 选择目录"))->click();  // the chooser wins
+    EXPECT_EQ(Edit(dialog, "项目目录")->text().toStdString(), root);
+    ButtonIn(dialog, QStringLiteral("📁 选择目录"))->click();  // cancelled: unchanged
+    EXPECT_EQ(Edit(dialog, "项目目录")->text().toStdString(), root);
+    Edit(dialog, "项目目录")->setText(QString::fromStdString("  " + root + " "));
+    Edit(dialog, "项目名称")->setText(QStringLiteral("  app  "));
+    Edit(dialog, "包含后缀")->setText(QStringLiteral(" .go , .py,, .ts "));
+    Edit(dialog, "排除文件模式")->setText(QStringLiteral("*.log, "));
+    Number(dialog, "项目扫描间隔(秒)")->setValue(120);
+    Number(dialog, "项目防抖时间(秒)")->setValue(10);
+    Number(dialog, "保留版本数")->setValue(20);
+    checked = true;
+    ButtonIn(dialog, QStringLiteral("✅ 确定"))->click();
+  });
+  Click(QStringLiteral("➕ 添加项目"));
+  ASSERT_TRUE(checked);
+  ASSERT_EQ(pickerCalls.size(), 2u);
+  EXPECT_EQ(pickerCalls[0].first, QStringLiteral("选择项目目录"));
+  EXPECT_EQ(pickerCalls[0].second, QStringLiteral("typed/by/hand"));
+
+  const Config cfg = Loaded();
+  const ProjectConfig* added = cfg.ProjectByName("app");
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->Name, "app");
+  EXPECT_EQ(added->Root, root);
+  EXPECT_EQ(added->IncludeExt, (std::vector<std::string>{".go", ".py", ".ts"}));
+  EXPECT_EQ(added->ExcludeFileGlobs, (std::vector<std::string>{"*.log"}));
+  EXPECT_EQ(added->KeepRecent, 20);
+  EXPECT_EQ(added->ScanIntervalSecs, 120);  // the form's timings count for a new project
+  EXPECT_EQ(added->DebounceSeconds, 10);
+  EXPECT_TRUE(UserPane().contains(QStringLiteral("已添加项目：app")));
+  EXPECT_EQ(CurrentName(), "app");
+  EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(ProjectFormTest, RefusedSubmissionsKeepTheDialogAndTheInput) {
+  Add("taken", Tree("taken", {{"main.go", "x"}}));
+  const std::string root = Tree("fresh", {{"main.go", "x"}});
+  StartWindow();
+  struct Case {
+    const char* name;
+    std::string root;
+    const char* error;
+  };
+  const Case cases[] = {{"TAKEN", root, "project \"TAKEN\" already exists"},
+                        {"fresh", PathIn("missing"), "stat root path"},
+                        {"  ", root, "name and root are required"}};
+  bool checked = false;
+  OnNextDialog([&](QDialog& dialog) {
+    for (const Case& c : cases) {
+      prompts.clear();
+      Edit(dialog, "项目名称")->setText(QString::fromUtf8(c.name));
+      Edit(dialog, "项目目录")->setText(QString::fromStdString(c.root));
+      ButtonIn(dialog, QStringLiteral("✅ 确定"))->click();
+      EXPECT_TRUE(dialog.isVisible()) << c.error;
+      ASSERT_EQ(prompts.size(), 1u) << c.error;
+      EXPECT_EQ(prompts[0].title, QStringLiteral("添加项目"));
+      EXPECT_EQ(prompts[0].icon, QMessageBox::Critical);
+      EXPECT_TRUE(prompts[0].text.startsWith(QString::fromUtf8(c.error)))
+          << prompts[0].text.toStdString();
+      EXPECT_EQ(Edit(dialog, "项目名称")->text(), QString::fromUtf8(c.name));
+      EXPECT_EQ(Edit(dialog, "项目目录")->text().toStdString(), c.root);
+    }
+    checked = true;
+    ButtonIn(dialog, QStringLiteral("取消"))->click();
+  });
+  Click(QStringLiteral("➕ 添加项目"));
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(Loaded().Projects.size(), 1u);
+}
+
+TEST_F(ProjectFormTest, EditAppliesTheListRulesAndFollowsARename) {
+  Add("alpha", Tree("alpha", {{"main.go", "x"}}));
+  EditConfig([](Config& cfg) { cfg.Projects[0].ExcludeFileGlobs = {"*.tmp"}; });
+  const std::vector<std::string> extensions = Loaded().Projects[0].IncludeExt;
+  StartWindow();
+  bool checked = false;
+  OnNextDialog([&](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("编辑项目"));
+    EXPECT_EQ(Edit(dialog, "项目名称")->text(), QStringLiteral("alpha"));
+    EXPECT_EQ(Edit(dialog, "排除文件模式")->text(), QStringLiteral("*.tmp"));
+    Edit(dialog, "项目名称")->setText(QStringLiteral("gamma"));
+    Edit(dialog, "包含后缀")->clear();  // keeps the extensions
+    Edit(dialog, "排除目录")->setText(QStringLiteral("  "));  // empties the list
+    Number(dialog, "项目防抖时间(秒)")->setValue(45);
+    checked = true;
+    ButtonIn(dialog, QStringLiteral("💾 保存修改"))->click();
+  });
+  EditSelected();
+  ASSERT_TRUE(checked);
+  const Config cfg = Loaded();
+  ASSERT_EQ(cfg.Projects.size(), 1u);
+  const ProjectConfig& project = cfg.Projects[0];
+  EXPECT_EQ(project.Name, "gamma");
+  EXPECT_EQ(project.IncludeExt, extensions);
+  EXPECT_TRUE(project.ExcludeDirs.empty());
+  EXPECT_EQ(project.ExcludeFileGlobs, (std::vector<std::string>{"*.tmp"}));
+  EXPECT_EQ(project.DebounceSeconds, 45);
+  EXPECT_EQ(CurrentName(), "gamma");
+  EXPECT_TRUE(UserPane().contains(QStringLiteral("已更新项目：gamma")));
+  EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(ProjectFormTest, RenameWhileWatchingMovesTheBackupsAndRestartsTheWatch) {
+  const ProjectConfig alpha = Add("alpha", Tree("alpha", {{"main.go", "package main"}}));
+  EditConfig([](Config& cfg) { cfg.Projects[0].DebounceSeconds = 1; });
+  StartWindow();
+  Click(QStringLiteral("▶ 启动监控"));
+  ASSERT_TRUE(window->isWatching());
+  // The start-up snapshot of the first run.
+  ASSERT_TRUE(WaitFor([&] {
+    auto listed = service->ListSnapshots("alpha");
+    return listed && listed->size() == 1;
+  }));
+
+  OnNextDialog([](QDialog& dialog) {
+    Edit(dialog, "项目名称")->setText(QStringLiteral("renamed"));
+    ButtonIn(dialog, QStringLiteral("💾 保存修改"))->click();
+  });
+  EditSelected();
+  const Config cfg = Loaded();
+  const ProjectConfig* renamed = cfg.ProjectByName("renamed");
+  ASSERT_NE(renamed, nullptr);
+  EXPECT_NE(renamed->BackupDir, alpha.BackupDir);
+  EXPECT_FALSE(platform::Exists(alpha.BackupDir));
+  EXPECT_TRUE(WaitFor([&] { return window->isWatching(); }));
+  EXPECT_TRUE(UserPane().contains(QStringLiteral("监控配置已更新，正在重启监控")));
+
+  // The restarted watch writes into the moved folder only.
+  WriteFile("alpha/main.go", "package main // changed");
+  EXPECT_TRUE(WaitFor([&] {
+    auto listed = service->ListSnapshots("renamed");
+    return listed && listed->size() >= 2;
+  }, 20000));
+  EXPECT_FALSE(platform::Exists(alpha.BackupDir));
+  EXPECT_TRUE(prompts.empty());
+}
+
+}  // namespace
+}  // namespace kestrova::testing
