@@ -173,8 +173,8 @@ void uiMainWindow::snapshotSelectedProject() {
   // The control reaches the service once its snapshot takes one.
   const Status result = OperationDialog::Run(
       this, QStringLiteral("正在备份 %1").arg(toQString(name)),
-      [&](const OperationControl&) -> Status {
-        TRY_ASSIGN(written, service.Snapshot(name, "界面手动快照"));
+      [&](const OperationControl& control) -> Status {
+        TRY_ASSIGN(written, service.Snapshot(name, "界面手动快照", control));
         return Ok();
       });
   snapshotRunning = false;
@@ -218,8 +218,8 @@ void uiMainWindow::deleteSelectedProject() {
   const Status deleted = runWithWatchStopped(
       QStringLiteral("正在删除项目 %1").arg(toQString(row.Name)),
       // The control reaches the service once its deletion takes one.
-      [&](const OperationControl&) {
-        return service.DeleteProject(row.Name, choice.removeBackups);
+      [&](const OperationControl& control) {
+        return service.DeleteProject(row.Name, choice.removeBackups, control);
       });
   if (!deleted) {
     showError(deleted.error());
@@ -362,7 +362,7 @@ void uiMainWindow::editSelectedProject() {
       [this, project](const projectFormData& form) -> Status {
         std::optional<ProjectConfig> saved;
         // The control reaches the service once its update takes one.
-        const auto update = [&](const OperationControl&) -> Status {
+        const auto update = [&](const OperationControl& control) -> Status {
           // A blank extension list keeps the project's; blank other lists empty theirs.
           UpdateProjectOptions options = withFormRules(
               UpdateProjectOptions{.Name = project.Name,
@@ -370,7 +370,7 @@ void uiMainWindow::editSelectedProject() {
                                    .ExcludeDirs = splitCSVAllowEmpty(form.ExcludeDirs)},
               form);
           options.NewName = form.Name;
-          TRY_ASSIGN(saved, service.UpdateProject(options));
+          TRY_ASSIGN(saved, service.UpdateProject(options, control));
           return Ok();
         };
         // A new name moves the backup folder: nothing may write into it meanwhile.
