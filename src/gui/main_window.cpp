@@ -161,7 +161,9 @@ QWidget* uiMainWindow::buildToolbar() {
   statusLabel = makeLabel(QString(), colorAccent, 9, true);
   row->addWidget(statusLabel);
   row->addStretch(1);
-  row->addWidget(new QPushButton(QStringLiteral("⚙ 设置")));
+  auto* settingsBtn = new QPushButton(QStringLiteral("⚙ 设置"));
+  connect(settingsBtn, &QPushButton::clicked, this, &uiMainWindow::showSettingsDialog);
+  row->addWidget(settingsBtn);
   auto* exitBtn = new QPushButton(QStringLiteral("× 退出"));
   connect(exitBtn, &QPushButton::clicked, this, &uiMainWindow::requestExit);
   row->addWidget(exitBtn);
@@ -202,13 +204,18 @@ QWidget* uiMainWindow::buildProjectsPanel() {
   for (int column = 0; column + 1 < projectTableModel::kColumnCount; ++column) {
     projectTable->setColumnWidth(column, projectTableModel::kColumnWidths[column]);
   }
+  connect(projectTable, &QTableView::activated, this, &uiMainWindow::showSnapshotsDialog);
   box->addWidget(projectTable, 1);
 
   // The actions on the selected project are wired by the project list's own code.
   QHBoxLayout* actions = rowWithoutMargins(8);
   for (const char* text : {"📁 项目位置", "🗂 备份位置", "🕘 版本列表", "📝 日志目录",
                            "📸 立即备份"}) {
-    actions->addWidget(new QPushButton(QString::fromUtf8(text)));
+    auto* button = new QPushButton(QString::fromUtf8(text));
+    if (button->text() == QStringLiteral("🕘 版本列表")) {
+      connect(button, &QPushButton::clicked, this, &uiMainWindow::showSnapshotsDialog);
+    }
+    actions->addWidget(button);
   }
   pauseBtn = new QPushButton(QStringLiteral("⏸ 暂停项目"));
   actions->addWidget(pauseBtn);

@@ -1,10 +1,22 @@
 #include "gui/prompts.h"
 
+#include <QFileDialog>
+
 namespace kestrova::gui {
 namespace {
 
 Prompts::Answerer& answererSlot() {
   static Prompts::Answerer answerer;
+  return answerer;
+}
+
+Prompts::QuestionAnswerer& questionAnswererSlot() {
+  static Prompts::QuestionAnswerer answerer;
+  return answerer;
+}
+
+Prompts::FolderAnswerer& folderAnswererSlot() {
+  static Prompts::FolderAnswerer answerer;
   return answerer;
 }
 
@@ -27,6 +39,43 @@ void Prompts::show(QWidget* parent, const Prompt& prompt) {
   }
   QMessageBox box(prompt.icon, prompt.title, prompt.text, QMessageBox::Ok, parent);
   box.exec();
+}
+
+void Prompts::Warning(QWidget* parent, const QString& title, const QString& text) {
+  show(parent, Prompt{QMessageBox::Warning, title, text});
+}
+
+bool Prompts::Question(QWidget* parent, const QString& title, const QString& text) {
+  return ask(parent, Prompt{QMessageBox::Question, title, text});
+}
+
+bool Prompts::WarningQuestion(QWidget* parent, const QString& title, const QString& text) {
+  return ask(parent, Prompt{QMessageBox::Warning, title, text});
+}
+
+void Prompts::SetQuestionAnswerer(QuestionAnswerer answerer) {
+  questionAnswererSlot() = std::move(answerer);
+}
+
+bool Prompts::ask(QWidget* parent, const Prompt& prompt) {
+  if (const QuestionAnswerer& answerer = questionAnswererSlot()) return answerer(prompt);
+  if (const Answerer& answerer = answererSlot()) {
+    answerer(prompt);
+    return false;
+  }
+  QMessageBox box(prompt.icon, prompt.title, prompt.text, QMessageBox::Yes | QMessageBox::No,
+                  parent);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+QString Prompts::PickFolder(QWidget* parent, const QString& title, const QString& initial) {
+  if (const FolderAnswerer& answerer = folderAnswererSlot()) return answerer(title, initial);
+  return QFileDialog::getExistingDirectory(parent, title, initial);
+}
+
+void Prompts::SetFolderAnswerer(FolderAnswerer answerer) {
+  folderAnswererSlot() = std::move(answerer);
 }
 
 }  // namespace kestrova::gui
