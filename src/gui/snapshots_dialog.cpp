@@ -111,6 +111,7 @@ QWidget* SnapshotsDialog::buildFilePanel() {
   titles->setSpacing(2);
   titles->addWidget(makeHeading(QStringLiteral("文件列表")));
   snapshotLabel = makeHint(QStringLiteral("当前版本：-"));
+  snapshotLabel->setWordWrap(false);  // one line, however long the reason
   titles->addWidget(snapshotLabel);
   header->addLayout(titles);
   header->addStretch(1);
