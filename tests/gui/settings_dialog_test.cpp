@@ -111,7 +111,8 @@ TEST_F(SettingsDialogTest, MigrationWhileWatchingMovesTheBackupsAndWatchesOn) {
   EXPECT_FALSE(platform::Exists(oldDir));
   EXPECT_EQ(service->ListSnapshots("alpha")->size(), 1u);  // the snapshot came along
   const QStringList lines = NewLogLines();
-  EXPECT_TRUE(lines.filter(QStringLiteral("新的备份根目录：") + QString::fromStdString(newRoot)).size() == 1);
+  const QString rootLine = QStringLiteral("新的备份根目录：") + QString::fromStdString(newRoot);
+  EXPECT_EQ(lines.filter(rootLine).size(), 1);
   EXPECT_EQ(lines.filter(QStringLiteral("现有备份已迁移到新的备份目录")).size(), 1);
   // Watching resumes on the new folders; nothing appears in the old place.
   EXPECT_TRUE(WaitFor([&] { return window->isWatching(); }));

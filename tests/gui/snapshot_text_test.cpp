@@ -39,7 +39,8 @@ TEST(ChangePlanTextTest, ListsAtMostFortyPathsPerList) {
   EXPECT_TRUE(forty.ends_with("\r\n恢复 f39"));
   EXPECT_EQ(forty.find("其余"), std::string::npos);
 
-  const std::string text = gui::formatSnapshotChangePlan({.Restore = Paths(41), .Delete = {"new.txt"}});
+  const std::string text =
+      gui::formatSnapshotChangePlan({.Restore = Paths(41), .Delete = {"new.txt"}});
   EXPECT_TRUE(text.starts_with("恢复 41 个文件，删除 1 个后续新增文件。\r\n恢复 f0"));
   EXPECT_NE(text.find("\r\n恢复 f39\r\n恢复 其余 1 个文件未展开\r\n删除 new.txt"), std::string::npos);
   EXPECT_EQ(text.find("f40"), std::string::npos);

@@ -76,7 +76,8 @@ TEST_F(SnapshotsDialogTest, OpensFromTheWindowWithTheVersionsNewestFirst) {
     EXPECT_EQ(model->Value(0, 2), "手动备份");
     EXPECT_EQ(model->Value(0, 3), "文件 2 / 新增 1 / 变更 1 / 删除 0");
     EXPECT_EQ(model->Value(1, 3), "文件 1 / 新增 1 / 变更 0 / 删除 0");
-    EXPECT_EQ(model->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("摘要"));
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("摘要"));
     shown.reject();
   });
   Click(QStringLiteral("🕘 版本列表"));
@@ -254,7 +255,8 @@ TEST_F(SnapshotsDialogTest, FilePageFiltersAndRestoresChosenFiles) {
   WriteFile("alpha/src/a.go", "changed too");
   const int readme = [&] {
     for (int row = 0; row < files->model()->rowCount(); ++row) {
-      if (files->model()->index(row, 0).data().toString() == QStringLiteral("docs/readme.md")) return row;
+      const QString path = files->model()->index(row, 0).data().toString();
+      if (path == QStringLiteral("docs/readme.md")) return row;
     }
     return -1;
   }();
@@ -352,7 +354,8 @@ TEST(SnapshotFileListModelTest, HoldsAHundredThousandRows) {
   model.Set(std::move(rows));
   EXPECT_EQ(model.rowCount(), 100000);
   EXPECT_EQ(model.Value(99999, 0), "src/file99999.go");
-  EXPECT_EQ(model.data(model.index(99999, 1), Qt::DisplayRole).toString(), QStringLiteral("1.0 KB"));
+  EXPECT_EQ(model.data(model.index(99999, 1), Qt::DisplayRole).toString(),
+            QStringLiteral("1.0 KB"));
   EXPECT_EQ(model.Value(100000, 0), "");
   EXPECT_EQ(model.Value(0, 4), "");
 }
