@@ -97,10 +97,13 @@ TEST_F(SettingsDialogTest, ChangedTimingsAreLoggedAndRestartTheWatch) {
 
 TEST_F(SettingsDialogTest, MigrationWhileWatchingMovesTheBackupsAndWatchesOn) {
   Add("alpha", Tree("alpha", {{"main.go", "x"}}));
+  EditConfig([](Config& cfg) { cfg.Projects[0].DebounceSeconds = 1; });
   const std::string oldDir = Loaded().Projects[0].BackupDir;
   StartWindow();
   Click(QStringLiteral("▶ 启动监控"));
   ASSERT_TRUE(WaitFor([&] { return service->ListSnapshots("alpha")->size() == 1; }));
+  // A change is pending in the running watch when the save starts.
+  WriteFile("alpha/main.go", "changed");
   Open();
   const std::string newRoot = PathIn("NewBackups");
   RootEdit()->setText(QString::fromStdString(newRoot));
@@ -109,13 +112,14 @@ TEST_F(SettingsDialogTest, MigrationWhileWatchingMovesTheBackupsAndWatchesOn) {
   const std::string newDir = Loaded().Projects[0].BackupDir;
   EXPECT_EQ(newDir, newRoot + "/" + path::Base(oldDir));
   EXPECT_FALSE(platform::Exists(oldDir));
-  EXPECT_EQ(service->ListSnapshots("alpha")->size(), 1u);  // the snapshot came along
   const QStringList lines = NewLogLines();
   const QString rootLine = QStringLiteral("新的备份根目录：") + QString::fromStdString(newRoot);
   EXPECT_EQ(lines.filter(rootLine).size(), 1);
   EXPECT_EQ(lines.filter(QStringLiteral("现有备份已迁移到新的备份目录")).size(), 1);
-  // Watching resumes on the new folders; nothing appears in the old place.
+  // Watching resumes on the new folders and records the change there; nothing appears in the
+  // old place.
   EXPECT_TRUE(WaitFor([&] { return window->isWatching(); }));
+  EXPECT_TRUE(WaitFor([&] { return service->ListSnapshots("alpha")->size() == 2; }));
   Click(QStringLiteral("⏹ 停止监控"));
   EXPECT_TRUE(window->waitForWatchStop(std::chrono::seconds(10)));
   EXPECT_FALSE(platform::Exists(oldDir));
