@@ -33,6 +33,12 @@ const QString kRestoreDone = QStringLiteral("恢复完成。");
 // Restores into the project folder delete only files the rules select.
 const QString kExcludedKept = QStringLiteral("\n\n不在备份规则内的文件（被排除的目录和文件）不会被改动或删除。");
 
+// Said before an in-place restore that first keeps the current files as a version.
+const QString kBeforeRestore = QStringLiteral(
+    "\n\n当前文件与最新版本不同：恢复前会先把它们保存为一个新版本（触发原因 before-restore），"
+    "需要时可从该版本恢复回来。");
+constexpr std::string_view kBeforeRestoreReason = "before-restore";
+
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 }  // namespace
@@ -233,9 +239,14 @@ void SnapshotsDialog::restoreSnapshot(const QString& destination) {
   options.Destination = destination.toStdString();
   options.DeleteExtra = deleteExtra;
   restore::Preview preview;
+  const std::string newest = versionModel->Value(0, 0);
+  bool keepFirst = false;
   const Status previewed = OperationDialog::Run(this, QStringLiteral("正在预览恢复…"),
                                                 [&](const OperationControl&) -> Status {
     TRY_ASSIGN(preview, service.PreviewRestore(project.Name, id, options));
+    if (deleteExtra) {
+      TRY_ASSIGN(keepFirst, unsavedWork(newest));
+    }
     return Ok();
   });
   if (!previewed) {
@@ -249,12 +260,16 @@ void SnapshotsDialog::restoreSnapshot(const QString& destination) {
                                .arg(preview.Overwrite.size())
                                .arg(preview.Create.size())
                                .arg(preview.Delete.size());
-  if (!Prompts::Question(this, title, deleteExtra ? question + kExcludedKept : question)) return;
+  const QString notes =
+      (deleteExtra ? kExcludedKept : QString()) + (keepFirst ? kBeforeRestore : QString());
+  if (!Prompts::Question(this, title, question + notes)) return;
   const Status restored = OperationDialog::Run(this, QStringLiteral("正在恢复…"),
                                                [&](const OperationControl&) -> Status {
+    if (keepFirst) TRY(keepUnsavedWork());
     TRY(service.Restore(project.Name, id, options));
     return Ok();
   });
+  if (keepFirst) reloadVersions();
   if (!restored) {
     window.showError(restored.error());
     return;
@@ -271,9 +286,16 @@ void SnapshotsDialog::restoreChangedFiles(const QString& destination) {
   const std::string id = row->ID;
   const std::string target = destination.toStdString();
   SnapshotChangePlan plan;
+  const bool inProject = isBlank(destination) || samePath(target, project.Root);
+  const std::string newest = versionModel->Value(0, 0);
+  bool keepFirst = false;
   const Status previewed = OperationDialog::Run(this, QStringLiteral("正在比较文件…"),
                                                 [&](const OperationControl&) -> Status {
     TRY_ASSIGN(plan, service.PreviewSnapshotChangeRestore(project.Name, id, target));
+    const bool changes = !plan.Restore.empty() || !plan.Delete.empty();
+    if (inProject && changes) {
+      TRY_ASSIGN(keepFirst, unsavedWork(newest));
+    }
     return Ok();
   });
   if (!previewed) {
@@ -287,14 +309,17 @@ void SnapshotsDialog::restoreChangedFiles(const QString& destination) {
   const QString targetText = isBlank(destination) ? QStringLiteral("原位置") : destination.trimmed();
   const QString question = QStringLiteral("确定将当前目录按所选版本回退吗？\n%1\n\n%2")
                                .arg(targetText, toQString(formatSnapshotChangePlan(plan)));
-  const bool inProject = isBlank(destination) || samePath(target, project.Root);
-  if (!Prompts::Question(this, title, inProject ? question + kExcludedKept : question)) return;
+  const QString notes =
+      (inProject ? kExcludedKept : QString()) + (keepFirst ? kBeforeRestore : QString());
+  if (!Prompts::Question(this, title, question + notes)) return;
   SnapshotChangePlan done;
   const Status restored = OperationDialog::Run(this, QStringLiteral("正在恢复…"),
                                                [&](const OperationControl&) -> Status {
+    if (keepFirst) TRY(keepUnsavedWork());
     TRY_ASSIGN(done, service.RestoreSnapshotChangeFiles(project.Name, id, target));
     return Ok();
   });
+  if (keepFirst) reloadVersions();
   if (!restored) {
     window.showError(restored.error());
     return;
@@ -383,13 +408,33 @@ void SnapshotsDialog::deleteSnapshot() {
   reloadVersions();
 }
 
+Result<bool> SnapshotsDialog::unsavedWork(const std::string& newestID) {
+  if (newestID.empty()) return false;
+  TRY_ASSIGN(const SnapshotChangePlan plan,
+             service.PreviewSnapshotChangeRestore(project.Name, newestID, ""));
+  return !plan.Restore.empty() || !plan.Delete.empty();
+}
+
+Status SnapshotsDialog::keepUnsavedWork() {
+  TRY(service.Snapshot(project.Name, kBeforeRestoreReason));
+  return Ok();
+}
+
 bool SnapshotsDialog::reloadVersions() {
   auto versions = service.ListSnapshots(project.Name);
   if (!versions) {
     window.showError(versions.error());
     return false;
   }
+  // The chosen version stays chosen when it is still listed.
+  const SnapshotSummaryView* chosen = currentVersion();
+  const std::string chosenID = chosen != nullptr ? chosen->ID : std::string();
   versionModel->Set(std::move(*versions));
+  for (int row = 0; row < versionModel->RowCount(); ++row) {
+    if (versionModel->Row(row)->ID == chosenID) {
+      versionTable->setCurrentIndex(versionModel->index(row, 0));
+    }
+  }
   window.refreshProjects();
   showVersions();
   return true;

@@ -52,6 +52,11 @@ class SnapshotsDialog : public QDialog {
   const SnapshotSummaryView* requireVersion(const QString& title);
   void restoreTo(void (SnapshotsDialog::*restore)(const QString&), const QString& title);
   bool reloadVersions();
+  // Whether the project folder differs from the newest listed version, so that a restore into
+  // it would lose work that no version keeps; and keeping that work as a version first. Both
+  // run on the worker of the restore.
+  Result<bool> unsavedWork(const std::string& newestID);
+  Status keepUnsavedWork();
   void updateSelectionLabel();
   std::vector<std::string> chosenPaths() const;
 

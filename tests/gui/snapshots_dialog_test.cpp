@@ -158,6 +158,42 @@ TEST_F(SnapshotsDialogTest, WholeRestoreInPlaceDeletesExtrasButNotExcludedFiles)
   EXPECT_TRUE(UserPane().contains(QString::fromStdString("已整体恢复版本：alpha -> " + root)));
 }
 
+TEST_F(SnapshotsDialogTest, InPlaceRestoreKeepsUnsavedWorkAsAVersionThatUndoesIt) {
+  Project({{{"a.md", "one"}}});
+  WriteFile("alpha/a.md", "two");
+  WriteFile("alpha/extra.md", "new");
+  Open();
+  Choose(0);
+  const std::string original = Versions()->Value(0, 0);
+  answers = {true};
+  Press("🧩 整体恢复");
+  EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("before-restore")));
+  EXPECT_EQ(Read("alpha/a.md"), "one");
+  ASSERT_EQ(Versions()->RowCount(), 2);
+  EXPECT_EQ(Versions()->Value(0, 2), "before-restore");
+  EXPECT_EQ(Versions()->Value(1, 0), original);
+
+  // The kept version undoes the restore.
+  Choose(0);
+  answers = {true};
+  Press("🧩 整体恢复");
+  EXPECT_EQ(Read("alpha/a.md"), "two");
+  EXPECT_EQ(Read("alpha/extra.md"), "new");
+
+  // The undo kept the folder as it was ("one"); equal to that newest version now, the folder
+  // needs no further one.
+  WriteFile("alpha/a.md", "one");
+  ASSERT_TRUE(platform::Remove(PathIn("alpha/extra.md")).has_value());
+  const int count = Versions()->RowCount();
+  ASSERT_EQ(count, 3);
+  Choose(count - 1);
+  prompts.clear();
+  answers = {true};
+  Press("🧩 整体恢复");
+  EXPECT_FALSE(prompts[0].text.contains(QStringLiteral("before-restore")));
+  EXPECT_EQ(Versions()->RowCount(), count);
+}
+
 TEST_F(SnapshotsDialogTest, WholeRestoreElsewhereKeepsWhatIsThere) {
   Project({{{"a.md", "one"}, {"sub/b.md", "b"}}});
   const std::string other = Tree("other", {{"stray.md", "mine"}, {"a.md", "old"}});
