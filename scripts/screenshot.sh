@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Renders the real main window under Xvfb with two sample projects and a few snapshots, in a
 # temporary home, and writes docs/screenshots/main-window.png, its footer (footer.png), the
-# About dialog (about.png), the project list's context menu (project-menu.png) and the add form
-# (project-form.png); then, with no project at all, the message box of a refused start
-# (docs/screenshots/no-projects.png). Needs xvfb, imagemagick
-# (import) and xdotool (scripts/setup.sh installs them) and a built build/kestrova.
+# About dialog (about.png), the project list's context menu (project-menu.png), the add form
+# (project-form.png), the settings dialog (settings.png) and both pages of the snapshots dialog
+# (snapshot-versions.png, snapshot-files.png); then, with no project at all, the message box of
+# a refused start (docs/screenshots/no-projects.png). Needs xvfb, imagemagick (import) and
+# xdotool (scripts/setup.sh installs them) and a built build/kestrova.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${KESTROVA_BIN:-$repo/build/kestrova}"
@@ -103,6 +104,25 @@ form="$(dirname "$out")/project-form.png"
 import -window "$form_window" "$form"
 echo "wrote $form"
 xdotool key --window "$form_window" Escape
+
+# The dialogs, opened with the mouse as a user would; positions are relative to their window.
+shoot_dialog() {  # title, file name
+  dialog="$(timeout 10 xdotool search --sync --name "^$1\$" | head -1)"
+  sleep 1.5
+  import -window "$dialog" "$(dirname "$out")/$2"
+  echo "wrote $(dirname "$out")/$2"
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+}
+xdotool mousemove --window "$window" 700 36 click 1  # "⚙ 设置"
+shoot_dialog '设置' settings.png
+xdotool mousemove --window "$dialog" $((WIDTH - 62)) $((HEIGHT - 40)) click 1  # "取消"
+sleep 1
+xdotool mousemove --window "$window" 240 342 click 1  # "🕘 版本列表" of the selected project
+shoot_dialog '版本与文件' snapshot-versions.png
+xdotool mousemove --window "$dialog" 120 92 click 1 sleep 0.3 click --repeat 2 1  # open a version
+sleep 1.5
+import -window "$dialog" "$(dirname "$out")/snapshot-files.png"
+echo "wrote $(dirname "$out")/snapshot-files.png"
 kill "${pids[-1]}" && wait "${pids[-1]}" || true
 
 # A fresh home without projects: the watch button answers with a message box.

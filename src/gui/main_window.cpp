@@ -166,7 +166,9 @@ QWidget* uiMainWindow::buildToolbar() {
   statusLabel = makeLabel(QString(), colorAccent, 9, true);
   row->addWidget(statusLabel);
   row->addStretch(1);
-  row->addWidget(new QPushButton(QStringLiteral("⚙ 设置")));
+  auto* settingsBtn = new QPushButton(QStringLiteral("⚙ 设置"));
+  connect(settingsBtn, &QPushButton::clicked, this, &uiMainWindow::showSettingsDialog);
+  row->addWidget(settingsBtn);
   auto* exitBtn = new QPushButton(QStringLiteral("× 退出"));
   connect(exitBtn, &QPushButton::clicked, this, &uiMainWindow::requestExit);
   row->addWidget(exitBtn);
@@ -207,6 +209,7 @@ QWidget* uiMainWindow::buildProjectsPanel() {
   for (int column = 0; column + 1 < projectTableModel::kColumnCount; ++column) {
     projectTable->setColumnWidth(column, projectTableModel::kColumnWidths[column]);
   }
+  connect(projectTable, &QTableView::activated, this, &uiMainWindow::showSnapshotsDialog);
   box->addWidget(projectTable, 1);
 
   QHBoxLayout* actions = rowWithoutMargins(8);

@@ -77,6 +77,17 @@ class uiMainWindow : public QMainWindow {
   void hideToTray(bool showBalloon);
   TrayIcon* Tray() const { return tray; }
 
+  // Dialogs (main_window_dialogs.cpp).
+  void showSettingsDialog();
+  void showSnapshotsDialog();
+  void showCleanupDialog(const std::string& projectName);
+  const SettingsView& Settings() const { return settings; }
+  void setSettings(const SettingsView& view) { settings = view; }
+  // Stops a running watch and waits for it, so that backup folders can move; the stopped task
+  // (nullptr when nothing was watched) goes to resumeHeldWatch afterwards.
+  WatchTask* holdWatchForMove();
+  void resumeHeldWatch(WatchTask* stopped);
+
   // Runs `fn` on the UI thread after what is already queued; callable from any thread.
   void post(std::function<void()> fn);
 

@@ -68,8 +68,8 @@ void uiMainWindow::buildProjectActions(QHBoxLayout& row) {
   };
   add(QStringLiteral("📁 项目位置"), &uiMainWindow::openProjectRoot);
   add(QStringLiteral("🗂 备份位置"), &uiMainWindow::openBackupRoot);
-  // The snapshots dialog connects itself to this button; the menu item presses it.
-  snapshotsBtn = add(QStringLiteral("🕘 版本列表"), nullptr);
+  // The menu item presses this button.
+  snapshotsBtn = add(QStringLiteral("🕘 版本列表"), &uiMainWindow::showSnapshotsDialog);
   add(QStringLiteral("📝 日志目录"), &uiMainWindow::openLogsDir);
   add(QStringLiteral("📸 立即备份"), &uiMainWindow::snapshotSelectedProject);
   pauseBtn = add(QStringLiteral("⏸ 暂停项目"), &uiMainWindow::toggleProjectPause);

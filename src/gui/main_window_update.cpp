@@ -123,7 +123,8 @@ void uiMainWindow::handleUpdateCheckResult(
       refreshUpdateLinkText();
       if (requested &&
           Prompts::Question(this, QStringLiteral("下载更新"),
-                            QStringLiteral("发现新的版本 v%1，是否更新？").arg(toQString(info->Version)))) {
+                            QStringLiteral("发现新的版本 v%1，是否更新？").arg(toQString(info->Version)),
+                            true)) {
         if (Status started = startUpdateProcess(*info); !started) showError(started.error());
       }
       return;

@@ -1,5 +1,6 @@
 #include "gui/prompts.h"
 
+
 namespace kestrova::gui {
 namespace {
 
@@ -29,15 +30,6 @@ void Prompts::Error(QWidget* parent, const QString& title, const QString& text) 
   show(parent, Prompt{QMessageBox::Critical, title, text});
 }
 
-bool Prompts::Question(QWidget* parent, const QString& title, const QString& text,
-                       bool defaultYes) {
-  const Prompt prompt{QMessageBox::Question, title, text};
-  if (const QuestionAnswerer& answerer = questionAnswererSlot()) return answerer(prompt);
-  QMessageBox box(prompt.icon, prompt.title, prompt.text, QMessageBox::Yes | QMessageBox::No,
-                  parent);
-  box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
-}
 
 void Prompts::show(QWidget* parent, const Prompt& prompt) {
   if (const Answerer& answerer = answererSlot()) {
@@ -46,6 +38,31 @@ void Prompts::show(QWidget* parent, const Prompt& prompt) {
   }
   QMessageBox box(prompt.icon, prompt.title, prompt.text, QMessageBox::Ok, parent);
   box.exec();
+}
+
+void Prompts::Warning(QWidget* parent, const QString& title, const QString& text) {
+  show(parent, Prompt{QMessageBox::Warning, title, text});
+}
+
+bool Prompts::Question(QWidget* parent, const QString& title, const QString& text,
+                       bool defaultYes) {
+  return ask(parent, Prompt{QMessageBox::Question, title, text}, defaultYes);
+}
+
+bool Prompts::WarningQuestion(QWidget* parent, const QString& title, const QString& text) {
+  return ask(parent, Prompt{QMessageBox::Warning, title, text}, false);
+}
+
+bool Prompts::ask(QWidget* parent, const Prompt& prompt, bool defaultYes) {
+  if (const QuestionAnswerer& answerer = questionAnswererSlot()) return answerer(prompt);
+  if (const Answerer& answerer = answererSlot()) {
+    answerer(prompt);
+    return false;
+  }
+  QMessageBox box(prompt.icon, prompt.title, prompt.text, QMessageBox::Yes | QMessageBox::No,
+                  parent);
+  box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace kestrova::gui

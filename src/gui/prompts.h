@@ -32,11 +32,18 @@ class Prompts {
 
   // While set, every information and error box goes to `answerer` and no box is shown (tests).
   static void SetAnswerer(Answerer answerer);
-  // While set, every question goes to `answerer`, whose result is the reply (tests).
+  // While set, every question goes to `answerer`, whose result is the reply (tests). Without
+  // it, a question goes to the plain answerer, if set, and is answered No.
   static void SetQuestionAnswerer(QuestionAnswerer answerer);
+
+  // A warning box with an OK button, owned by `parent`.
+  static void Warning(QWidget* parent, const QString& title, const QString& text);
+  // As Question, with the warning icon, for what cannot be undone.
+  static bool WarningQuestion(QWidget* parent, const QString& title, const QString& text);
 
  private:
   static void show(QWidget* parent, const Prompt& prompt);
+  static bool ask(QWidget* parent, const Prompt& prompt, bool defaultYes);
 };
 
 }  // namespace kestrova::gui

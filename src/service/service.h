@@ -188,5 +188,7 @@ class Service {
 
 // The label of a snapshot reason in the snapshot list.
 std::string localizeSnapshotReason(std::string_view reason);
+// A time as the interface shows it: local, YYYY-MM-DD hh:mm:ss.
+std::string localTimeText(Timestamp t);
 
 }  // namespace kestrova

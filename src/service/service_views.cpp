@@ -17,13 +17,14 @@
 #include "store/project_state.h"
 
 namespace kestrova {
-namespace {
 
 std::string localTimeText(Timestamp t) {
   const CivilTime c = platform::ToLocalCivil(t);
   return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", c.year, c.month, c.day, c.hour,
                      c.minute, c.second);
 }
+
+namespace {
 
 ProjectStatus doctorProject(const ProjectConfig& project) {
   ProjectStatus status{.Name = project.Name,

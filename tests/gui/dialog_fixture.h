@@ -1,0 +1,93 @@
+#pragma once
+// The window fixture with questions and folder choices answered in advance, and a way to
+// act on a dialog that another dialog runs modally.
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "window_fixture.h"
+
+namespace kestrova::testing {
+
+class DialogTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    gui::Prompts::SetQuestionAnswerer([this](const gui::Prompt& prompt) {
+      prompts.push_back(prompt);
+      if (answers.empty()) {
+        ADD_FAILURE() << "unexpected question " << prompt.text.toStdString();
+        return false;
+      }
+      const bool yes = answers.front();
+      answers.pop_front();
+      return yes;
+    });
+    gui::SetFolderPickerAnswerer([this](const QString& title, const QString&) {
+      folderTitles.push_back(title);
+      if (folders.empty()) return gui::PickedFolder{};
+      return gui::PickedFolder{folders.front(), true};
+    });
+  }
+  void TearDown() override {
+    gui::Prompts::SetQuestionAnswerer(nullptr);
+    gui::SetFolderPickerAnswerer(nullptr);
+    WindowTest::TearDown();
+  }
+
+  // Clicks the button with `text` inside `parent`.
+  static void ClickIn(QWidget& parent, const QString& text) {
+    for (QPushButton* button : parent.findChildren<QPushButton*>()) {
+      if (button->text() == text && button->isVisible()) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no visible button " << text.toStdString();
+  }
+
+  static bool HasLabel(const QWidget& parent, const QString& text) {
+    for (const QLabel* label : parent.findChildren<QLabel*>()) {
+      if (label->text() == text) return true;
+    }
+    return false;
+  }
+
+  // Once a dialog of type `D` is shown modally, runs `act` on it (which must close it). Gives
+  // up after a few seconds, so that a dialog that never comes cannot reach a later test.
+  template <typename D>
+  static void WhenShown(std::function<void(D&)> act) {
+    auto* timer = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, ticks] {
+      if (++*ticks > 500) {
+        timer->stop();
+        timer->deleteLater();
+        return;
+      }
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<D*>(widget);
+        if (dialog != nullptr && dialog->isVisible()) {
+          timer->stop();
+          timer->deleteLater();
+          act(*dialog);
+          return;
+        }
+      }
+    });
+    timer->start(10);
+  }
+
+  const gui::Prompt& LastPrompt() const { return prompts.back(); }
+
+  std::deque<bool> answers;  // Yes (true) or No for the next questions
+  QStringList folders;       // the folder every chooser returns (none: cancelled)
+  QStringList folderTitles;
+};
+
+}  // namespace kestrova::testing
