@@ -1,7 +1,6 @@
 #include "gui/log_pane_source.h"
 
-#include "gui/log_reading.h"
-#include "gui/log_text.h"
+#include "logging/log_tail.h"
 #include "logging/log_files.h"
 #include "platform/file.h"
 
@@ -19,7 +18,7 @@ LogPaneUpdate LogPaneSource::Load() {
     return {LogPaneUpdate::Kind::kReplace, texts_.readFailurePrefix + tail.error().Message()};
   }
   path_ = *path;
-  size_ = tail->fileSize;
+  size_ = tail->size;
   return {LogPaneUpdate::Kind::kReplace,
           normalizeLogTextReverse(tail->text, texts_.placeholder)};
 }
@@ -51,7 +50,7 @@ LogPaneUpdate LogPaneSource::fullReload(const std::string& path) {
   auto tail = readLogTail(path, kLogTextLimit);
   if (!tail) return {};
   path_ = path;
-  size_ = tail->fileSize;
+  size_ = tail->size;
   return {LogPaneUpdate::Kind::kReplace,
           normalizeLogTextReverse(tail->text, texts_.placeholder)};
 }

@@ -5,7 +5,7 @@
 #include <QTextCursor>
 
 #include "base/text.h"
-#include "gui/log_text.h"
+#include "logging/log_tail.h"
 #include "gui/main_window.h"
 #include "service/service.h"
 

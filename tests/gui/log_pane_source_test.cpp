@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "gui/log_text.h"
+#include "logging/log_tail.h"
 #include "platform/file.h"
 #include "support/isolated_home.h"
 
@@ -58,13 +58,13 @@ TEST_F(LogPaneSourceTest, PollReadsOnlyWhatWasAppended) {
 TEST_F(LogPaneSourceTest, LargeFilesAreReadFromTheirEndOnly) {
   const std::string line(99, 'a');
   std::string big;
-  for (int i = 0; big.size() <= kLogTextLimit + 1000; ++i) big += std::to_string(i) + line + "\n";
+  for (int i = 0; big.size() <= static_cast<size_t>(kLogTextLimit) + 1000; ++i) big += std::to_string(i) + line + "\n";
   WriteFile("logs/user-20250101.log", big);
   LogPaneSource source = Source();
   const std::string shown = source.Load().text;
   // At most the limit's bytes of the file; the pane joins its lines with CR LF.
   EXPECT_LE(shown.size() - static_cast<size_t>(std::count(shown.begin(), shown.end(), '\r')),
-            kLogTextLimit);
+            static_cast<size_t>(kLogTextLimit));
   const std::string lastLine = big.substr(big.rfind('\n', big.size() - 2) + 1);
   EXPECT_TRUE(shown.starts_with(lastLine.substr(0, lastLine.size() - 1)));
   // The partial first line of the read is dropped: every line shown is whole.

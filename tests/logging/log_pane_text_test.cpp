@@ -1,13 +1,15 @@
-#include "gui/log_text.h"
+#include "logging/log_tail.h"
 
 #include <gtest/gtest.h>
 
-namespace kestrova::gui {
+namespace kestrova {
+
+constexpr size_t kLimit = static_cast<size_t>(kLogTextLimit);
 namespace {
 
 constexpr std::string_view kPlaceholder = "暂无用户日志。";
 
-TEST(LogTextTest, NormaliseReversesLinesAndDropsEmptyOnes) {
+TEST(LogPaneTextTest, NormaliseReversesLinesAndDropsEmptyOnes) {
   struct Case {
     std::string_view text;
     std::string_view expected;
@@ -24,14 +26,14 @@ TEST(LogTextTest, NormaliseReversesLinesAndDropsEmptyOnes) {
   }
 }
 
-TEST(LogTextTest, PrependPutsNewLinesOnTopAndTreatsThePlaceholderAsEmpty) {
+TEST(LogPaneTextTest, PrependPutsNewLinesOnTopAndTreatsThePlaceholderAsEmpty) {
   EXPECT_EQ(prependBoundedLogText(kPlaceholder, "new", kPlaceholder), "new");
   EXPECT_EQ(prependBoundedLogText("old", "  new \r\n", kPlaceholder), "new\r\nold");
   EXPECT_EQ(prependBoundedLogText("old", "   ", kPlaceholder), "old");
   EXPECT_EQ(prependBoundedLogText("", "", kPlaceholder), kPlaceholder);
 }
 
-TEST(LogTextTest, PrependDropsTheOldestLinesAtALineBoundary) {
+TEST(LogPaneTextTest, PrependDropsTheOldestLinesAtALineBoundary) {
   const std::string line(1000, 'x');
   std::string current;
   for (int i = 0; i < 300; ++i) {  // about 300 KB of old lines
@@ -39,15 +41,15 @@ TEST(LogTextTest, PrependDropsTheOldestLinesAtALineBoundary) {
     current += line;
   }
   const std::string result = prependBoundedLogText(current, "newest", kPlaceholder);
-  EXPECT_LE(result.size(), kLogTextLimit);
+  EXPECT_LE(result.size(), kLimit);
   EXPECT_TRUE(result.starts_with("newest\r\n"));
   EXPECT_TRUE(result.ends_with(line));  // whole lines only
-  EXPECT_GT(result.size(), kLogTextLimit - line.size() - 2);
+  EXPECT_GT(result.size(), kLimit - line.size() - 2);
 
   // A single line longer than the limit is cut at exactly the limit.
-  const std::string huge(kLogTextLimit + 10, 'y');
-  EXPECT_EQ(prependBoundedLogText("", huge, kPlaceholder).size(), kLogTextLimit);
+  const std::string huge(kLimit + 10, 'y');
+  EXPECT_EQ(prependBoundedLogText("", huge, kPlaceholder).size(), kLimit);
 }
 
 }  // namespace
-}  // namespace kestrova::gui
+}  // namespace kestrova
