@@ -1,5 +1,5 @@
-// The commands add, snapshot, cleanup, restore and doctor: flags, one Service operation,
-// the printed outcome.
+// The commands add, snapshot, snapshots, cleanup, restore and doctor: flags, one Service
+// operation, the printed outcome.
 
 #include <fmt/format.h>
 
@@ -105,6 +105,42 @@ Status snapshot(Service& service, const std::vector<std::string>& args, std::sto
   return Ok();
 }
 
+// One line per snapshot: ID, local time, the counts, the word "pinned" for a snapshot that
+// cleanups spare, and last the reason as it was given: free text, so it ends the line.
+void printSnapshotList(const std::vector<SnapshotSummaryView>& views) {
+  if (views.empty()) fmt::print("(no snapshots)\n");
+  for (const SnapshotSummaryView& v : views) {
+    fmt::print("{}  {}  files={} added={} changed={} deleted={}  {}reason={}\n", v.ID,
+               v.CreatedAt, v.FileCount, v.AddedCount, v.ChangedCount, v.DeletedCount,
+               v.Pinned ? "pinned  " : "", EscapeControls(v.RecordedReason));
+  }
+}
+
+// One project's list alone; without --project every project's, each behind a "[name]" line
+// and apart by an empty line. Nothing is printed unless every list could be read.
+Status snapshots(Service& service, const std::vector<std::string>& args) {
+  FlagSet flags("snapshots");
+  flags.String("project", "", "project name");
+  TRY(flags.Parse(args));
+  if (const std::string& name = flags.GetString("project"); !name.empty()) {
+    TRY_ASSIGN(const std::vector<SnapshotSummaryView> views, service.ListSnapshots(name));
+    printSnapshotList(views);
+    return Ok();
+  }
+  TRY_ASSIGN(const std::vector<ProjectConfig> projects, service.ListProjects());
+  std::vector<std::vector<SnapshotSummaryView>> lists;
+  lists.reserve(projects.size());
+  for (const ProjectConfig& project : projects) {
+    TRY_ASSIGN_WRAP(lists.emplace_back(), "list snapshots of " + project.Name,
+                    service.ListSnapshots(project.Name));
+  }
+  for (size_t i = 0; i < projects.size(); ++i) {
+    fmt::print("{}[{}]\n", i == 0 ? "" : "\n", EscapeControls(projects[i].Name));
+    printSnapshotList(lists[i]);
+  }
+  return Ok();
+}
+
 Status cleanup(Service& service, const std::vector<std::string>& args, std::stop_token token) {
   FlagSet flags("cleanup");
   flags.String("project", "", "project name");
@@ -170,6 +206,9 @@ Status doctor(Service& service, const std::vector<std::string>& args) {
 Status App::Add(const std::vector<std::string>& args) { return closing(*this, add(*service, args)); }
 Status App::Snapshot(const std::vector<std::string>& args, std::stop_token token) {
   return closing(*this, snapshot(*service, args, std::move(token)));
+}
+Status App::Snapshots(const std::vector<std::string>& args) {
+  return closing(*this, snapshots(*service, args));
 }
 Status App::Cleanup(const std::vector<std::string>& args, std::stop_token token) {
   return closing(*this, cleanup(*service, args, std::move(token)));
