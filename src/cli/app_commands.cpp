@@ -7,9 +7,9 @@
 
 #include "base/text.h"
 #include "cli/app.h"
-#include "service/csv_list.h"
+#include "cli/command_progress.h"
 #include "cli/flag_set.h"
-#include "base/text.h"
+#include "service/csv_list.h"
 #include "config/defaults.h"
 #include "config/lists.h"
 
@@ -20,18 +20,6 @@ namespace {
 Status closing(App& app, Status result) {
   (void)app.Close();
   return result;
-}
-
-// The control of a command: its stop token, and a sink that tells the user (and the backend
-// log) when the command waits for a project that another process or the watch is busy with.
-OperationControl commandControl(Service& service, std::stop_token token) {
-  return OperationControl{std::move(token), [&service](const Progress& progress) {
-                            if (!progress.phase.starts_with("waiting for ")) return;
-                            fmt::print(stderr, "{} ...\n", progress.phase);
-                            if (Logger* logger = service.GetLogger()) {
-                              logger->Printf("command {}", progress.phase);
-                            }
-                          }};
 }
 
 // Paths are printed as they are, except that control characters are escaped: a file name
@@ -95,8 +83,10 @@ Status snapshot(Service& service, const std::vector<std::string>& args, std::sto
   flags.String("reason", "manual", "snapshot reason");
   TRY(flags.Parse(args));
   TRY_ASSIGN(const auto snapshots,
-             service.Snapshot(flags.GetString("project"), flags.GetString("reason"),
-                              commandControl(service, token)));
+             WithCommandProgress(service, std::move(token), [&](const OperationControl& control) {
+               return service.Snapshot(flags.GetString("project"), flags.GetString("reason"),
+                                       control);
+             }));
   for (const Snapshot& s : snapshots) {
     fmt::print("snapshot created: project={} id={} files={} added={} changed={} deleted={}\n",
                s.ProjectName, s.ID, s.Summary.FileCount, s.Summary.AddedCount,
@@ -149,8 +139,10 @@ Status cleanup(Service& service, const std::vector<std::string>& args, std::stop
             "blobs");
   TRY(flags.Parse(args));
   const int64_t keep = flags.GetInt("keep");
-  TRY_ASSIGN(const auto removed, service.CleanupProjects(flags.GetString("project"), keep,
-                                                         commandControl(service, token)));
+  TRY_ASSIGN(const auto removed,
+             WithCommandProgress(service, std::move(token), [&](const OperationControl& control) {
+               return service.CleanupProjects(flags.GetString("project"), keep, control);
+             }));
   for (const auto& [name, count] : removed) {
     fmt::print("cleanup finished: project={} deleted_snapshots={} keep={}\n", name, count, keep);
   }
@@ -171,13 +163,15 @@ Status restoreCommand(Service& service, const std::vector<std::string>& args,
     return Fail("restore requires --project and --snapshot");
   }
   const bool previewOnly = flags.GetBool("preview");
+  const restore::Options options{.File = flags.GetString("file"),
+                                 .Destination = flags.GetString("dest"),
+                                 .PreviewOnly = previewOnly,
+                                 .DeleteExtra = flags.GetBool("delete")};
   TRY_ASSIGN(const restore::Preview preview,
-             service.Restore(flags.GetString("project"), flags.GetString("snapshot"),
-                             restore::Options{.File = flags.GetString("file"),
-                                              .Destination = flags.GetString("dest"),
-                                              .PreviewOnly = previewOnly,
-                                              .DeleteExtra = flags.GetBool("delete")},
-                             commandControl(service, token)));
+             WithCommandProgress(service, std::move(token), [&](const OperationControl& control) {
+               return service.Restore(flags.GetString("project"), flags.GetString("snapshot"),
+                                      options, control);
+             }));
   printPreview(preview);
   if (previewOnly) fmt::print("preview only, no files written\n");
   return Ok();
