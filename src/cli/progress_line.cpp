@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <array>
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "base/byte_size.h"
 #include "base/text.h"
 
 namespace kestrova {
@@ -25,19 +27,12 @@ void cutToWidth(std::string& text, size_t width) {
   text.resize(end);
 }
 
-}  // namespace
-
-std::string FormatBytes(uint64_t bytes) {
-  if (bytes < 1024) return fmt::format("{} B", bytes);
-  static constexpr std::array<std::string_view, 5> kUnits{"KiB", "MiB", "GiB", "TiB", "PiB"};
-  double value = static_cast<double>(bytes) / 1024.0;
-  size_t unit = 0;
-  while (value >= 1024.0 && unit + 1 < kUnits.size()) {
-    value /= 1024.0;
-    ++unit;
-  }
-  return fmt::format("{:.1f} {}", value, kUnits[unit]);
+// Counts of bytes are unsigned; no real one comes near the signed limit.
+std::string bytesText(uint64_t bytes) {
+  return formatBytes(static_cast<int64_t>(std::min<uint64_t>(bytes, INT64_MAX)));
 }
+
+}  // namespace
 
 std::string FormatProgress(const Progress& progress, std::chrono::duration<double> phaseTime) {
   std::vector<std::string> parts;
@@ -49,13 +44,13 @@ std::string FormatProgress(const Progress& progress, std::chrono::duration<doubl
     parts.push_back(fmt::format("{} {}", progress.filesDone, files(progress.filesDone)));
   }
   if (progress.bytesTotal > 0) {
-    parts.push_back(FormatBytes(progress.bytesDone) + "/" + FormatBytes(progress.bytesTotal));
+    parts.push_back(bytesText(progress.bytesDone) + "/" + bytesText(progress.bytesTotal));
   } else if (progress.bytesDone > 0) {
-    parts.push_back(FormatBytes(progress.bytesDone));
+    parts.push_back(bytesText(progress.bytesDone));
   }
   if (progress.bytesDone > 0 && phaseTime >= kShortestRateSpan) {
     const double perSecond = static_cast<double>(progress.bytesDone) / phaseTime.count();
-    parts.push_back(FormatBytes(static_cast<uint64_t>(perSecond)) + "/s");
+    parts.push_back(bytesText(static_cast<uint64_t>(perSecond)) + "/s");
   }
   std::string line = EscapeControls(progress.phase);
   if (!parts.empty()) line += ": " + Join(parts, ", ");

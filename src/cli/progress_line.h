@@ -18,12 +18,9 @@ namespace kestrova {
 // cursor never wraps and a carriage return always reaches the line's start.
 inline constexpr size_t kProgressLineWidth = 79;
 
-// The text of one report, such as "store: 1200/5000 files, 48.2 MiB, 12.0 MiB/s", at most
+// The text of one report, such as "store: 1200/5000 files, 48.2 MB, 12.0 MB/s", at most
 // kProgressLineWidth columns. `phaseTime` is how long the phase has run, for the rate.
 std::string FormatProgress(const Progress& progress, std::chrono::duration<double> phaseTime);
-
-// A size in bytes with a binary unit: "512 B", "1.5 KiB", "48.2 MiB", "3.1 GiB".
-std::string FormatBytes(uint64_t bytes);
 
 // When a progress line is drawn; tests hand in their own clock.
 struct ProgressTiming {

@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t kMB = 1024 * 1024;
 
 TEST(FormatProgressTest, CountsBytesAndRate) {
   const struct {
@@ -26,11 +26,11 @@ TEST(FormatProgressTest, CountsBytesAndRate) {
       {{"remove orphan blobs", 7}, 2s, "remove orphan blobs: 7 files"},
       {{"remove orphan blobs", 1}, 2s, "remove orphan blobs: 1 file"},
       {{"restore", 0, 1}, 2s, "restore: 0/1 file"},
-      {{"store", 40, 100, 48 * kMiB + kMiB / 5}, 4s, "store: 40/100 files, 48.2 MiB, 12.0 MiB/s"},
-      {{"restore", 3, 10, 1536, 3 * kMiB}, 1s,
-       "restore: 3/10 files, 1.5 KiB/3.0 MiB, 1.5 KiB/s"},
+      {{"store", 40, 100, 48 * kMB + kMB / 5}, 4s, "store: 40/100 files, 48.2 MB, 12.0 MB/s"},
+      {{"restore", 3, 10, 1536, 3 * kMB}, 1s,
+       "restore: 3/10 files, 1.5 KB/3.0 MB, 1.5 KB/s"},
       // Over a few milliseconds a rate would be wild: left out.
-      {{"store", 1, 100, 8 * kMiB}, 10ms, "store: 1/100 files, 8.0 MiB"},
+      {{"store", 1, 100, 8 * kMB}, 10ms, "store: 1/100 files, 8.0 MB"},
       {{"move", 0, 0, 0, 0}, 1s, "move"},
       {{"a\x1b[2Jb"}, 1s, "a\\x1b[2Jb"},
   };
@@ -45,17 +45,6 @@ TEST(FormatProgressTest, NeverWiderThanAnEightyColumnTerminalLess1) {
   // Cut between characters, never inside one.
   EXPECT_EQ(FormatProgress({std::string(78, 'x') + "é"}, 1s), std::string(78, 'x'));
   EXPECT_EQ(FormatProgress({std::string(77, 'x') + "éé"}, 1s), std::string(77, 'x') + "é");
-}
-
-TEST(FormatBytesTest, BinaryUnits) {
-  const struct {
-    uint64_t bytes;
-    std::string text;
-  } cases[] = {
-      {0, "0 B"},           {1023, "1023 B"},        {1024, "1.0 KiB"},
-      {kMiB * 3 / 2, "1.5 MiB"}, {kMiB * 1024 * 5, "5.0 GiB"}, {kMiB * kMiB * 2, "2.0 TiB"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FormatBytes(c.bytes), c.text);
 }
 
 class ProgressLineTest : public ::testing::Test {
@@ -121,14 +110,14 @@ TEST_F(ProgressLineTest, TheRateCountsFromTheStartOfItsPhase) {
   now += 2s;
   line.Show({"store", 0, 10});  // the scan's two seconds are not the store's
   now += 2s;
-  line.Show({"store", 5, 10, 10 * kMiB});
-  EXPECT_EQ(written.back(), "\rstore: 5/10 files, 10.0 MiB, 5.0 MiB/s\x1b[K");
+  line.Show({"store", 5, 10, 10 * kMB});
+  EXPECT_EQ(written.back(), "\rstore: 5/10 files, 10.0 MB, 5.0 MB/s\x1b[K");
   // The next project's store: its counts start again under the same name.
   now += 1s;
   line.Show({"store", 0, 4});
   now += 1s;
-  line.Show({"store", 1, 4, kMiB});
-  EXPECT_EQ(written.back(), "\rstore: 1/4 files, 1.0 MiB, 1.0 MiB/s\x1b[K");
+  line.Show({"store", 1, 4, kMB});
+  EXPECT_EQ(written.back(), "\rstore: 1/4 files, 1.0 MB, 1.0 MB/s\x1b[K");
 }
 
 }  // namespace
