@@ -95,8 +95,8 @@ Status snapshot(Service& service, const std::vector<std::string>& args, std::sto
   return Ok();
 }
 
-// One line per snapshot: ID, local time, the counts, the word "pinned" for a snapshot that
-// cleanups spare, and last the reason as it was given: free text, so it ends the line.
+// One line per snapshot: ID, local time, the counts, the word "pinned" for a snapshot that the
+// watch's cleanups spare, and last the reason as it was given: free text, so it ends the line.
 void printSnapshotList(const std::vector<SnapshotSummaryView>& views) {
   if (views.empty()) fmt::print("(no snapshots)\n");
   for (const SnapshotSummaryView& v : views) {
