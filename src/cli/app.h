@@ -21,6 +21,8 @@ class App {
   Status Snapshot(const std::vector<std::string>& args, std::stop_token token = {});
   Status Cleanup(const std::vector<std::string>& args, std::stop_token token = {});
   Status Restore(const std::vector<std::string>& args, std::stop_token token = {});
+  // Lists snapshots, newest first; reads only each manifest's head.
+  Status Snapshots(const std::vector<std::string>& args);
   Status Doctor(const std::vector<std::string>& args);
   Status Run(std::stop_token token);
   Status Close();

@@ -1,5 +1,5 @@
-// The commands add, snapshot, cleanup, restore and doctor: flags, one Service operation,
-// the printed outcome.
+// The commands add, snapshot, snapshots, cleanup, restore and doctor: flags, one Service
+// operation, the printed outcome.
 
 #include <fmt/format.h>
 
@@ -7,9 +7,9 @@
 
 #include "base/text.h"
 #include "cli/app.h"
-#include "service/csv_list.h"
+#include "cli/command_progress.h"
 #include "cli/flag_set.h"
-#include "base/text.h"
+#include "service/csv_list.h"
 #include "config/defaults.h"
 #include "config/lists.h"
 
@@ -20,18 +20,6 @@ namespace {
 Status closing(App& app, Status result) {
   (void)app.Close();
   return result;
-}
-
-// The control of a command: its stop token, and a sink that tells the user (and the backend
-// log) when the command waits for a project that another process or the watch is busy with.
-OperationControl commandControl(Service& service, std::stop_token token) {
-  return OperationControl{std::move(token), [&service](const Progress& progress) {
-                            if (!progress.phase.starts_with("waiting for ")) return;
-                            fmt::print(stderr, "{} ...\n", progress.phase);
-                            if (Logger* logger = service.GetLogger()) {
-                              logger->Printf("command {}", progress.phase);
-                            }
-                          }};
 }
 
 // Paths are printed as they are, except that control characters are escaped: a file name
@@ -95,12 +83,50 @@ Status snapshot(Service& service, const std::vector<std::string>& args, std::sto
   flags.String("reason", "manual", "snapshot reason");
   TRY(flags.Parse(args));
   TRY_ASSIGN(const auto snapshots,
-             service.Snapshot(flags.GetString("project"), flags.GetString("reason"),
-                              commandControl(service, token)));
+             WithCommandProgress(service, std::move(token), [&](const OperationControl& control) {
+               return service.Snapshot(flags.GetString("project"), flags.GetString("reason"),
+                                       control);
+             }));
   for (const Snapshot& s : snapshots) {
     fmt::print("snapshot created: project={} id={} files={} added={} changed={} deleted={}\n",
                s.ProjectName, s.ID, s.Summary.FileCount, s.Summary.AddedCount,
                s.Summary.ChangedCount, s.Summary.DeletedCount);
+  }
+  return Ok();
+}
+
+// One line per snapshot: ID, local time, the counts, the word "pinned" for a snapshot that the
+// watch's cleanups spare, and last the reason as it was given: free text, so it ends the line.
+void printSnapshotList(const std::vector<SnapshotSummaryView>& views) {
+  if (views.empty()) fmt::print("(no snapshots)\n");
+  for (const SnapshotSummaryView& v : views) {
+    fmt::print("{}  {}  files={} added={} changed={} deleted={}  {}reason={}\n", v.ID,
+               v.CreatedAt, v.FileCount, v.AddedCount, v.ChangedCount, v.DeletedCount,
+               v.Pinned ? "pinned  " : "", EscapeControls(v.RecordedReason));
+  }
+}
+
+// One project's list alone; without --project every project's, each behind a "[name]" line
+// and apart by an empty line. Nothing is printed unless every list could be read.
+Status snapshots(Service& service, const std::vector<std::string>& args) {
+  FlagSet flags("snapshots");
+  flags.String("project", "", "project name");
+  TRY(flags.Parse(args));
+  if (const std::string& name = flags.GetString("project"); !name.empty()) {
+    TRY_ASSIGN(const std::vector<SnapshotSummaryView> views, service.ListSnapshots(name));
+    printSnapshotList(views);
+    return Ok();
+  }
+  TRY_ASSIGN(const std::vector<ProjectConfig> projects, service.ListProjects());
+  std::vector<std::vector<SnapshotSummaryView>> lists;
+  lists.reserve(projects.size());
+  for (const ProjectConfig& project : projects) {
+    TRY_ASSIGN_WRAP(lists.emplace_back(), "list snapshots of " + project.Name,
+                    service.ListSnapshots(project.Name));
+  }
+  for (size_t i = 0; i < projects.size(); ++i) {
+    fmt::print("{}[{}]\n", i == 0 ? "" : "\n", EscapeControls(projects[i].Name));
+    printSnapshotList(lists[i]);
   }
   return Ok();
 }
@@ -113,8 +139,10 @@ Status cleanup(Service& service, const std::vector<std::string>& args, std::stop
             "blobs");
   TRY(flags.Parse(args));
   const int64_t keep = flags.GetInt("keep");
-  TRY_ASSIGN(const auto removed, service.CleanupProjects(flags.GetString("project"), keep,
-                                                         commandControl(service, token)));
+  TRY_ASSIGN(const auto removed,
+             WithCommandProgress(service, std::move(token), [&](const OperationControl& control) {
+               return service.CleanupProjects(flags.GetString("project"), keep, control);
+             }));
   for (const auto& [name, count] : removed) {
     fmt::print("cleanup finished: project={} deleted_snapshots={} keep={}\n", name, count, keep);
   }
@@ -135,13 +163,15 @@ Status restoreCommand(Service& service, const std::vector<std::string>& args,
     return Fail("restore requires --project and --snapshot");
   }
   const bool previewOnly = flags.GetBool("preview");
+  const restore::Options options{.File = flags.GetString("file"),
+                                 .Destination = flags.GetString("dest"),
+                                 .PreviewOnly = previewOnly,
+                                 .DeleteExtra = flags.GetBool("delete")};
   TRY_ASSIGN(const restore::Preview preview,
-             service.Restore(flags.GetString("project"), flags.GetString("snapshot"),
-                             restore::Options{.File = flags.GetString("file"),
-                                              .Destination = flags.GetString("dest"),
-                                              .PreviewOnly = previewOnly,
-                                              .DeleteExtra = flags.GetBool("delete")},
-                             commandControl(service, token)));
+             WithCommandProgress(service, std::move(token), [&](const OperationControl& control) {
+               return service.Restore(flags.GetString("project"), flags.GetString("snapshot"),
+                                      options, control);
+             }));
   printPreview(preview);
   if (previewOnly) fmt::print("preview only, no files written\n");
   return Ok();
@@ -170,6 +200,9 @@ Status doctor(Service& service, const std::vector<std::string>& args) {
 Status App::Add(const std::vector<std::string>& args) { return closing(*this, add(*service, args)); }
 Status App::Snapshot(const std::vector<std::string>& args, std::stop_token token) {
   return closing(*this, snapshot(*service, args, std::move(token)));
+}
+Status App::Snapshots(const std::vector<std::string>& args) {
+  return closing(*this, snapshots(*service, args));
 }
 Status App::Cleanup(const std::vector<std::string>& args, std::stop_token token) {
   return closing(*this, cleanup(*service, args, std::move(token)));

@@ -23,6 +23,7 @@ constexpr std::string_view kHelpText =
     "  kestrova cleanup [--project NAME] [--keep N]\n"
     "  kestrova restore --project NAME --snapshot SNAPSHOT_ID [--file RELPATH] [--dest PATH] "
     "[--preview] [--delete]\n"
+    "  kestrova snapshots [--project NAME]\n"
     "  kestrova doctor [--project NAME]\n";
 
 }  // namespace
@@ -42,6 +43,7 @@ Status RunCommand(const std::vector<std::string>& args, std::stop_token token) {
   if (command == "snapshot") return app.Snapshot(rest, token);
   if (command == "cleanup") return app.Cleanup(rest, token);
   if (command == "restore") return app.Restore(rest, token);
+  if (command == "snapshots") return app.Snapshots(rest);
   if (command == "doctor") return app.Doctor(rest);
   if (command == "run") {
     TRY_ASSIGN(platform::SingleInstance instance, platform::AcquireSingleInstance());

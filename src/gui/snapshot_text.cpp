@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <array>
 
+#include "base/byte_size.h"
 #include "base/text.h"
 #include "service/service.h"
 
@@ -21,18 +21,6 @@ snapshotFileRow snapshotFileRow::FromFile(const SnapshotFile& file) {
                          .Size = formatBytes(file.Size),
                          .ModTime = localTimeText(file.ModTime),
                          .Hash = std::string(hash.substr(0, kShortHash))};
-}
-
-std::string formatBytes(int64_t size) {
-  if (size < 1024) return fmt::format("{} B", size);
-  static constexpr std::array<const char*, 4> kUnits = {"KB", "MB", "GB", "TB"};
-  double value = static_cast<double>(size) / 1024.0;
-  size_t unit = 0;
-  while (value >= 1024.0 && unit + 1 < kUnits.size()) {
-    value /= 1024.0;
-    ++unit;
-  }
-  return fmt::format("{:.1f} {}", value, kUnits[unit]);
 }
 
 void appendPreviewList(std::string& text, std::string_view label,

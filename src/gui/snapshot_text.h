@@ -1,5 +1,5 @@
 #pragma once
-// Texts of the snapshots dialog that need no widget: sizes, file rows, change-restore plans.
+// Texts of the snapshots dialog that need no widget: file rows, change-restore plans.
 
 #include <cstdint>
 #include <string>
@@ -19,9 +19,6 @@ struct snapshotFileRow {
 
   static snapshotFileRow FromFile(const SnapshotFile& file);
 };
-
-// "512 B", "1.5 KB", ... up to "TB".
-std::string formatBytes(int64_t size);
 
 // "\r\n<label> <path>" for the first 40 paths, then one line for the rest.
 void appendPreviewList(std::string& text, std::string_view label,

@@ -68,6 +68,7 @@ struct SnapshotSummaryView {
   int64_t ChangedCount = 0;
   int64_t DeletedCount = 0;
   bool Pinned = false;  // retention spares it
+  std::string RecordedReason;  // as the manifest holds it, for lists that show the reason given
 };
 
 // What the snapshot listener learns of a new automatic snapshot.

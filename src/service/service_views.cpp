@@ -139,7 +139,8 @@ Result<std::vector<SnapshotSummaryView>> Service::ListSnapshots(std::string_view
                                         .AddedCount = snapshot.Summary.AddedCount,
                                         .ChangedCount = snapshot.Summary.ChangedCount,
                                         .DeletedCount = snapshot.Summary.DeletedCount,
-                                        .Pinned = pinned.contains(snapshot.ID)});
+                                        .Pinned = pinned.contains(snapshot.ID),
+                                        .RecordedReason = snapshot.Reason});
   }
   return views;
 }

@@ -22,6 +22,7 @@ constexpr std::string_view kHelp =
     "  kestrova cleanup [--project NAME] [--keep N]\n"
     "  kestrova restore --project NAME --snapshot SNAPSHOT_ID [--file RELPATH] [--dest PATH] "
     "[--preview] [--delete]\n"
+    "  kestrova snapshots [--project NAME]\n"
     "  kestrova doctor [--project NAME]\n"
     "\n";
 

@@ -1,19 +1,10 @@
-// Texts of the snapshots dialog: sizes, file rows, change-restore plans.
+// Texts of the snapshots dialog: file rows (with their sizes), change-restore plans.
 #include <gtest/gtest.h>
 
 #include "gui/snapshot_text.h"
 
 namespace kestrova::testing {
 namespace {
-
-TEST(FormatBytesTest, UnitsAndOneDecimal) {
-  const std::pair<int64_t, const char*> cases[] = {
-      {0, "0 B"},           {1023, "1023 B"},          {1024, "1.0 KB"},
-      {1536, "1.5 KB"},     {1048576, "1.0 MB"},       {1099511627776, "1.0 TB"},
-      {1125899906842624, "1024.0 TB"},
-  };
-  for (const auto& [size, text] : cases) EXPECT_EQ(gui::formatBytes(size), text) << size;
-}
 
 TEST(SnapshotFileRowTest, DigestIsTrimmedAndShortened) {
   SnapshotFile file{.RelPath = "src/a.go", .Size = 2048, .Hash = "  0123456789abcdef  "};

@@ -143,8 +143,10 @@ TEST_F(SnapshotListTest, NewestFirstInLocalTimeWithLabels) {
   EXPECT_EQ((*views)[0].ID, "20250102-233000.000");
   EXPECT_EQ((*views)[0].CreatedAt, "2025-01-03 07:30:00");  // east of UTC: the next day
   EXPECT_EQ((*views)[0].Reason, "手动备份");
+  EXPECT_EQ((*views)[0].RecordedReason, "manual");
   EXPECT_EQ((*views)[1].CreatedAt, "2025-01-01 08:00:00");
   EXPECT_EQ((*views)[1].Reason, "文件变化");
+  EXPECT_EQ((*views)[1].RecordedReason, "fsnotify");
   EXPECT_EQ((*views)[1].FileCount, 3);
   EXPECT_EQ((*views)[1].AddedCount, 2);
   EXPECT_EQ((*views)[1].ChangedCount, 1);

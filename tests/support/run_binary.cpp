@@ -15,9 +15,9 @@ extern char** environ;
 namespace kestrova::testing {
 
 StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
-                               const std::vector<std::string>& extraEnv) {
-  int outPipe[2], errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+                               const std::vector<std::string>& extraEnv, int errorStream) {
+  int outPipe[2], errPipe[2] = {-1, errorStream};
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || (errorStream < 0 && ::pipe2(errPipe, O_CLOEXEC) != 0)) {
     spawnError_ = std::strerror(errno);
     return;
   }
@@ -51,7 +51,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
                                     envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(outPipe[1]);
-  ::close(errPipe[1]);
+  if (errorStream < 0) ::close(errPipe[1]);
   outFd_ = outPipe[0];
   errFd_ = errPipe[0];
   if (spawned != 0) {
@@ -80,9 +80,10 @@ ProcessOutput StartedProgram::Wait() {
     output.err = spawnError_;
     return output;
   }
+  // A negative descriptor (standard error sent elsewhere) is one poll passes over.
   pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
   std::string* sinks[2] = {&output.out, &output.err};
-  int open = 2;
+  int open = errFd_ >= 0 ? 2 : 1;
   char buffer[8192];
   while (open > 0) {
     if (::poll(fds, 2, -1) < 0) continue;

@@ -13,12 +13,13 @@ struct ProcessOutput {
 };
 
 // A program started with the current environment plus `extraEnv` ("NAME=value") and no
-// standard input, its output collected when it is waited for. One still running when this is
-// destroyed is killed.
+// standard input, its output collected when it is waited for. Given an `errorStream`
+// descriptor (a terminal, say), its standard error goes there instead and `err` stays empty.
+// One still running when this is destroyed is killed.
 class StartedProgram {
  public:
   StartedProgram(const std::string& program, const std::vector<std::string>& args,
-                 const std::vector<std::string>& extraEnv = {});
+                 const std::vector<std::string>& extraEnv = {}, int errorStream = -1);
   ~StartedProgram();
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
