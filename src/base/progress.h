@@ -37,7 +37,7 @@ extern const Error ErrStopped;
 
 // Counts the work of one operation, from any number of its threads, and reports it through
 // the control's sink: a new phase and its first count at once, later counts at most every
-// 100 ms.
+// 100 ms, and the count that reaches a known total at once.
 class ProgressMeter {
  public:
   explicit ProgressMeter(const OperationControl& control) : control_(control) {}
@@ -56,14 +56,17 @@ class ProgressMeter {
 
  private:
   void add(uint64_t files, uint64_t bytes);
-  // Calls the sink with `report` unless another thread is calling it right now.
-  void deliver(const Progress& report, bool always);
+  // Calls the sink with `report` (numbered `seq`) unless another thread is calling it right
+  // now or a newer report went out already; `always` waits for the other thread instead.
+  void deliver(const Progress& report, uint64_t seq, bool always);
 
   const OperationControl& control_;
-  std::mutex countsMutex_;  // guards the next two
+  std::mutex countsMutex_;  // guards the next three
   Progress current_;
   std::chrono::steady_clock::time_point lastReport_{};
-  std::mutex sinkMutex_;  // one sink call at a time
+  uint64_t reportSeq_ = 0;
+  std::mutex sinkMutex_;  // one sink call at a time; guards the next one
+  uint64_t deliveredSeq_ = 0;
 };
 
 }  // namespace kestrova
