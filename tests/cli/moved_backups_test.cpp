@@ -9,6 +9,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <thread>
 
 #include "base/path.h"
@@ -73,6 +74,8 @@ struct Move {
   std::function<std::string(Service&, const std::string& home)> move;
   // Whether the watch of "web" still has a project to back up afterwards.
   bool followed;
+
+  friend void PrintTo(const Move& move, std::ostream* out) { *out << move.what; }
 };
 
 class WatchWhileMovedTest : public MovedBackupsTest, public ::testing::WithParamInterface<Move> {};
