@@ -98,7 +98,6 @@ class Manager {
   std::mutex seenMu_;  // guards the next two; attempts may overlap
   std::string backupDir_;  // where the last attempt found the backups
   bool skipReported_ = false;  // the user heard of skipped attempts since the last one ran
-
   std::stop_token runToken_;  // of the current Run; set before any attempt starts
   std::unique_ptr<Debouncer> debounce_;
   // Last: destroyed first, it waits for an attempt still running on one of its tasks, which
