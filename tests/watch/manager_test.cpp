@@ -15,6 +15,7 @@
 #include "config/defaults.h"
 #include "manager_fixture.h"
 #include "platform/file.h"
+#include "store/project_lock.h"
 
 namespace kestrova {
 namespace {
@@ -399,6 +400,21 @@ TEST_F(WatchManagerTest, AttemptsRunOnTheProjectAsConfiguredWhenTheyStart) {
   EXPECT_THAT(store_.backupDirs.Items(),
               ElementsAre(project_.BackupDir, moved.BackupDir, moved.BackupDir));
   EXPECT_FALSE(platform::Exists(project_.BackupDir));
+}
+
+TEST_F(WatchManagerTest, StoppingWhileAnAttemptWaitsForTheProjectLockIsNoFailure) {
+  project_.BackupDir = PathIn("backups/web");
+  auto held = ProjectLock::Acquire(project_.BackupDir);  // a long snapshot of another process
+  ASSERT_TRUE(held.has_value()) << held.error().Message();
+  lookup_.current = [this](std::string_view) -> ProjectLookup::Answer { return project_; };
+  lookup_.currentWithFolder = [this](std::string_view, const OperationControl&)
+      -> ProjectLookup::Answer { return project_; };
+  Start();
+  EXPECT_TRUE(Stop().has_value());
+  EXPECT_THAT(BackendLines(),
+              ElementsAre("initial snapshot stopped project=web: project \"web\" is busy"));
+  EXPECT_THAT(UserLines(), IsEmpty());
+  EXPECT_THAT(store_.reasons.Items(), IsEmpty());
 }
 
 }  // namespace
