@@ -41,8 +41,9 @@ Status moveDir(const std::string& source, const std::string& target,
 
 // moveDir holding the project lock of `source`, so no snapshot or retention run of this or
 // another process writes into the folder while it moves. The lock file moves with the folder:
-// whoever waited for it finds the old place gone and fails instead of writing there. Waiting
-// for the lock reports "waiting for <project>" and ends with ErrBusy on a stop request.
+// whoever waited for it finds the old place gone and asks the configuration again, which the
+// caller, holding the BackupMoveLock until it has saved the new place, answers only then.
+// Waiting for the lock reports "waiting for <project>" and ends with ErrBusy on a stop request.
 Status moveBackupDir(const std::string& source, const std::string& target,
                      const OperationControl& control = {}, std::string_view project = {});
 

@@ -3,23 +3,19 @@
 #include "base/text.h"
 
 namespace kestrova {
-namespace {
-
-Error notFound(std::string_view name) {
+Error projectNotFound(std::string_view name) {
   return Error::Of(ErrNotFound, "project " + Quote(name) + " not found");
 }
 
-}  // namespace
-
 Result<ProjectConfig*> findProject(Config& cfg, std::string_view name) {
   ProjectConfig* project = cfg.ProjectByName(name);
-  if (project == nullptr) return Fail(notFound(name));
+  if (project == nullptr) return Fail(projectNotFound(name));
   return project;
 }
 
 Result<ProjectConfig> projectNamed(const Config& cfg, std::string_view name) {
   const ProjectConfig* project = cfg.ProjectByName(name);
-  if (project == nullptr) return Fail(notFound(name));
+  if (project == nullptr) return Fail(projectNotFound(name));
   return *project;
 }
 

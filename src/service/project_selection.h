@@ -9,6 +9,9 @@
 
 namespace kestrova {
 
+// "project %q not found".
+Error projectNotFound(std::string_view name);
+
 // The first project of that name, or "project %q not found".
 Result<ProjectConfig*> findProject(Config& cfg, std::string_view name);
 Result<ProjectConfig> projectNamed(const Config& cfg, std::string_view name);

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <stop_token>
 #include <string_view>
@@ -34,6 +35,7 @@
 #include "logging/log_files.h"
 #include "logging/logger.h"
 #include "restore/restore.h"
+#include "store/project_lock.h"
 #include "store/snapshot.h"
 
 namespace kestrova {
@@ -151,8 +153,13 @@ class Service {
   struct ProjectSnapshot {
     ProjectConfig project;
     kestrova::Snapshot snapshot;
+    std::optional<ProjectLock> lock;  // held by restores
   };
   Result<ProjectSnapshot> loadProjectSnapshot(std::string_view name, std::string_view snapshotID);
+  // As loadProjectSnapshot, holding the project lock on the backup folder the configuration
+  // names once the lock is taken (another process may have moved it meanwhile).
+  Result<ProjectSnapshot> lockProjectSnapshot(std::string_view name, std::string_view snapshotID,
+                                              const OperationControl& control);
   Result<SnapshotChangePlan> planChangeRestore(const ProjectSnapshot& loaded,
                                                std::string_view destination,
                                                const OperationControl& control);

@@ -58,7 +58,7 @@ Result<SnapshotChangePlan> Service::PreviewSnapshotChangeRestore(
 Result<SnapshotChangePlan> Service::RestoreSnapshotChangeFiles(
     std::string_view name, std::string_view snapshotID, std::string_view destination,
     const OperationControl& control) {
-  TRY_ASSIGN(const ProjectSnapshot loaded, loadProjectSnapshot(name, snapshotID));
+  TRY_ASSIGN(const ProjectSnapshot loaded, lockProjectSnapshot(name, snapshotID, control));
   TRY_ASSIGN(const SnapshotChangePlan plan, planChangeRestore(loaded, destination, control));
   if (plan.Restore.empty() && plan.Delete.empty()) return plan;
   TRY(restore::RestoreFiles(loaded.snapshot, loaded.project.BackupDir,
@@ -77,7 +77,7 @@ Status Service::RestoreSnapshotFilesTo(std::string_view name, std::string_view s
                                        const std::vector<std::string>& paths,
                                        std::string_view destination,
                                        const OperationControl& control) {
-  TRY_ASSIGN(const ProjectSnapshot loaded, loadProjectSnapshot(name, snapshotID));
+  TRY_ASSIGN(const ProjectSnapshot loaded, lockProjectSnapshot(name, snapshotID, control));
   const std::vector<std::string> selected = selectedFiles(loaded.snapshot, paths);
   if (selected.empty()) return Fail("no files selected");
   return restore::RestoreFiles(loaded.snapshot, loaded.project.BackupDir,

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
+#include "service/backup_move_lock.h"
 #include "service/backup_placement.h"
 #include "service/folder_ops.h"
 #include "service/project_selection.h"
@@ -31,12 +34,15 @@ Error alreadyExists(std::string_view name) {
 }
 
 // Moves `folder` to the trash under its project lock, so no snapshot is written into it on
-// the way; a folder that does not exist is left alone (no lock, which would create it).
+// the way; a folder that does not exist is left alone (the lock would not create it).
 Result<std::string> stageLocked(const std::string& trash, std::string_view name,
                                 const std::string& folder, int index,
                                 const OperationControl& control) {
-  if (!platform::Exists(folder)) return std::string();
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(folder, control, name));
+  auto lock = ProjectLock::AcquireExisting(folder, control, name);
+  if (!lock) {
+    if (lock.error().IsNotExist()) return std::string();
+    return Fail(lock.error());
+  }
   return stageBackupDirForDeletion(trash, name, folder, index);
 }
 
@@ -84,6 +90,8 @@ Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options
   if (TrimSpace(options.Root).empty()) return Fail("name and root are required");
   TRY_ASSIGN(const std::string root, checkedRoot(options.Root));
   const std::lock_guard configLock(configMu);
+  // Held until the folder is where the saved configuration says, for every process.
+  TRY_ASSIGN(const BackupMoveLock moveLock, BackupMoveLock::Acquire(control, options.Name));
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   TRY_ASSIGN(ProjectConfig* project, findProject(cfg, options.Name));
@@ -140,6 +148,12 @@ Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options
 Status Service::DeleteProject(std::string_view name, bool removeBackups,
                               const OperationControl& control) {
   const std::lock_guard configLock(configMu);
+  // Held until the folders are in the trash: a project of that name added meanwhile by another
+  // process must not have its new folder taken away.
+  std::optional<BackupMoveLock> moveLock;
+  if (removeBackups) {
+    TRY_ASSIGN(moveLock, BackupMoveLock::Acquire(control, name));
+  }
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   TRY_ASSIGN(ProjectConfig* found, findProject(cfg, name));

@@ -2,6 +2,7 @@
 #include <mutex>
 #include <thread>
 
+#include "service/configured_projects.h"
 #include "service/service.h"
 #include "watch/manager.h"
 
@@ -79,9 +80,11 @@ Status Service::Run(std::stop_token token) {
         (*listener)(SnapshotNotice{name, s.ID, s.Reason, s.Summary});
       };
     }
+    // Backups moved while watching, here or by another process, are followed.
     const auto manager = Manager::New(project, GetLogger(), GetUserLogger(),
                                       std::move(onSnapshotComplete),
-                                      [this, name] { setProjectWatching(name); });
+                                      [this, name] { setProjectWatching(name); },
+                                      ManagerEnv{.lookup = configuredProjectLookup()});
     const Status watched = manager->Run(token);
     if (watched) return;
     const Error& cause = watched.error();

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "service/backup_move_lock.h"
 #include "service/backup_placement.h"
 #include "service/folder_ops.h"
 #include "service/service.h"
@@ -107,6 +108,8 @@ Result<SettingsView> Service::LoadSettings() {
 Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& options,
                                              const OperationControl& control) {
   std::unique_lock configLock(configMu);
+  // Held until every folder is where the saved configuration says, for every process.
+  TRY_ASSIGN(const BackupMoveLock moveLock, BackupMoveLock::Acquire(control));
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   const Config before = cfg;

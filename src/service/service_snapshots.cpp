@@ -1,5 +1,6 @@
 // Manual snapshots, restores, pruning and deletion of single snapshots.
 
+#include "service/configured_projects.h"
 #include "service/project_selection.h"
 #include "service/service.h"
 #include "project/rules.h"
@@ -18,7 +19,8 @@ Result<std::vector<kestrova::Snapshot>> Service::Snapshot(std::string_view name,
   std::vector<kestrova::Snapshot> snapshots;
   snapshots.reserve(projects.size());
   for (const ProjectConfig& project : projects) {
-    TRY_ASSIGN(kestrova::Snapshot snapshot, SnapshotProject(project, reason, control));
+    TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, control));
+    TRY_ASSIGN(kestrova::Snapshot snapshot, SnapshotProject(locked.project, reason, control));
     snapshots.push_back(std::move(snapshot));
   }
   return snapshots;
@@ -29,7 +31,17 @@ Result<Service::ProjectSnapshot> Service::loadProjectSnapshot(std::string_view n
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   TRY_ASSIGN(ProjectConfig project, projectNamed(loaded.config, name));
   TRY_ASSIGN(kestrova::Snapshot snapshot, LoadSnapshotByID(project.BackupDir, snapshotID));
-  return ProjectSnapshot{std::move(project), std::move(snapshot)};
+  return ProjectSnapshot{std::move(project), std::move(snapshot), std::nullopt};
+}
+
+Result<Service::ProjectSnapshot> Service::lockProjectSnapshot(std::string_view name,
+                                                              std::string_view snapshotID,
+                                                              const OperationControl& control) {
+  TRY_ASSIGN(const LoadedConfig loaded, Load());
+  TRY_ASSIGN(const ProjectConfig seen, projectNamed(loaded.config, name));
+  TRY_ASSIGN(LockedProject locked, lockConfiguredProject(seen, control));
+  TRY_ASSIGN(kestrova::Snapshot snapshot, LoadSnapshotByID(locked.project.BackupDir, snapshotID));
+  return ProjectSnapshot{std::move(locked.project), std::move(snapshot), std::move(locked.lock)};
 }
 
 Result<kestrova::Snapshot> Service::LoadSnapshot(std::string_view name,
@@ -41,7 +53,10 @@ Result<kestrova::Snapshot> Service::LoadSnapshot(std::string_view name,
 Result<restore::Preview> Service::Restore(std::string_view name, std::string_view snapshotID,
                                           restore::Options options,
                                           const OperationControl& control) {
-  TRY_ASSIGN(const ProjectSnapshot loaded, loadProjectSnapshot(name, snapshotID));
+  // A preview writes nothing and takes no lock.
+  TRY_ASSIGN(const ProjectSnapshot loaded, options.PreviewOnly
+                                               ? loadProjectSnapshot(name, snapshotID)
+                                               : lockProjectSnapshot(name, snapshotID, control));
   if (options.ProjectRoot.empty()) options.ProjectRoot = loaded.project.Root;
   if (options.BackupDir.empty()) options.BackupDir = loaded.project.BackupDir;
   if (!options.Rules) options.Rules = FromConfig(loaded.project);
@@ -60,7 +75,8 @@ Result<int64_t> Service::CleanupSnapshots(std::string_view name, int64_t keep,
                                           const OperationControl& control) {
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   TRY_ASSIGN(const ProjectConfig project, projectNamed(loaded.config, name));
-  return retention::PruneSnapshots(project, keep, false, control);
+  TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, control));
+  return retention::PruneSnapshots(locked.project, keep, false, control);
 }
 
 Result<std::map<std::string, int64_t>> Service::CleanupProjects(std::string_view name,
@@ -70,8 +86,10 @@ Result<std::map<std::string, int64_t>> Service::CleanupProjects(std::string_view
   TRY_ASSIGN(const std::vector<ProjectConfig> projects, selectProjects(loaded.config, name));
   std::map<std::string, int64_t> removed;
   for (const ProjectConfig& project : projects) {
+    TRY_ASSIGN_WRAP(const LockedProject locked, "cleanup project " + project.Name,
+                    lockConfiguredProject(project, control));
     TRY_ASSIGN_WRAP(removed[project.Name], "cleanup project " + project.Name,
-                    retention::PruneSnapshots(project, keep, false, control));
+                    retention::PruneSnapshots(locked.project, keep, false, control));
   }
   return removed;
 }
@@ -80,7 +98,8 @@ Status Service::DeleteSnapshot(std::string_view name, std::string_view snapshotI
                                const OperationControl& control) {
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   TRY_ASSIGN(const ProjectConfig project, projectNamed(loaded.config, name));
-  return retention::DeleteSnapshot(project, std::string(snapshotID), control);
+  TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, control));
+  return retention::DeleteSnapshot(locked.project, std::string(snapshotID), control);
 }
 
 }  // namespace kestrova

@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
 
+#include "base/lock_wait.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/file.h"
@@ -24,8 +23,6 @@ struct ProjectLock::Holder {
 };
 
 namespace {
-
-constexpr auto kRetryInterval = std::chrono::milliseconds(20);
 
 std::shared_ptr<ProjectLock::Holder> holderFor(const std::string& projectDir) {
   static std::mutex registryMutex;
@@ -68,25 +65,8 @@ Result<ProjectLock> ProjectLock::AcquireExisting(const std::string& projectDir,
     ++holder->depth;
     return true;
   };
-  TRY_ASSIGN(bool held, tryBoth());
-  if (!held) {
-    ProgressMeter meter(control);
-    meter.Phase("waiting for " + name);
-    // Another thread or process holds it: look again every few milliseconds. A stop request
-    // wakes the wait at once.
-    std::mutex idle;
-    std::condition_variable_any wake;
-    while (!held) {
-      {
-        std::unique_lock lock(idle);
-        wake.wait_for(lock, control.stop, kRetryInterval, [] { return false; });
-      }
-      if (control.stop.stop_requested()) {
-        return Fail(Error::Of(ErrBusy, fmt::format("project {} is busy", Quote(name))));
-      }
-      TRY_ASSIGN(held, tryBoth());
-    }
-  }
+  TRY(WaitForLock(tryBoth, control, name,
+                  Error::Of(ErrBusy, fmt::format("project {} is busy", Quote(name)))));
   return ProjectLock(std::move(holder));
 }
 

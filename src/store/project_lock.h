@@ -21,7 +21,8 @@ class ProjectLock {
   static Result<ProjectLock> Acquire(const std::string& projectDir,
                                      const OperationControl& control, std::string_view project);
   // As Acquire, for a folder that must exist already: a missing one is not created, and the
-  // error then is a not-exist error. `project` names the wait (default: the folder's name).
+  // error then is a not-exist error; so is a folder that moves away while this waits (its
+  // lock file goes with it). `project` names the wait (default: the folder's name).
   static Result<ProjectLock> AcquireExisting(const std::string& projectDir,
                                              const OperationControl& control = {},
                                              std::string_view project = {});

@@ -81,6 +81,7 @@ Manager::Manager(ProjectConfig project, Logger* logger, Logger* userLogger,
       onReady(std::move(onReady)),
       env_(std::move(env)),
       rules_(FromConfig(this->project)),
+      backupDir_(this->project.BackupDir),
       timers_(std::move(env_.timers)) {
   if (!env_.newWatcher) env_.newWatcher = NewSystemFolderWatcher;
   if (!env_.autoSnapshot) {

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "config/config.h"
 #include "logging/logger.h"
 #include "project/rules.h"
+#include "store/current_project.h"
 #include "store/snapshot.h"
 #include "watch/debouncer.h"
 #include "watch/folder_watcher.h"
@@ -28,6 +31,12 @@ struct ManagerEnv {
   std::unique_ptr<TimerSource> timers;  // none: the system's timers
   std::function<Result<Snapshot>(const ProjectConfig&, std::string_view reason)> autoSnapshot;
   std::function<Status(const ProjectConfig&)> applyRetention;
+  // Where the configuration keeps the project now. With it, every attempt runs on the project
+  // as configured at that moment, under the lock of the backup folder named then: a folder
+  // moved while watching (by this process or another) is followed, and an attempt for a
+  // project renamed, removed or given another root is skipped. Without it (empty functions)
+  // the manager's own copy is used throughout.
+  ProjectLookup lookup;
 };
 
 class Manager {
@@ -55,8 +64,16 @@ class Manager {
 
   void takeStartupSnapshot();
   void runScheduledSnapshot(const std::string& reason);
-  // After a new snapshot: prune, then the backend line starting with `done`, the user line
-  // with `label`, the callback.
+  // One attempt, with pruning after a new snapshot. None when it is skipped because the
+  // project is no longer configured under its name and root (logged here).
+  Result<std::optional<Snapshot>> attemptSnapshot(std::string_view reason);
+  // Takes the folder the configuration names now for the next attempts.
+  void followBackupDir(const ProjectConfig& current);
+  void reportSkipped(std::string_view reason);
+  // Whether `error` only says that the run was stopped meanwhile.
+  bool stoppedByRun(const Error& error) const;
+  // After a new snapshot: the backend line starting with `done`, the user line with `label`,
+  // the callback.
   void reportSnapshot(const Snapshot& snapshot, std::string_view done, std::string_view label);
   void handleEvent(FolderWatcher& watcher, const ChangeEvent& event);
   void handleError(FolderWatcher& watcher, const Error& error);
@@ -78,6 +95,9 @@ class Manager {
 
   ManagerEnv env_;
   Rules rules_;
+  std::mutex seenMu_;  // guards the next two; attempts may overlap
+  std::string backupDir_;  // where the last attempt found the backups
+  bool skipReported_ = false;  // the user heard of skipped attempts since the last one ran
   std::stop_token runToken_;  // of the current Run; set before any attempt starts
   std::unique_ptr<Debouncer> debounce_;
   // Last: destroyed first, it waits for an attempt still running on one of its tasks, which

@@ -1,5 +1,8 @@
 #include <fmt/format.h>
 
+#include <utility>
+
+#include "base/path.h"
 #include "base/progress.h"
 #include "base/text.h"
 #include "watch/manager.h"
@@ -7,13 +10,13 @@
 namespace kestrova {
 
 void Manager::takeStartupSnapshot() {
-  Result<Snapshot> snapshot = env_.autoSnapshot(project, "startup-scan");
+  Result<std::optional<Snapshot>> snapshot = attemptSnapshot("startup-scan");
   if (snapshot) {
-    reportSnapshot(*snapshot, "initial snapshot done", "启动检查");
+    if (*snapshot) reportSnapshot(**snapshot, "initial snapshot done", "启动检查");
   } else if (snapshot.error().Is(ErrNoChanges)) {
     logBackend("initial snapshot skipped project={} no changes", project.Name);
     appendUserLog(fmt::format("项目 {} 启动检查完成，没有发现变化。", project.Name));
-  } else if (snapshot.error().Is(ErrStopped)) {
+  } else if (stoppedByRun(snapshot.error())) {
     // The watch is stopping: not a failure the user has to look at.
     logBackend("initial snapshot stopped project={}: {}", project.Name, snapshot.error().Message());
   } else {
@@ -24,13 +27,13 @@ void Manager::takeStartupSnapshot() {
 
 void Manager::runScheduledSnapshot(const std::string& reason) {
   logBackend("snapshot project={} reason={}", project.Name, reason);
-  Result<Snapshot> snapshot = env_.autoSnapshot(project, reason);
+  Result<std::optional<Snapshot>> snapshot = attemptSnapshot(reason);
   if (snapshot) {
-    reportSnapshot(*snapshot, "snapshot done", formatReasonLabel(reason));
+    if (*snapshot) reportSnapshot(**snapshot, "snapshot done", formatReasonLabel(reason));
   } else if (snapshot.error().Is(ErrNoChanges)) {
     logBackend("snapshot skipped project={} reason={} no changes", project.Name, reason);
     appendUserLog(fmt::format("项目 {} 本次检查没有发现变化。", project.Name));
-  } else if (snapshot.error().Is(ErrStopped)) {
+  } else if (stoppedByRun(snapshot.error())) {
     logBackend("snapshot stopped project={}: {}", project.Name, snapshot.error().Message());
   } else {
     logBackend("snapshot failed project={}: {}", project.Name, snapshot.error().Message());
@@ -38,11 +41,62 @@ void Manager::runScheduledSnapshot(const std::string& reason) {
   }
 }
 
-void Manager::reportSnapshot(const Snapshot& snapshot, std::string_view done,
-                             std::string_view label) {
-  if (Status pruned = env_.applyRetention(project); !pruned) {
+Result<std::optional<Snapshot>> Manager::attemptSnapshot(std::string_view reason) {
+  std::optional<LockedProject> locked;
+  if (env_.lookup.current) {
+    ProjectConfig seen = project;
+    {
+      const std::lock_guard lock(seenMu_);
+      seen.BackupDir = backupDir_;
+    }
+    TRY_ASSIGN(locked, LockCurrentProject(seen, env_.lookup, OperationControl{runToken_}));
+    // The watches cover this root and were set up by its rules; another root is another
+    // project to a person, and its watch starts with the next run.
+    if (!locked || path::Clean(locked->project.Root) != path::Clean(project.Root)) {
+      reportSkipped(reason);
+      return std::optional<Snapshot>();
+    }
+    followBackupDir(locked->project);
+  }
+  // Holding the lock, snapshot and pruning see the same folder and settings.
+  const ProjectConfig& current = locked ? locked->project : project;
+  TRY_ASSIGN(Snapshot snapshot, env_.autoSnapshot(current, reason));
+  if (Status pruned = env_.applyRetention(current); !pruned) {
     logBackend("retention failed project={}: {}", project.Name, pruned.error().Message());
   }
+  return std::optional<Snapshot>(std::move(snapshot));
+}
+
+void Manager::followBackupDir(const ProjectConfig& current) {
+  std::string before;
+  {
+    const std::lock_guard lock(seenMu_);
+    skipReported_ = false;
+    if (backupDir_ == current.BackupDir) return;
+    before = std::exchange(backupDir_, current.BackupDir);
+  }
+  logBackend("backup dir moved project={} from={} to={}", project.Name, before, current.BackupDir);
+}
+
+void Manager::reportSkipped(std::string_view reason) {
+  logBackend("snapshot skipped project={} reason={} project renamed, removed or given another root",
+             project.Name, reason);
+  {
+    const std::lock_guard lock(seenMu_);
+    if (std::exchange(skipReported_, true)) return;  // once, not at every change
+  }
+  appendUserLog(fmt::format("项目 {} 已改名、移除或更换了项目目录，本次监控跳过它的自动备份；"
+                            "重新开始监控后按新的设置备份。",
+                            project.Name));
+}
+
+bool Manager::stoppedByRun(const Error& error) const {
+  // A wait for a lock ends with ErrBusy when the run stops.
+  return error.Is(ErrStopped) || (runToken_.stop_requested() && error.Is(ErrBusy));
+}
+
+void Manager::reportSnapshot(const Snapshot& snapshot, std::string_view done,
+                             std::string_view label) {
   const SnapshotSummary& summary = snapshot.Summary;
   logBackend("{} project={} id={} files={} added={} changed={} deleted={}", done, project.Name,
              snapshot.ID, summary.FileCount, summary.AddedCount, summary.ChangedCount,

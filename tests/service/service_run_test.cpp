@@ -227,5 +227,25 @@ TEST_F(ServiceRunTest, TheSnapshotListenerSetAfterTheRunStartedIsNotUsedByIt) {
   EXPECT_TRUE(late.Items().empty());
 }
 
+TEST_F(ServiceRunTest, TheWatchFollowsBackupsMigratedWhileItRuns) {
+  Add("web", Tree("web", {{"main.go", "package main"}}));
+  EditConfig([](Config& cfg) { cfg.Projects[0].DebounceSeconds = 1; });
+  testing::Recorder<std::string> snapshots;
+  service->SetSnapshotListener([&snapshots](const SnapshotNotice& s) { snapshots.Add(s.ID); });
+  StartRun();
+  ASSERT_TRUE(snapshots.WaitForCount(1));  // the startup snapshot
+  // Here without stopping the watch, as another process would.
+  auto migrated = service->UpdateSettings(
+      {.BackupRoot = PathIn("NewBackups"), .MigrateBackupRoot = true});
+  ASSERT_TRUE(migrated.has_value()) << migrated.error().Message();
+  WriteFile("web/util.go", "package main // util");
+  ASSERT_TRUE(snapshots.WaitForCount(2, std::chrono::seconds(60)));
+  EXPECT_TRUE(StopRun().has_value());
+  EXPECT_FALSE(platform::Exists(PathIn("CodeBackups/web")));
+  for (const std::string& id : snapshots.Items()) {
+    EXPECT_TRUE(platform::Exists(PathIn("NewBackups/web/snapshots/" + id + ".json"))) << id;
+  }
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -53,6 +53,7 @@ void ManagerTest::Start(std::function<void(FakeWatcher&)> prepare) {
   timers_ = timers.get();
   env.timers = std::move(timers);
   store_.Install(env);
+  env.lookup = lookup_;
   manager_ = Manager::New(
       project_, backend_.get(), user_.get(),
       [this](const Snapshot& snapshot) { completed_.Add(snapshot.ID); },

@@ -40,6 +40,7 @@ class ManagerTest : public IsolatedHomeTest {
   std::vector<std::string> UserLines() const;
 
   ProjectConfig project_;
+  ProjectLookup lookup_;  // given to the manager; none by default
   FakeStore store_;
   FakeWatcherSlot watchers_;
   FakeTimers* timers_ = nullptr;

@@ -9,10 +9,13 @@
 
 #include <cstdlib>
 #include <latch>
+#include <mutex>
+#include <optional>
 
 #include "config/defaults.h"
 #include "manager_fixture.h"
 #include "platform/file.h"
+#include "store/project_lock.h"
 
 namespace kestrova {
 namespace {
@@ -333,6 +336,85 @@ TEST(ReasonLabelTest, LabelsOfReasons) {
       {"   ", "未知原因"},           {"", "未知原因"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatReasonLabel(c.reason), c.label) << c.reason;
+}
+
+TEST_F(WatchManagerTest, AttemptsRunOnTheProjectAsConfiguredWhenTheyStart) {
+  project_.BackupDir = PathIn("backups/web");
+  ASSERT_TRUE(platform::MakeDirs(project_.BackupDir).has_value());
+  std::mutex mu;
+  std::optional<ProjectConfig> configured = project_;
+  const auto answer = [&](std::string_view) -> ProjectLookup::Answer {
+    const std::lock_guard lock(mu);
+    return configured;
+  };
+  lookup_.current = answer;
+  lookup_.currentWithFolder = [&](std::string_view name, const OperationControl&) {
+    return answer(name);
+  };
+  const auto configure = [&](std::optional<ProjectConfig> project) {
+    const std::lock_guard lock(mu);
+    configured = std::move(project);
+  };
+  const std::string skipped =
+      "snapshot skipped project=web reason=fsnotify project renamed, removed or given another root";
+  const std::string skippedUser =
+      "项目 web 已改名、移除或更换了项目目录，本次监控跳过它的自动备份；重新开始监控后按新的设置备份。";
+
+  FakeWatcher& watcher = StartWatching();
+  size_t armed = 0;
+  const auto change = [&] {
+    watcher.Emit(In("main.go"), kChangeWrite);
+    ASSERT_TRUE(timers_->WaitForArmed(++armed));
+    timers_->Advance(seconds(5));
+  };
+  // The backups moved (another process's migration): followed, and said once.
+  ProjectConfig moved = project_;
+  moved.BackupDir = PathIn("elsewhere/web");
+  ASSERT_TRUE(platform::MakeDirs(PathIn("elsewhere")).has_value());
+  ASSERT_TRUE(platform::Rename(project_.BackupDir, moved.BackupDir).has_value());
+  configure(moved);
+  size_t backendBefore = BackendLines().size();
+  change();
+  change();
+  EXPECT_THAT(Since(BackendLines(), backendBefore),
+              ElementsAre("snapshot project=web reason=fsnotify",
+                          "backup dir moved project=web from=" + project_.BackupDir +
+                              " to=" + moved.BackupDir,
+                          "snapshot skipped project=web reason=fsnotify no changes",
+                          "snapshot project=web reason=fsnotify",
+                          "snapshot skipped project=web reason=fsnotify no changes"));
+  // Renamed or removed, then given another root: skipped, the user told once.
+  ProjectConfig otherRoot = moved;
+  otherRoot.Root = PathIn("other");
+  const size_t userBefore = UserLines().size();
+  backendBefore = BackendLines().size();
+  configure(std::nullopt);
+  change();
+  configure(otherRoot);
+  change();
+  EXPECT_THAT(Since(BackendLines(), backendBefore),
+              ElementsAre("snapshot project=web reason=fsnotify", skipped,
+                          "snapshot project=web reason=fsnotify", skipped));
+  EXPECT_THAT(Since(UserLines(), userBefore), ElementsAre(skippedUser));
+  EXPECT_TRUE(Stop().has_value());
+  EXPECT_THAT(store_.backupDirs.Items(),
+              ElementsAre(project_.BackupDir, moved.BackupDir, moved.BackupDir));
+  EXPECT_FALSE(platform::Exists(project_.BackupDir));
+}
+
+TEST_F(WatchManagerTest, StoppingWhileAnAttemptWaitsForTheProjectLockIsNoFailure) {
+  project_.BackupDir = PathIn("backups/web");
+  auto held = ProjectLock::Acquire(project_.BackupDir);  // a long snapshot of another process
+  ASSERT_TRUE(held.has_value()) << held.error().Message();
+  lookup_.current = [this](std::string_view) -> ProjectLookup::Answer { return project_; };
+  lookup_.currentWithFolder = [this](std::string_view, const OperationControl&)
+      -> ProjectLookup::Answer { return project_; };
+  Start();
+  EXPECT_TRUE(Stop().has_value());
+  EXPECT_THAT(BackendLines(),
+              ElementsAre("initial snapshot stopped project=web: project \"web\" is busy"));
+  EXPECT_THAT(UserLines(), IsEmpty());
+  EXPECT_THAT(store_.reasons.Items(), IsEmpty());
 }
 
 }  // namespace

@@ -221,8 +221,10 @@ void FakeStore::FailRetention(Error error) {
 }
 
 void FakeStore::Install(ManagerEnv& env) {
-  env.autoSnapshot = [this](const ProjectConfig&, std::string_view reason) -> Result<Snapshot> {
+  env.autoSnapshot = [this](const ProjectConfig& project,
+                            std::string_view reason) -> Result<Snapshot> {
     reasons.Add(std::string(reason));
+    backupDirs.Add(project.BackupDir);
     Answer answer;
     {
       const std::lock_guard lock(mu_);

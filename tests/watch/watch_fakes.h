@@ -95,6 +95,7 @@ class FakeStore {
   void Install(ManagerEnv& env);
 
   Recorder<std::string> reasons;
+  Recorder<std::string> backupDirs;  // of the project each snapshot was asked for
   Recorder<std::string> retentions;
 
  private:
