@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times restores in one run: a chosen selection of many files against the whole snapshot, and
-# a restore into a folder that already holds the files (nothing or 2 % changed) against a
-# no-change snapshot of the same folder; prints medians and same-run ratios.
+# restores into a folder that already holds the files (nothing changed, 2 % changed, every
+# file's time moved) against a no-change snapshot of the same folder; prints medians and
+# same-run ratios.
 #
 # Usage: bench/bench_restore.sh [TREE]
 #   TREE    the generated tree (default /tmp/kestrova-bench-tree, made by gen_tree.py when
@@ -48,43 +49,45 @@ hf --export-json "$work/selection.json" \
   --prepare "$(aside "$work/out")" -n selection "$tool restore-files '$kb' '$work/out' $count"
 
 # 2. In place, nothing changed: bringing SEL back to the snapshot (compare, restore what
-# differs, delete what it lacks) against a snapshot that finds no change.
+# differs, delete what it lacks), and the whole snapshot restored over SEL as the command
+# line's restore does, against a snapshot that finds no change.
 hf --warmup 1 --export-json "$work/nochange.json" \
   -n snapshot-auto "$tool snapshot '$sel' '$kb' auto" \
-  -n changes "$tool restore-changes '$sel' '$kb'"
+  -n changes "$tool restore-changes '$sel' '$kb'" \
+  -n whole "$tool restore '$kb' '$sel'"
 
 # 3. In place, 2 % of the files changed before each run (a line appended to every 50th file).
 find "$sel" -type f | sort | awk 'NR % 50 == 0' >"$work/two-percent.txt"
 edit="python3 -c 'import sys,time; [open(p.strip(),\"a\").write(\"// %f\\n\" % time.time()) for p in open(sys.argv[1])]' '$work/two-percent.txt'"
 hf --export-json "$work/changed.json" \
-  --prepare "$edit" -n changes "$tool restore-changes '$sel' '$kb'"
+  --prepare "$edit" -n changes "$tool restore-changes '$sel' '$kb'" \
+  --prepare "$edit" -n whole "$tool restore '$kb' '$sel'"
 
-# 4. The whole snapshot written over SEL (every file rewritten, carrying the time of the
-# restore), then the change restore once more: now no file's time is the recorded one.
-hf --export-json "$work/rewrite.json" -n whole-over "$tool restore '$kb' '$sel'"
-hf --export-json "$work/after-rewrite.json" -n changes "$tool restore-changes '$sel' '$kb'"
+# 4. Every file's time moved, no content changed: nothing can be trusted, every file is read.
+hf --export-json "$work/touched.json" \
+  --prepare "find '$sel' -type f -exec touch {} +" -n changes "$tool restore-changes '$sel' '$kb'"
 
 python3 - "$work" <<'PY'
 import json, sys
 work = sys.argv[1]
 def med(name):
     return {r["command"]: r["median"] for r in json.load(open(f"{work}/{name}.json"))["results"]}
-selection, same, changed, rewrite, after = (med(n) for n in
-    ("selection", "nochange", "changed", "rewrite", "after-rewrite"))
+selection, same, changed, touched = (med(n) for n in
+    ("selection", "nochange", "changed", "touched"))
 snap = same["snapshot-auto"]
 def line(label, seconds, note=""):
     print(f"{label:48s} {seconds * 1000:9.1f} ms  {note}")
+def vs_snap(seconds, target=""):
+    return f"/ no-change snapshot {seconds / snap:.2f}x{target}"
 print()
 line("whole restore into an empty folder", selection["whole"])
 line("selection restore into an empty folder", selection["selection"],
      f"selection / whole {selection['selection'] / selection['whole']:.2f}x")
 line("no-change automatic snapshot", snap)
-line("change restore in place, nothing changed", same["changes"],
-     f"/ no-change snapshot {same['changes'] / snap:.2f}x (target <= 2)")
-line("change restore in place, 2 % changed", changed["changes"],
-     f"/ no-change snapshot {changed['changes'] / snap:.2f}x (target <= 2)")
-line("whole restore over the files", rewrite["whole-over"],
-     f"/ no-change snapshot {rewrite['whole-over'] / snap:.2f}x")
-line("change restore after that, nothing changed", after["changes"],
-     f"/ no-change snapshot {after['changes'] / snap:.2f}x")
+for label, seconds in (("change restore in place, nothing changed", same["changes"]),
+                       ("whole restore in place, nothing changed", same["whole"]),
+                       ("change restore in place, 2 % changed", changed["changes"]),
+                       ("whole restore in place, 2 % changed", changed["whole"])):
+    line(label, seconds, vs_snap(seconds, " (target <= 2)"))
+line("change restore in place, every time moved", touched["changes"], vs_snap(touched["changes"]))
 PY
