@@ -34,6 +34,7 @@ struct PlannedFile {
   std::string source;
   std::string rel;
   const SnapshotFile* entry;
+  bool kept = false;  // the target already holds the recorded content
 };
 
 // Whether the target of `file` is a regular file with the size and modification time the
@@ -59,15 +60,19 @@ Status restoreProject(const Snapshot& snapshot, const Options& options, Progress
     planned.push_back(PlannedFile{std::move(source), std::move(rel), &entry});
     bytes += std::max<int64_t>(entry.Size, 0);
   }
-  for (const PlannedFile& file : planned) TRY(checkBlob(file.source));
+  TargetTree tree(root);
+  // Only the blobs of files to be written are needed.
+  for (PlannedFile& file : planned) {
+    file.kept = holdsRecorded(tree, file);
+    if (!file.kept) TRY(checkBlob(file.source));
+  }
 
   meter.Phase("restore", planned.size(), bytes);
-  TargetTree tree(root);
   LinkRefusals refused;
   uint64_t done = 0;
   for (const PlannedFile& file : planned) {
     if (meter.StopRequested()) return Fail(stoppedAfter(done, planned.size(), "those are restored whole"));
-    if (holdsRecorded(tree, file)) {
+    if (file.kept) {
       ++done;
       meter.AddBytes(static_cast<uint64_t>(std::max<int64_t>(file.entry->Size, 0)));
       meter.AddFiles();
