@@ -12,36 +12,16 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${BUILD:-$here/../build}
-tool=$build/bench/store_tool
 tree=${1:-/tmp/kestrova-bench-tree}
-runs=${RUNS:-5}
-work=${WORK:-$(mktemp -d /tmp/kestrova-bench-store.XXXXXX)}
-
-if [ ! -x "$tool" ]; then
-  echo "store_tool is missing: ninja -C $build store_tool" >&2
-  exit 1
-fi
-[ -d "$tree" ] || python3 "$here/gen_tree.py" "$tree"
-mkdir -p "$work/trash"
-# Deleting tens of thousands of files is slow on some file systems; outputs of earlier runs
-# are moved aside (one rename) and deleted at the end.
-aside() { echo "for d in $*; do [ -e \$d ] && mv \$d \$(mktemp -d -p '$work/trash'); done; true"; }
-trap 'rm -rf "$work"' EXIT
+. "$here/store_bench_setup.sh" store
 
 # A test-only restic repository password; restic wants one.
 export RESTIC_PASSWORD_FILE=$work/restic-password
 echo "bench-only-password" >"$RESTIC_PASSWORD_FILE"
 export RESTIC_CACHE_DIR=$work/restic-cache
 
-sel=$work/sel
 kb=$work/kb
 repo=$work/repo
-"$tool" snapshot "$tree" "$work/sel-source" manual >/dev/null
-"$tool" restore "$work/sel-source" "$sel" >/dev/null
-echo "selected files: $(find "$sel" -type f | wc -l), $(du -sm "$sel" | cut -f1) MiB"
-
-hf() { hyperfine --style basic --runs "$runs" "$@"; }
 rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
 # Peak memory of a first snapshot of the whole tree (default rules); its backup folder serves
@@ -67,11 +47,9 @@ hf --warmup 1 --export-json "$work/nochange.json" \
   -n find-tree "find '$tree' -printf '%s %T@\n' >/dev/null"
 
 # 3. 2 % of the files changed before each run (a line appended to every 50th file).
-find "$sel" -type f | sort | awk 'NR % 50 == 0' >"$work/two-percent.txt"
-edit="python3 -c 'import sys,time; [open(p.strip(),\"a\").write(\"// %f\\n\" % time.time()) for p in open(sys.argv[1])]' '$work/two-percent.txt'"
 hf --export-json "$work/changed.json" \
-  --prepare "$edit" -n kestrova "$tool snapshot '$sel' '$kb' auto" \
-  --prepare "$edit" -n restic "restic -q --repo '$repo' backup --compression off '$sel'"
+  --prepare "$edit_two_percent" -n kestrova "$tool snapshot '$sel' '$kb' auto" \
+  --prepare "$edit_two_percent" -n restic "restic -q --repo '$repo' backup --compression off '$sel'"
 
 # 4. Restore of the newest snapshot into an empty folder, next to cp -a.
 hf --export-json "$work/restore.json" \
