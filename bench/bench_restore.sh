@@ -54,15 +54,14 @@ hf --export-json "$work/touched.json" \
   --prepare true -n snapshot-auto "$nochange" \
   --prepare "find '$sel' -type f -exec touch {} +" -n changes "$tool restore-changes '$sel' '$kb'"
 
-python3 - "$work" <<'PY'
-import json, sys
+python3 - "$work" "$here" <<'PY'
+import functools, sys
 work = sys.argv[1]
-def med(name):
-    return {r["command"]: r["median"] for r in json.load(open(f"{work}/{name}.json"))["results"]}
-selection, same, changed, touched = (med(n) for n in
+sys.path.insert(0, sys.argv[2])
+from medians import medians, line
+selection, same, changed, touched = (medians(work, n) for n in
     ("selection", "nochange", "changed", "touched"))
-def line(label, seconds, note=""):
-    print(f"{label:52s} {seconds * 1000:9.1f} ms  {note}")
+line = functools.partial(line, width=52)
 print()
 line("whole restore into an empty folder", selection["whole"])
 line("selection restore into an empty folder", selection["selection"],

@@ -71,15 +71,13 @@ head -c 2G /dev/urandom >"$work/big/data.sqlite"
 restore_kib=$(rss "$tool" restore "$work/big-backup" "$work/big-restored")
 cmp "$work/big/data.sqlite" "$work/big-restored/data.sqlite"
 
-python3 - "$work" "$snapshot_kib" "$restore_kib" <<'PY'
-import json, sys
+python3 - "$work" "$snapshot_kib" "$restore_kib" "$here" <<'PY'
+import sys
 work, snapshot_kib, restore_kib = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-def med(name):
-    return {r["command"]: r["median"] for r in json.load(open(f"{work}/{name}.json"))["results"]}
-first, same, changed, restored, pruned = (med(n) for n in
+sys.path.insert(0, sys.argv[4])
+from medians import medians, line
+first, same, changed, restored, pruned = (medians(work, n) for n in
                                           ("first", "nochange", "changed", "restore", "prune"))
-def line(label, seconds, note=""):
-    print(f"{label:38s} {seconds * 1000:9.1f} ms  {note}")
 print()
 line("first snapshot", first["kestrova"])
 line("restic backup --compression off", first["restic"],
