@@ -12,36 +12,16 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${BUILD:-$here/../build}
-tool=$build/bench/store_tool
 tree=${1:-/tmp/kestrova-bench-tree}
-runs=${RUNS:-5}
-work=${WORK:-$(mktemp -d /tmp/kestrova-bench-store.XXXXXX)}
-
-if [ ! -x "$tool" ]; then
-  echo "store_tool is missing: ninja -C $build store_tool" >&2
-  exit 1
-fi
-[ -d "$tree" ] || python3 "$here/gen_tree.py" "$tree"
-mkdir -p "$work/trash"
-# Deleting tens of thousands of files is slow on some file systems; outputs of earlier runs
-# are moved aside (one rename) and deleted at the end.
-aside() { echo "for d in $*; do [ -e \$d ] && mv \$d \$(mktemp -d -p '$work/trash'); done; true"; }
-trap 'rm -rf "$work"' EXIT
+. "$here/store_bench_setup.sh" store
 
 # A test-only restic repository password; restic wants one.
 export RESTIC_PASSWORD_FILE=$work/restic-password
 echo "bench-only-password" >"$RESTIC_PASSWORD_FILE"
 export RESTIC_CACHE_DIR=$work/restic-cache
 
-sel=$work/sel
 kb=$work/kb
 repo=$work/repo
-"$tool" snapshot "$tree" "$work/sel-source" manual >/dev/null
-"$tool" restore "$work/sel-source" "$sel" >/dev/null
-echo "selected files: $(find "$sel" -type f | wc -l), $(du -sm "$sel" | cut -f1) MiB"
-
-hf() { hyperfine --style basic --runs "$runs" "$@"; }
 rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
 # Peak memory of a first snapshot of the whole tree (default rules); its backup folder serves
@@ -67,11 +47,9 @@ hf --warmup 1 --export-json "$work/nochange.json" \
   -n find-tree "find '$tree' -printf '%s %T@\n' >/dev/null"
 
 # 3. 2 % of the files changed before each run (a line appended to every 50th file).
-find "$sel" -type f | sort | awk 'NR % 50 == 0' >"$work/two-percent.txt"
-edit="python3 -c 'import sys,time; [open(p.strip(),\"a\").write(\"// %f\\n\" % time.time()) for p in open(sys.argv[1])]' '$work/two-percent.txt'"
 hf --export-json "$work/changed.json" \
-  --prepare "$edit" -n kestrova "$tool snapshot '$sel' '$kb' auto" \
-  --prepare "$edit" -n restic "restic -q --repo '$repo' backup --compression off '$sel'"
+  --prepare "$edit_two_percent" -n kestrova "$tool snapshot '$sel' '$kb' auto" \
+  --prepare "$edit_two_percent" -n restic "restic -q --repo '$repo' backup --compression off '$sel'"
 
 # 4. Restore of the newest snapshot into an empty folder, next to cp -a.
 hf --export-json "$work/restore.json" \
@@ -93,15 +71,13 @@ head -c 2G /dev/urandom >"$work/big/data.sqlite"
 restore_kib=$(rss "$tool" restore "$work/big-backup" "$work/big-restored")
 cmp "$work/big/data.sqlite" "$work/big-restored/data.sqlite"
 
-python3 - "$work" "$snapshot_kib" "$restore_kib" <<'PY'
-import json, sys
+python3 - "$work" "$snapshot_kib" "$restore_kib" "$here" <<'PY'
+import sys
 work, snapshot_kib, restore_kib = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-def med(name):
-    return {r["command"]: r["median"] for r in json.load(open(f"{work}/{name}.json"))["results"]}
-first, same, changed, restored, pruned = (med(n) for n in
+sys.path.insert(0, sys.argv[4])
+from medians import medians, line
+first, same, changed, restored, pruned = (medians(work, n) for n in
                                           ("first", "nochange", "changed", "restore", "prune"))
-def line(label, seconds, note=""):
-    print(f"{label:38s} {seconds * 1000:9.1f} ms  {note}")
 print()
 line("first snapshot", first["kestrova"])
 line("restic backup --compression off", first["restic"],

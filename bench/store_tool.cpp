@@ -6,6 +6,10 @@
 //   store_tool prune TREE BACKUP KEEP             prune to KEEP snapshots, collecting orphans
 //   store_tool read-manifests BACKUP              read every manifest's blob paths, print MB/s
 //   store_tool restore BACKUP DEST                restore the newest snapshot into DEST
+//   store_tool restore-files BACKUP DEST COUNT    restore the first COUNT files of the newest
+//                                                 snapshot into DEST, as a chosen selection
+//   store_tool restore-changes TREE BACKUP        bring TREE back to the newest snapshot,
+//                                                 touching only what differs
 
 #include <fmt/format.h>
 
@@ -14,12 +18,14 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "base/path.h"
 #include "default_rules.h"
 #include "tool_main.h"
 #include "platform/file.h"
+#include "restore/change_plan.h"
 #include "restore/restore.h"
 #include "retention/retention.h"
 #include "scan/scanner.h"
@@ -95,10 +101,14 @@ Status ReadManifests(const std::string& backup) {
   return Ok();
 }
 
-Status Restore(const std::string& backup, const std::string& dest) {
+Result<Snapshot> NewestSnapshot(const std::string& backup) {
   TRY_ASSIGN(const auto manifests, ListSnapshots(backup));
   if (manifests.empty()) return Fail("no snapshot in " + backup);
-  TRY_ASSIGN(const Snapshot snapshot, LoadSnapshot(manifests.back()));
+  return LoadSnapshot(manifests.back());
+}
+
+Status Restore(const std::string& backup, const std::string& dest) {
+  TRY_ASSIGN(const Snapshot snapshot, NewestSnapshot(backup));
   restore::Options options;
   options.ProjectRoot = snapshot.ProjectRoot;
   options.BackupDir = backup;
@@ -108,15 +118,46 @@ Status Restore(const std::string& backup, const std::string& dest) {
   return Ok();
 }
 
+// The paths go in as a window's file list hands them over: one request per file.
+Status RestoreChosen(const std::string& backup, const std::string& dest, size_t count) {
+  TRY_ASSIGN(const Snapshot snapshot, NewestSnapshot(backup));
+  if (count > snapshot.Files.size()) {
+    return Fail(fmt::format("the snapshot has only {} files", snapshot.Files.size()));
+  }
+  std::vector<std::string> paths;
+  paths.reserve(count);
+  for (size_t i = 0; i < count; ++i) paths.push_back(snapshot.Files[i].RelPath);
+  TRY(restore::RestoreFiles(snapshot, backup, dest, paths, {}));
+  std::printf("%zu files restored\n", paths.size());
+  return Ok();
+}
+
+// A change restore into the project's own folder: extras deleted.
+Status RestoreChanges(const std::string& tree, const std::string& backup) {
+  TRY_ASSIGN(const Snapshot snapshot, NewestSnapshot(backup));
+  TRY_ASSIGN(const SnapshotChangePlan plan,
+             buildSnapshotChangePlan(snapshot, tree, true, bench::DefaultRules(tree)));
+  if (!plan.Restore.empty() || !plan.Delete.empty()) {
+    TRY(restore::RestoreFiles(snapshot, backup, tree, plan.Restore, plan.Delete));
+  }
+  std::printf("%zu restored, %zu deleted\n", plan.Restore.size(), plan.Delete.size());
+  return Ok();
+}
+
 Status Run(std::string_view command, int argc, char** argv) {
   if (command == "snapshot" && argc == 5) return TakeSnapshot(argv[2], argv[3], argv[4]);
   if (command == "history" && argc == 5) return TakeHistory(argv[2], argv[3], std::stoi(argv[4]));
   if (command == "prune" && argc == 5) return Prune(argv[2], argv[3], std::stoi(argv[4]));
   if (command == "read-manifests" && argc == 3) return ReadManifests(argv[2]);
   if (command == "restore" && argc == 4) return Restore(argv[2], argv[3]);
+  if (command == "restore-files" && argc == 5) {
+    return RestoreChosen(argv[2], argv[3], std::stoul(argv[4]));
+  }
+  if (command == "restore-changes" && argc == 4) return RestoreChanges(argv[2], argv[3]);
   return Fail(
       "usage: store_tool snapshot TREE BACKUP auto|manual | history TREE BACKUP COUNT | "
-      "prune TREE BACKUP KEEP | read-manifests BACKUP | restore BACKUP DEST");
+      "prune TREE BACKUP KEEP | read-manifests BACKUP | restore BACKUP DEST | "
+      "restore-files BACKUP DEST COUNT | restore-changes TREE BACKUP");
 }
 
 }  // namespace

@@ -11,10 +11,22 @@
 namespace kestrova {
 namespace {
 
-// The files the rules select below `target`; none when the target does not exist yet.
-Result<std::vector<Candidate>> targetFiles(const std::string& target, Rules rules) {
+// What the snapshot recorded of each of its files, for the scan to compare with.
+FileMetaMap recordedFiles(const Snapshot& snapshot) {
+  FileMetaMap recorded;
+  recorded.reserve(snapshot.Files.size());
+  for (const SnapshotFile& file : snapshot.Files) {
+    recorded.emplace(file.RelPath, FileMeta{file.RelPath, file.Size, file.ModTime, file.Hash});
+  }
+  return recorded;
+}
+
+// The files the rules select below `target`; none when the target does not exist yet. A file
+// whose size and time are those `recorded` needs no hash.
+Result<std::vector<Candidate>> targetFiles(const std::string& target, Rules rules,
+                                           const FileMetaMap& recorded) {
   rules.Root = path::Clean(target);
-  auto scan = ProjectFiles({}, rules);
+  auto scan = ProjectFiles(recorded, rules);
   if (!scan) {
     if (scan.error().IsNotExist() && !platform::Exists(rules.Root)) return std::vector<Candidate>{};
     return FailWrap("scan restore target", scan.error());
@@ -30,10 +42,8 @@ Result<SnapshotChangePlan> buildSnapshotChangePlan(const Snapshot& snapshot,
                                                    const OperationControl& control) {
   ProgressMeter meter(control);
   meter.Phase("scan");
-  TRY_ASSIGN(const std::vector<Candidate> current, targetFiles(target, rules));
-  std::unordered_map<std::string_view, const SnapshotFile*> inSnapshot;
-  inSnapshot.reserve(snapshot.Files.size());
-  for (const SnapshotFile& file : snapshot.Files) inSnapshot.emplace(file.RelPath, &file);
+  const FileMetaMap recorded = recordedFiles(snapshot);
+  TRY_ASSIGN(const std::vector<Candidate> current, targetFiles(target, rules, recorded));
   std::unordered_map<std::string, std::string> digests;
   digests.reserve(current.size());
   meter.Phase("compare", current.size());
@@ -41,8 +51,14 @@ Result<SnapshotChangePlan> buildSnapshotChangePlan(const Snapshot& snapshot,
     if (meter.StopRequested()) {
       return Fail(Error::Of(ErrStopped, "restore preview stopped; nothing written"));
     }
-    TRY_ASSIGN(std::string digest, ComputeHash(file.AbsPath));
-    digests.emplace(file.RelPath, std::move(digest));
+    // Same size and time as recorded: the recorded digest is trusted, as a snapshot trusts
+    // its state, and the file is not read.
+    if (!file.NeedsHash) {
+      digests.emplace(file.RelPath, recorded.find(file.RelPath)->second.Hash);
+    } else {
+      TRY_ASSIGN(std::string digest, ComputeHash(file.AbsPath));
+      digests.emplace(file.RelPath, std::move(digest));
+    }
     meter.AddFiles();
   }
   SnapshotChangePlan plan;
@@ -52,7 +68,7 @@ Result<SnapshotChangePlan> buildSnapshotChangePlan(const Snapshot& snapshot,
   }
   if (deleteExtras) {
     for (const Candidate& file : current) {
-      if (!inSnapshot.contains(file.RelPath)) plan.Delete.push_back(file.RelPath);
+      if (!recorded.contains(file.RelPath)) plan.Delete.push_back(file.RelPath);
     }
   }
   std::sort(plan.Restore.begin(), plan.Restore.end());

@@ -21,8 +21,12 @@ struct SnapshotChangePlan {
 };
 
 // Compares `snapshot` with the files below `target` that `rules` select (files the rules
-// exclude are neither restored over nor deleted); deletes only with `deleteExtras`. Reports
-// the phase "compare" (files hashed) and stops on request with ErrStopped.
+// exclude are neither restored over nor deleted); deletes only with `deleteExtras`. A target
+// file whose size and modification time equal those the snapshot recorded for it counts as
+// unchanged without being read, as a snapshot trusts its state: one whose bytes were changed
+// behind an unchanged size and time is not restored. Every other file is hashed. Restored
+// files carry the time of the restore, so a later comparison hashes them again. Reports the
+// phase "compare" (files looked at) and stops on request with ErrStopped.
 Result<SnapshotChangePlan> buildSnapshotChangePlan(const Snapshot& snapshot,
                                                    const std::string& target, bool deleteExtras,
                                                    const Rules& rules,

@@ -25,6 +25,8 @@ struct Options {
 };
 
 // Full target paths; each list in ascending byte order for a whole-project restore.
+// Overwrite names every target that exists, also those a whole-project restore leaves as they
+// are because they match the snapshot by size and time (see Apply).
 struct Preview {
   std::vector<std::string> Overwrite;
   std::vector<std::string> Create;
@@ -44,7 +46,11 @@ Result<Preview> BuildPreview(const Snapshot& snapshot, const Options& options,
 // in the error at the end; the other files are restored. Reports the phase "restore" (files
 // and bytes); a stop request ends it between two pieces of a file with ErrStopped, saying how
 // many files were restored: each of them whole, the one in progress left as it was, no extra
-// file deleted.
+// file deleted. A whole-project restore does not write a target that is a regular file with
+// the size and modification time the snapshot recorded for it: as a snapshot trusts its
+// state, it takes the file to hold the recorded content without reading it (bytes changed
+// behind an unchanged size and time stay). Restored files carry the time of the restore, not
+// the recorded one, so a file written by one restore is written again by the next.
 Result<Preview> Apply(const Snapshot& snapshot, const Options& options,
                       const OperationControl& control = {});
 

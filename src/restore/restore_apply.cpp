@@ -33,7 +33,21 @@ Status restoreSingleFile(const Snapshot& snapshot, const Options& options,
 struct PlannedFile {
   std::string source;
   std::string rel;
+  const SnapshotFile* entry;
+  bool kept = false;  // the target already holds the recorded content
 };
+
+// Whether the target of `file` is a regular file with the size and modification time the
+// snapshot recorded: such a file holds the recorded content, as a snapshot trusts its state,
+// and is not written again. Anything else (no file, a link, a link on the way) is left to the
+// copy, which writes it or refuses as usual.
+bool holdsRecorded(TargetTree& tree, const PlannedFile& file) {
+  const auto place = tree.Locate(file.rel, false);
+  if (!place) return false;
+  const auto existing = place->folder->Entry(place->name);
+  return existing && existing->kind == platform::FileKind::kRegular &&
+         existing->size == file.entry->Size && existing->modTime == file.entry->ModTime;
+}
 
 Status restoreProject(const Snapshot& snapshot, const Options& options, ProgressMeter& meter) {
   const std::string root = targetRoot(options);
@@ -43,17 +57,27 @@ Status restoreProject(const Snapshot& snapshot, const Options& options, Progress
   for (const SnapshotFile& entry : snapshot.Files) {
     TRY_ASSIGN(std::string source, blobSourcePath(options.BackupDir, entry.BlobPath));
     TRY_ASSIGN(std::string rel, entryRelPath(entry.RelPath));
-    planned.push_back(PlannedFile{std::move(source), std::move(rel)});
+    planned.push_back(PlannedFile{std::move(source), std::move(rel), &entry});
     bytes += std::max<int64_t>(entry.Size, 0);
   }
-  for (const PlannedFile& file : planned) TRY(checkBlob(file.source));
+  TargetTree tree(root);
+  // Only the blobs of files to be written are needed.
+  for (PlannedFile& file : planned) {
+    file.kept = holdsRecorded(tree, file);
+    if (!file.kept) TRY(checkBlob(file.source));
+  }
 
   meter.Phase("restore", planned.size(), bytes);
-  TargetTree tree(root);
   LinkRefusals refused;
   uint64_t done = 0;
   for (const PlannedFile& file : planned) {
     if (meter.StopRequested()) return Fail(stoppedAfter(done, planned.size(), "those are restored whole"));
+    if (file.kept) {
+      ++done;
+      meter.AddBytes(static_cast<uint64_t>(std::max<int64_t>(file.entry->Size, 0)));
+      meter.AddFiles();
+      continue;
+    }
     auto copied = copyBlob(file.source, tree, file.rel, &meter);
     if (!copied && copied.error().Is(ErrStopped)) {
       return Fail(stoppedAfter(done, planned.size(), "those are restored whole"));

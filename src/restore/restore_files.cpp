@@ -7,16 +7,15 @@
 namespace kestrova::restore {
 namespace {
 
-
 struct PlannedFile {
   const std::string* requested;  // as the caller named it, for messages
   std::string source;
   std::string rel;
 };
 
-Result<PlannedFile> planFile(const Snapshot& snapshot, const std::string& backupDir,
+Result<PlannedFile> planFile(const SnapshotIndex& index, const std::string& backupDir,
                              const std::string& relPath) {
-  TRY_ASSIGN(const SnapshotFile* entry, requestedFile(snapshot, relPath));
+  TRY_ASSIGN(const SnapshotFile* entry, index.Requested(relPath));
   TRY_ASSIGN(std::string source, blobSourcePath(backupDir, entry->BlobPath));
   TRY_ASSIGN(std::string rel, entryRelPath(entry->RelPath));
   TRY(checkBlob(source));
@@ -31,10 +30,12 @@ Status RestoreFiles(const Snapshot& snapshot, const std::string& backupDir,
                     const OperationControl& control) {
   TRY_ASSIGN(const ProjectLock lock,
              ProjectLock::Acquire(backupDir, control, path::Base(backupDir)));
+  // Selections reach tens of thousands of paths: the manifest is indexed once for all.
+  const SnapshotIndex index(snapshot);
   std::vector<PlannedFile> planned;
   planned.reserve(restorePaths.size());
   for (const std::string& relPath : restorePaths) {
-    TRY_ASSIGN_WRAP(PlannedFile file, "restore " + relPath, planFile(snapshot, backupDir, relPath));
+    TRY_ASSIGN_WRAP(PlannedFile file, "restore " + relPath, planFile(index, backupDir, relPath));
     planned.push_back(std::move(file));
   }
 

@@ -31,22 +31,6 @@ void classify(Preview& preview, const std::string& target) {
 
 }  // namespace
 
-const SnapshotFile* findSnapshotFile(const Snapshot& snapshot, const std::string& relPath) {
-  const std::string wanted = path::ToSlash(path::Clean(path::FromSlash(relPath)));
-  for (const SnapshotFile& file : snapshot.Files) {
-    if (file.RelPath == wanted) return &file;
-  }
-  return nullptr;
-}
-
-Result<const SnapshotFile*> requestedFile(const Snapshot& snapshot, const std::string& relPath) {
-  const SnapshotFile* entry = findSnapshotFile(snapshot, relPath);
-  if (entry == nullptr) {
-    return Fail(Error::Of(ErrNotFound, fmt::format("file {} not found in snapshot", Quote(relPath))));
-  }
-  return entry;
-}
-
 std::string SingleTarget::Path() const { return path::Join(root, rel); }
 
 Result<SingleTarget> singleFileTarget(const SnapshotFile& entry, const Options& options) {

@@ -7,15 +7,10 @@
 #include "base/error.h"
 #include "base/progress.h"
 #include "restore/restore.h"
+#include "restore/snapshot_index.h"
 #include "restore/target_tree.h"
 
 namespace kestrova::restore {
-
-// The entry whose RelPath equals `relPath` after cleaning ("./src/a.go" finds src/a.go).
-const SnapshotFile* findSnapshotFile(const Snapshot& snapshot, const std::string& relPath);
-
-// The entry of `relPath`, or "file %q not found in snapshot".
-Result<const SnapshotFile*> requestedFile(const Snapshot& snapshot, const std::string& relPath);
 
 // Where a single-file restore writes: the path `rel` below the folder `root`, which the
 // restore may walk from. The destination itself (a folder named as the destination, or one

@@ -118,7 +118,9 @@ class Service {
   Result<std::vector<ProjectListItem>> ListProjectItems();
   Result<std::vector<SnapshotSummaryView>> ListSnapshots(std::string_view name);
 
-  // Restores of only what differs, and of chosen files.
+  // Restores of only what differs, and of chosen files. What differs is judged as
+  // buildSnapshotChangePlan does: a file with the size and time the snapshot recorded is
+  // taken as unchanged without being read.
   Result<SnapshotChangePlan> PreviewSnapshotChangeRestore(std::string_view name,
                                                           std::string_view snapshotID,
                                                           std::string_view destination,

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "service/folder_ops.h"
 #include "service/service.h"
 #include "base/path.h"
@@ -9,7 +11,8 @@
 #include "platform/file.h"
 #include "project/rules.h"
 #include "restore/change_plan.h"
-#include "restore/restore_steps.h"
+#include "restore/restore.h"
+#include "restore/snapshot_index.h"
 
 namespace kestrova {
 namespace {
@@ -19,10 +22,13 @@ namespace {
 // snapshot, are no choice.
 std::vector<std::string> selectedFiles(const Snapshot& snapshot,
                                        const std::vector<std::string>& paths) {
+  std::optional<restore::SnapshotIndex> index;  // built at the first blank path, if any
   std::vector<std::string> selected;
+  selected.reserve(paths.size());
   for (const std::string& relPath : paths) {
-    if (TrimSpace(relPath).empty() && restore::findSnapshotFile(snapshot, relPath) == nullptr) {
-      continue;
+    if (TrimSpace(relPath).empty()) {
+      if (!index) index.emplace(snapshot);
+      if (index->Find(relPath) == nullptr) continue;
     }
     selected.push_back(relPath);
   }
