@@ -17,14 +17,13 @@ template <typename Entry>
 using KeyedEntries = std::vector<std::pair<std::string_view, const Entry*>>;
 
 template <typename Entry>
-std::string encodeState(std::string_view projectName, Timestamp lastScanAt,
-                        std::string_view lastSnapshotID, KeyedEntries<Entry>& files) {
+void writeStateText(std::string_view projectName, Timestamp lastScanAt,
+                    std::string_view lastSnapshotID, KeyedEntries<Entry>& files,
+                    JsonWriter& out) {
   const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
   if (!std::is_sorted(files.begin(), files.end(), byKey)) {
     std::sort(files.begin(), files.end(), byKey);
   }
-  JsonWriter out;
-  out.Reserve((files.size() + 2) * kEntryTextBytes);
   out.BeginObject();
   out.Key("project_name").String(projectName);
   out.Key("last_scan_at").String(FormatRFC3339(lastScanAt));
@@ -38,24 +37,38 @@ std::string encodeState(std::string_view projectName, Timestamp lastScanAt,
   }
   out.EndObject();
   out.EndObject();
-  return out.Take();
 }
 
-// Flushing the folder makes the new state file (and project.json, renamed into the same
-// folder earlier in the operation) survive a power cut.
-Status writeState(const Paths& paths, const std::string& text) {
-  TRY_WRAP("write state", platform::WriteFileAtomic(paths.StateFile, text));
+// Writes the state file in pieces. Flushing the folder makes the new state file (and
+// project.json, renamed into the same folder earlier in the operation) survive a power cut.
+template <typename Entry>
+Status writeState(const Paths& paths, std::string_view projectName, Timestamp lastScanAt,
+                  std::string_view lastSnapshotID, KeyedEntries<Entry>& files) {
+  TRY_WRAP("write state",
+           platform::WriteFileAtomicFrom(paths.StateFile, [&](const platform::PieceWriter& write) {
+             JsonWriter out(write, kPieceBytes);
+             writeStateText(projectName, lastScanAt, lastSnapshotID, files, out);
+             return out.Finish();
+           }));
   TRY_WRAP("write state", platform::SyncDir(paths.ProjectDir));
   return Ok();
+}
+
+KeyedEntries<FileMeta> keyedEntries(const ProjectState& state) {
+  KeyedEntries<FileMeta> files;
+  files.reserve(state.Files.size());
+  for (const auto& [relPath, meta] : state.Files) files.emplace_back(relPath, &meta);
+  return files;
 }
 
 }  // namespace
 
 std::string EncodeState(const ProjectState& state) {
-  KeyedEntries<FileMeta> files;
-  files.reserve(state.Files.size());
-  for (const auto& [relPath, meta] : state.Files) files.emplace_back(relPath, &meta);
-  return encodeState(state.ProjectName, state.LastScanAt, state.LastSnapshotID, files);
+  KeyedEntries<FileMeta> files = keyedEntries(state);
+  JsonWriter out;
+  out.Reserve((files.size() + 2) * kEntryTextBytes);
+  writeStateText(state.ProjectName, state.LastScanAt, state.LastSnapshotID, files, out);
+  return out.Take();
 }
 
 namespace {
@@ -138,7 +151,8 @@ Result<StateHead> LoadStateHead(const Paths& paths) {
 }
 
 Status SaveState(const Paths& paths, const ProjectState& state) {
-  return writeState(paths, EncodeState(state));
+  KeyedEntries<FileMeta> files = keyedEntries(state);
+  return writeState(paths, state.ProjectName, state.LastScanAt, state.LastSnapshotID, files);
 }
 
 bool stateDescribes(const StateHead& state, const SnapshotHead& snapshot) {
@@ -150,8 +164,7 @@ Status SaveStateOf(const Paths& paths, std::string_view projectName, const Snaps
   KeyedEntries<SnapshotFile> files;
   files.reserve(snapshot.Files.size());
   for (const SnapshotFile& file : snapshot.Files) files.emplace_back(file.RelPath, &file);
-  return writeState(paths,
-                    encodeState(projectName, snapshot.CreatedAt, snapshot.ID, files));
+  return writeState(paths, projectName, snapshot.CreatedAt, snapshot.ID, files);
 }
 
 }  // namespace kestrova

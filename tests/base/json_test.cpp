@@ -100,6 +100,36 @@ TEST(JsonReaderTest, WriterOutputReadsBackUnchanged) {
   }
 }
 
+TEST(JsonReaderTest, MapKeysWithAndWithoutEscapesReadBackNextToTheirValues) {
+  // Plain strings are read where they lie, escaped ones through a copy; both kinds mixed in
+  // one document must come back as written, keys included.
+  const std::vector<std::string> texts = {
+      "src/main.go", "say \"hi\".txt", R"(dir\file)", "tab\there", "项目/😀.md", "", "x"};
+  JsonWriter out;
+  out.BeginObject().Key("files").BeginObject();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    out.Key(texts[i]).String(texts[texts.size() - 1 - i]);
+  }
+  out.EndObject().EndObject();
+  std::vector<std::pair<std::string, std::string>> read;
+  const Status parsed = json::ParseDocument(out.Text(), [&](json::Value& root) {
+    return json::ReadObject(root, "root", [&](std::string_view, json::Value& files) {
+      return json::ReadMap(files, "files", [&](std::string_view key, json::Value& value) -> Status {
+        std::string text;
+        TRY(json::ReadString(value, "file", text));
+        read.emplace_back(key, text);
+        return Ok();
+      });
+    });
+  });
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().Message();
+  ASSERT_EQ(read.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(read[i].first, texts[i]);
+    EXPECT_EQ(read[i].second, texts[texts.size() - 1 - i]);
+  }
+}
+
 TEST(JsonReaderTest, InvalidUtf8WrittenByTheWriterStillReads) {
   JsonWriter out;
   out.BeginObject().Key("root").String("/home/dev/caf\xe9").EndObject();
