@@ -42,6 +42,45 @@ TEST(JsonWriterTest, NestedContainersUseTwoBlankIndentationAndNoFinalLineFeed) {
             "}");
 }
 
+TEST(JsonWriterTest, TextHandedToASinkInPiecesIsTheWholeText) {
+  const auto write = [](JsonWriter& out) {
+    out.BeginObject().Key("files").BeginArray();
+    for (int i = 0; i < 50; ++i) {
+      out.BeginObject().Key("rel_path").String("dir/file" + std::to_string(i)).EndObject();
+    }
+    out.EndArray().Key("n").Int(50).EndObject();
+  };
+  JsonWriter whole;
+  write(whole);
+  std::string joined;
+  size_t pieces = 0;
+  JsonWriter streamed(
+      [&](std::string_view piece) -> Status {
+        joined += piece;
+        ++pieces;
+        return Ok();
+      },
+      100);
+  write(streamed);
+  ASSERT_TRUE(streamed.Finish().has_value());
+  EXPECT_EQ(joined, whole.Text());
+  EXPECT_GT(pieces, 10u);
+
+  // A failing sink gets nothing more, and Finish reports its first failure.
+  int calls = 0;
+  JsonWriter failing(
+      [&](std::string_view) -> Status {
+        ++calls;
+        return Fail("disk full");
+      },
+      100);
+  write(failing);
+  const Status finished = failing.Finish();
+  ASSERT_FALSE(finished.has_value());
+  EXPECT_EQ(finished.error().Message(), "disk full");
+  EXPECT_EQ(calls, 1);
+}
+
 TEST(JsonWriterTest, EmptyTopLevelContainers) {
   EXPECT_EQ(JsonWriter().BeginObject().EndObject().Text(), "{}");
   EXPECT_EQ(JsonWriter().BeginArray().EndArray().Text(), "[]");
