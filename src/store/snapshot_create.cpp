@@ -137,9 +137,22 @@ Result<Collected> collectFiles(const Paths& paths, const ProjectState& state,
 // project and are released before the manifest is encoded.
 Result<Changes> collectChanges(const ProjectConfig& project, const Paths& paths,
                                ProgressMeter& meter) {
-  TRY_ASSIGN(const ProjectState state, LoadState(paths));
+  // The state is decoded while the folder is scanned: neither needs the other until the
+  // candidates are compared with it. A state that cannot be read is the error reported first.
   meter.Phase("scan");
-  TRY_ASSIGN(const ScanResult scan, ProjectFiles(state.Files, FromConfig(project)));
+  Result<ProjectState> loaded;
+  Result<ScanResult> scanned;
+  TRY(ParallelFor(2, FileWorkers(2), [&](size_t task) -> Status {
+    if (task == 0) {
+      loaded = LoadState(paths);
+      return loaded ? Ok() : Fail(loaded.error());
+    }
+    scanned = ProjectFiles({}, FromConfig(project));
+    return scanned ? Ok() : Fail(scanned.error());
+  }));
+  const ProjectState state = std::move(*loaded);
+  ScanResult scan = std::move(*scanned);
+  MarkChangedFiles(scan.Files, state.Files);
   TRY(meter.CheckStop());
   TRY_ASSIGN(Collected collected, collectFiles(paths, state, scan, meter));
   Changes changes;
