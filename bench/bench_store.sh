@@ -91,7 +91,7 @@ line("no-change manual snapshot", same["kestrova-manual"],
 line("restic no-change backup", same["restic"])
 line("find -printf", same["find"])
 line("no-change automatic snapshot, tree", same["kestrova-auto-tree"],
-     f"ours / find tree {same['kestrova-auto-tree'] / same['find-tree']:.2f}x (target <= 2)")
+     f"ours / find tree {same['kestrova-auto-tree'] / same['find-tree']:.2f}x (target <= 1.5)")
 line("no-change manual snapshot, tree", same["kestrova-manual-tree"],
      f"ours / find tree {same['kestrova-manual-tree'] / same['find-tree']:.2f}x (target <= 3)")
 line("find -printf, tree", same["find-tree"])

@@ -136,11 +136,11 @@ print(f"folders watched                       {watches():8d}")
 print(f"threads                               {int(status('Threads')[0]):8d}")
 print(f"idle CPU over {idle_wall:.0f} s                  {idle_cpu:8.2f} s  ({100 * idle_cpu / idle_wall:.3f} %)")
 print(f"memory while idle (VmRSS)             {idle_rss_kib / 1024:8.1f} MiB")
-print(f"peak memory, start-up snapshot        {startup_peak_kib / 1024:8.1f} MiB  (target < 100)")
-print(f"peak memory, the edits' attempts      {attempt_peak_kib / 1024:8.1f} MiB  (target < 100)")
+print(f"peak memory, start-up snapshot        {startup_peak_kib / 1024:8.1f} MiB  (target < 64)")
+print(f"peak memory, the edits' attempts      {attempt_peak_kib / 1024:8.1f} MiB  (target < 64)")
 print(f"last write -> manifest, {edits} edits     median {statistics.median(latencies):.3f} s, "
       f"min {min(latencies):.3f} s, max {max(latencies):.3f} s")
-print(f"  minus the {debounce} s debounce delay       median {statistics.median(latencies) - debounce:.3f} s  (target < 1)")
+print(f"  minus the {debounce} s debounce delay       median {statistics.median(latencies) - debounce:.3f} s  (target <= 0.5)")
 print(f"attempt (timer fired -> snapshot done) median {statistics.median(attempts):.3f} s over {len(attempts)}")
 PY
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "base/text.h"
 
 namespace kestrova::json {
@@ -58,6 +60,29 @@ Status Mismatch(Value& value, std::string_view key, std::string_view wanted) {
   if (auto err = value.type().get(type)) return Fail(SimdError(err));
   return Fail(fmt::format("cannot unmarshal {} into field \"{}\" of type {}", TypeName(type), key,
                           wanted));
+}
+
+// The content of a string token from just after its opening quote up to its closing one, when
+// it holds no escape; none otherwise. The document was checked, so the closing quote is there.
+std::optional<std::string_view> plainStringContent(const char* content) {
+  for (size_t i = 0;; ++i) {
+    if (content[i] == '"') return std::string_view(content, i);
+    if (content[i] == '\\') return std::nullopt;
+  }
+}
+
+// A string value, read where it lies in the document when it holds no escape. simdjson copies
+// every string it unescapes into a buffer that grows for the whole document, which for a state
+// file of many thousand entries is megabytes; plain strings, nearly all, need no copy. A view
+// of the copy lives as long as the document.
+Result<std::string_view> stringView(Value& value, std::string_view key) {
+  const std::string_view token = value.raw_json_token();
+  if (!token.empty() && token.front() == '"') {
+    if (auto plain = plainStringContent(token.data() + 1)) return *plain;
+  }
+  std::string_view text;
+  if (value.get_string().get(text)) return Fail(Mismatch(value, key, "string").error());
+  return text;
 }
 
 Status parseWith(simdjson::ondemand::parser& parser, simdjson::padded_string_view padded,
@@ -128,9 +153,10 @@ Status forEachMember(Value& value, std::string_view key, bool lowerKeys,
   simdjson::ondemand::object object;
   if (value.get_object().get(object)) return Mismatch(value, key, "object");
   std::string lowerKey;
-  for (auto field : object) {
-    std::string_view name;
-    if (auto err = field.unescaped_key().get(name)) return Fail(SimdError(err));
+  for (auto entry : object) {
+    simdjson::ondemand::field field;
+    if (auto err = std::move(entry).get(field)) return Fail(SimdError(err));
+    TRY_ASSIGN(std::string_view name, MemberKey(field));
     if (lowerKeys) {
       lowerKey.assign(name);
       for (char& c : lowerKey) {
@@ -138,14 +164,21 @@ Status forEachMember(Value& value, std::string_view key, bool lowerKeys,
       }
       name = lowerKey;
     }
-    Value inner;
-    if (auto err = field.value().get(inner)) return Fail(SimdError(err));
-    TRY(member(name, inner));
+    TRY(member(name, field.value()));
   }
   return Ok();
 }
 
 }  // namespace
+
+Result<std::string_view> MemberKey(simdjson::ondemand::field& field) {
+  if (auto plain = plainStringContent(reinterpret_cast<const char*>(field.key().raw()))) {
+    return *plain;
+  }
+  std::string_view name;
+  if (auto err = field.unescaped_key().get(name)) return Fail(SimdError(err));
+  return name;
+}
 
 Status ReadObject(Value& value, std::string_view key,
                   const std::function<Status(std::string_view, Value&)>& field) {
@@ -173,8 +206,7 @@ Status ReadArray(Value& value, std::string_view key, const std::function<Status(
 Status ReadString(Value& value, std::string_view key, std::string& out) {
   TRY_ASSIGN(const bool null, IsNull(value));
   if (null) return Ok();
-  std::string_view text;
-  if (value.get_string().get(text)) return Mismatch(value, key, "string");
+  TRY_ASSIGN(const std::string_view text, stringView(value, key));
   out.assign(text);
   return Ok();
 }
@@ -198,10 +230,9 @@ Status ReadBool(Value& value, std::string_view key, bool& out) {
 }
 
 Status ReadTime(Value& value, std::string_view key, Timestamp& out) {
-  std::string text;
   TRY_ASSIGN(const bool null, IsNull(value));
   if (null) return Ok();
-  TRY(ReadString(value, key, text));
+  TRY_ASSIGN(const std::string_view text, stringView(value, key));
   TRY_ASSIGN(out, ParseRFC3339(text));
   return Ok();
 }

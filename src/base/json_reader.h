@@ -27,6 +27,9 @@ Status ParseDocument(std::string_view text, const std::function<Status(Value&)>&
 // file readers leave it), which spares a copy of a large document.
 Status ParseDocument(const std::string& text, const std::function<Status(Value&)>& read);
 
+// The key of an object member as written, unescaped; read in place when it holds no escape.
+Result<std::string_view> MemberKey(simdjson::ondemand::field& field);
+
 // Calls `field(key, value)` for every member of an object, the key in lower case.
 // A null value is accepted as an empty object.
 Status ReadObject(Value& value, std::string_view key,

@@ -44,6 +44,23 @@ void AppendJsonString(std::string& out, std::string_view value) {
   out += '"';
 }
 
+JsonWriter::JsonWriter(std::function<Status(std::string_view)> sink, size_t pieceBytes)
+    : sink_(std::move(sink)), pieceBytes_(pieceBytes) {
+  out_.reserve(pieceBytes + pieceBytes / 4);
+}
+
+void JsonWriter::Spill() {
+  if (!sink_ || out_.size() < pieceBytes_) return;
+  if (sunk_) sunk_ = sink_(out_);
+  out_.clear();
+}
+
+Status JsonWriter::Finish() {
+  if (sink_ && sunk_ && !out_.empty()) sunk_ = sink_(out_);
+  if (sink_) out_.clear();
+  return sunk_;
+}
+
 void JsonWriter::Indent() {
   out_ += '\n';
   out_.append(counts_.size() * 2, ' ');
@@ -73,9 +90,9 @@ void JsonWriter::Close(char bracket) {
 }
 
 JsonWriter& JsonWriter::BeginObject() { Open('{'); return *this; }
-JsonWriter& JsonWriter::EndObject() { Close('}'); return *this; }
+JsonWriter& JsonWriter::EndObject() { Close('}'); Spill(); return *this; }
 JsonWriter& JsonWriter::BeginArray() { Open('['); return *this; }
-JsonWriter& JsonWriter::EndArray() { Close(']'); return *this; }
+JsonWriter& JsonWriter::EndArray() { Close(']'); Spill(); return *this; }
 
 JsonWriter& JsonWriter::Key(std::string_view key) {
   BeforeValue();

@@ -3,6 +3,7 @@
 // into an Error that carries its std::error_code and names the path.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,13 @@ Result<std::string> ReadFile(const std::string& path);
 // `path`, so readers see the old or the new content, never a mix. An existing file keeps its
 // permission bits; a new one gets `mode` before the umask.
 Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644);
+// As WriteFileAtomic, the content produced piece by piece: `produce` hands each piece to the
+// writer it is given, so a large document never has to be held whole. A failure of either
+// leaves `path` as it was.
+using PieceWriter = std::function<Status(std::string_view piece)>;
+Status WriteFileAtomicFrom(const std::string& path,
+                           const std::function<Status(const PieceWriter&)>& produce,
+                           unsigned mode = 0644);
 // As WriteFileAtomic, then flushes the folder too, so the new name itself survives a power cut.
 Status WriteFileDurable(const std::string& path, std::string_view data, unsigned mode = 0644);
 

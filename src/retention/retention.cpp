@@ -50,7 +50,7 @@ Status stoppedAfter(int64_t removed, Status collected) {
 // (an unreadable manifest, or a stop); the collection's error comes second. A crash in between
 // leaves a state naming blobs that are gone, which the next snapshot stores again from the
 // files.
-Status collectThenRefresh(const Paths& paths, const ProjectState& state, bool collect,
+Status collectThenRefresh(const Paths& paths, const StateHead& state, bool collect,
                           int64_t removed, const OperationControl& control) {
   const Status collected = collect ? pruneOrphanBlobs(paths.ProjectDir, control) : Ok();
   TRY(refreshStateAfterPrune(paths, state));
@@ -59,22 +59,24 @@ Status collectThenRefresh(const Paths& paths, const ProjectState& state, bool co
 
 }  // namespace
 
-Status refreshStateAfterPrune(const Paths& paths, ProjectState state) {
+Status refreshStateAfterPrune(const Paths& paths, const StateHead& state) {
   TRY_ASSIGN_WRAP(const auto manifests, "list snapshots after prune",
                   ListSnapshots(paths.ProjectDir));
   // A state that is right already is not rewritten, which needs no free space.
   if (manifests.empty()) {
-    if (state.LastSnapshotID.empty() && state.Files.empty() &&
+    if (state.LastSnapshotID.empty() && state.FileCount == 0 &&
         platform::Exists(paths.StateFile)) {
       return Ok();
     }
-    state.LastSnapshotID.clear();
-    state.Files.clear();
-    return SaveState(paths, state);
+    return SaveState(paths, ProjectState{state.ProjectName, state.LastScanAt, "", {}});
   }
+  // Only the head of the newest manifest is read unless the state must be rewritten from it:
+  // a watch prunes after every snapshot, nearly always finding the state right.
+  TRY_ASSIGN_WRAP(const SnapshotHead head, "load latest snapshot after prune",
+                  LoadSnapshotHead(manifests.back()));
+  if (stateDescribes(state, head)) return Ok();
   TRY_ASSIGN_WRAP(const Snapshot latest, "load latest snapshot after prune",
                   LoadSnapshot(manifests.back()));
-  if (stateDescribes(state, latest)) return Ok();
   return SaveStateOf(paths, state.ProjectName, latest);
 }
 
@@ -82,7 +84,7 @@ Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
                                bool respectPinned, const OperationControl& control) {
   TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir, control, project.Name));
   TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
-  TRY_ASSIGN(const ProjectState state, LoadState(paths));
+  TRY_ASSIGN(const StateHead state, LoadStateHead(paths));
   TRY_ASSIGN(const auto manifests, ListSnapshots(paths.ProjectDir));
 
   int64_t remove = static_cast<int64_t>(manifests.size()) - std::max<int64_t>(keepRecent, 0);
@@ -114,7 +116,7 @@ Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotI
                       const OperationControl& control) {
   TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir, control, project.Name));
   TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
-  TRY_ASSIGN(const ProjectState state, LoadState(paths));
+  TRY_ASSIGN(const StateHead state, LoadStateHead(paths));
   TRY_ASSIGN(const auto manifests, ListSnapshots(paths.ProjectDir));
   const auto found = std::find_if(manifests.begin(), manifests.end(),
                                   [&](const std::string& m) { return idOf(m) == snapshotID; });

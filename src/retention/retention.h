@@ -30,6 +30,6 @@ Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotI
                       const OperationControl& control = {});
 
 // Sets the state to the newest remaining manifest (or empties it) and saves it.
-Status refreshStateAfterPrune(const Paths& paths, ProjectState state);
+Status refreshStateAfterPrune(const Paths& paths, const StateHead& state);
 
 }  // namespace kestrova::retention

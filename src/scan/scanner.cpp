@@ -19,8 +19,8 @@ constexpr size_t kInitialCandidates = 128;
 
 class ProjectScanner final : public platform::WalkVisitor {
  public:
-  ProjectScanner(const FileMetaMap& previous, const Rules& rules, std::vector<Candidate>& files)
-      : previous_(previous), rules_(rules), selector_(rules), files_(files) {}
+  ProjectScanner(const Rules& rules, std::vector<Candidate>& files)
+      : rules_(rules), selector_(rules), files_(files) {}
 
   bool EnterDir(const platform::WalkEntry& dir) override {
     if (rules_.ShouldExcludeDir(dir.Name()) || rules_.IsSkippedDir(dir.AbsPath())) return false;
@@ -57,9 +57,6 @@ class ProjectScanner final : public platform::WalkVisitor {
     candidate.Size = info.size;
     candidate.ModTime = info.modTime;
     candidate.IsLink = kind == platform::FileKind::kSymlink;
-    const auto known = previous_.find(candidate.RelPath);
-    candidate.NeedsHash = known == previous_.end() || known->second.Size != info.size ||
-                          known->second.ModTime != info.modTime;
     return Ok();
   }
 
@@ -95,7 +92,6 @@ class ProjectScanner final : public platform::WalkVisitor {
     return false;
   }
 
-  const FileMetaMap& previous_;
   const Rules& rules_;
   FileSelector selector_;
   std::vector<Candidate>& files_;
@@ -106,9 +102,18 @@ class ProjectScanner final : public platform::WalkVisitor {
 Result<ScanResult> ProjectFiles(const FileMetaMap& previous, const Rules& rules) {
   ScanResult result;
   result.Files.reserve(kInitialCandidates);
-  ProjectScanner scanner(previous, rules, result.Files);
+  ProjectScanner scanner(rules, result.Files);
   TRY(platform::WalkTree(path::Clean(rules.Root), scanner));
+  MarkChangedFiles(result.Files, previous);
   return result;
+}
+
+void MarkChangedFiles(std::vector<Candidate>& files, const FileMetaMap& previous) {
+  for (Candidate& candidate : files) {
+    const auto known = previous.find(candidate.RelPath);
+    candidate.NeedsHash = known == previous.end() || known->second.Size != candidate.Size ||
+                          known->second.ModTime != candidate.ModTime;
+  }
 }
 
 }  // namespace kestrova

@@ -38,6 +38,10 @@ struct ScanResult {
 };
 
 Result<ScanResult> ProjectFiles(const FileMetaMap& previous, const Rules& rules);
+// Sets each candidate's NeedsHash against `previous`: only a file met with the size and time
+// recorded for it is trusted without being read. ProjectFiles does this itself; a caller that
+// scans while it is still loading the previous metadata does it afterwards.
+void MarkChangedFiles(std::vector<Candidate>& files, const FileMetaMap& previous);
 
 bool shouldExcludeFile(std::string_view relPath, std::string_view name, const Rules& rules);
 bool matchesExcludeFileGlobs(std::string_view relPath, std::string_view name, const Rules& rules);

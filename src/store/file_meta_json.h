@@ -13,6 +13,9 @@ namespace kestrova {
 
 // About the room one file entry takes in a manifest or the state file, with indentation.
 inline constexpr size_t kEntryTextBytes = 400;
+// The pieces in which a manifest or state file is written: a large project's whole text would
+// take tens of megabytes.
+inline constexpr size_t kPieceBytes = 256 * 1024;
 
 template <typename Entry>
 void writeFileFields(JsonWriter& out, const Entry& entry) {
@@ -44,11 +47,12 @@ Status forEachEntryField(json::Value& entry, Field&& field) {
     return json::ReadObject(entry, "files", [](std::string_view, json::Value&) { return Ok(); });
   }
   for (auto member : object) {
-    std::string_view key;
-    if (auto err = member.unescaped_key().get(key)) return Fail(simdjson::error_message(err));
-    json::Value value;
-    if (auto err = member.value().get(value)) return Fail(simdjson::error_message(err));
-    TRY(field(key, value));
+    simdjson::ondemand::field entryField;
+    if (auto err = std::move(member).get(entryField)) {
+      return Fail(simdjson::error_message(err));
+    }
+    TRY_ASSIGN(const std::string_view key, json::MemberKey(entryField));
+    TRY(field(key, entryField.value()));
   }
   return Ok();
 }

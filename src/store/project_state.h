@@ -20,6 +20,15 @@ struct ProjectState {
   FileMetaMap Files;
 };
 
+// The state without its file entries, which are only counted: enough to tell whether the state
+// is the one written for a manifest, at a fraction of the memory of the whole state.
+struct StateHead {
+  std::string ProjectName;
+  Timestamp LastScanAt;
+  std::string LastSnapshotID;
+  size_t FileCount = 0;
+};
+
 // An empty state when the file does not exist; "read state: ..." or "parse state: ...".
 Result<ProjectState> LoadState(const Paths& paths);
 // Replaces the state file atomically; "write state: ...".
@@ -28,10 +37,16 @@ Status SaveState(const Paths& paths, const ProjectState& state);
 // `projectName`, written straight from the manifest's file list without building the map.
 Status SaveStateOf(const Paths& paths, std::string_view projectName, const Snapshot& snapshot);
 
-// Whether `state` is the one SaveStateOf writes for `snapshot` under the same project name.
-bool stateDescribes(const ProjectState& state, const Snapshot& snapshot);
+// As LoadState, the file entries counted, not kept.
+Result<StateHead> LoadStateHead(const Paths& paths);
+
+// Whether `state` is the one SaveStateOf wrote for the manifest whose head is `snapshot`. The
+// state is only ever written whole from the manifest it names, after that manifest, so its
+// snapshot ID, time and file count identify it.
+bool stateDescribes(const StateHead& state, const SnapshotHead& snapshot);
 
 std::string EncodeState(const ProjectState& state);
 Result<ProjectState> DecodeState(const std::string& text);
+Result<StateHead> DecodeStateHead(const std::string& text);
 
 }  // namespace kestrova

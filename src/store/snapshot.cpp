@@ -11,9 +11,9 @@ namespace kestrova {
 
 const Error ErrNoChanges = Error::Sentinel("no changes detected");
 
-std::string EncodeSnapshot(const Snapshot& snapshot) {
-  JsonWriter out;
-  out.Reserve((snapshot.Files.size() + 2) * kEntryTextBytes);
+namespace {
+
+void writeSnapshot(const Snapshot& snapshot, JsonWriter& out) {
   out.BeginObject();
   out.Key("id").String(snapshot.ID);
   out.Key("project_name").String(snapshot.ProjectName);
@@ -36,6 +36,14 @@ std::string EncodeSnapshot(const Snapshot& snapshot) {
   out.Key("deleted_count").Int(snapshot.Summary.DeletedCount);
   out.EndObject();
   out.EndObject();
+}
+
+}  // namespace
+
+std::string EncodeSnapshot(const Snapshot& snapshot) {
+  JsonWriter out;
+  out.Reserve((snapshot.Files.size() + 2) * kEntryTextBytes);
+  writeSnapshot(snapshot, out);
   return out.Take();
 }
 
@@ -126,7 +134,12 @@ Status ReadBlobPaths(const std::string& text,
 
 Status saveSnapshot(const Paths& paths, const Snapshot& snapshot) {
   const std::string file = path::Join(paths.SnapshotsDir, snapshot.ID + ".json");
-  TRY_WRAP("write snapshot", platform::WriteFileAtomic(file, EncodeSnapshot(snapshot)));
+  TRY_WRAP("write snapshot",
+           platform::WriteFileAtomicFrom(file, [&](const platform::PieceWriter& write) {
+             JsonWriter out(write, kPieceBytes);
+             writeSnapshot(snapshot, out);
+             return out.Finish();
+           }));
   // The manifest must be on disk before the state file that points at it.
   TRY_WRAP("write snapshot", platform::SyncDir(paths.SnapshotsDir));
   return Ok();

@@ -61,7 +61,7 @@ enum class Seen : unsigned char { kAdded, kSame, kChanged, kGone };
 // Whether `error`, from reading a candidate, means that the file is no longer there to back
 // up: deleted since the scan (or, for a link, its target), or replaced by a pipe, device or
 // folder. Such a file is left out as if the scan had not met it, with a line in the log.
-bool leftSinceScan(const Candidate& candidate, const Error& error) {
+bool leftSinceScan(const Candidate& candidate, std::string_view relPath, const Error& error) {
   std::string_view why;
   if (error.Is(platform::ErrNotRegularFile)) {
     why = "special-file";
@@ -70,24 +70,26 @@ bool leftSinceScan(const Candidate& candidate, const Error& error) {
   } else {
     return false;
   }
-  Diagnostic(fmt::format("snapshot skip {} path={}", why, Quote(candidate.RelPath)));
+  Diagnostic(fmt::format("snapshot skip {} path={}", why, Quote(relPath)));
   return true;
 }
 
 // Stores one candidate's content and describes it. The file is read only when the state does
 // not vouch for its digest; then it is hashed while being copied, in one pass.
-Status collectFile(const Paths& paths, const ProjectState& state, const Candidate& candidate,
+Status collectFile(const Paths& paths, const ProjectState& state, Candidate& candidate,
                    SnapshotFile& file, Seen& seen, ProgressMeter& meter) {
   TRY(meter.CheckStop());
-  file = SnapshotFile{candidate.RelPath, candidate.Size, candidate.ModTime, {}, {}};
-  const auto previous = state.Files.find(candidate.RelPath);
+  // The entry takes over the candidate's path: a large project's scan and entries together are
+  // much of a snapshot's memory.
+  file = SnapshotFile{std::move(candidate.RelPath), candidate.Size, candidate.ModTime, {}, {}};
+  const auto previous = state.Files.find(file.RelPath);
   const bool known = previous != state.Files.end();
   if (known && !candidate.NeedsHash) file.Hash = previous->second.Hash;
   Result<BlobRef> stored = file.Hash.empty()
                                ? storeBlob(paths.BlobsDir, candidate.AbsPath, &meter)
                                : ensureBlob(paths.BlobsDir, candidate.AbsPath, file.Hash, &meter);
   if (!stored) {
-    if (!leftSinceScan(candidate, stored.error())) return Fail(stored.error());
+    if (!leftSinceScan(candidate, file.RelPath, stored.error())) return Fail(stored.error());
     seen = Seen::kGone;
     return Ok();
   }
@@ -102,6 +104,7 @@ Status collectFile(const Paths& paths, const ProjectState& state, const Candidat
     file.Hash = std::move(blob.Read->Hash);
   }
   file.BlobPath = path::ToSlash(blob.RelPath);
+  std::string().swap(candidate.AbsPath);
   seen = !known                               ? Seen::kAdded
          : previous->second.Hash == file.Hash ? Seen::kSame
                                               : Seen::kChanged;
@@ -109,8 +112,8 @@ Status collectFile(const Paths& paths, const ProjectState& state, const Candidat
   return Ok();
 }
 
-Result<Collected> collectFiles(const Paths& paths, const ProjectState& state,
-                               const ScanResult& scan, ProgressMeter& meter) {
+Result<Collected> collectFiles(const Paths& paths, const ProjectState& state, ScanResult& scan,
+                               ProgressMeter& meter) {
   meter.Phase("store", scan.Files.size());
   Collected out;
   out.files.resize(scan.Files.size());
@@ -137,9 +140,22 @@ Result<Collected> collectFiles(const Paths& paths, const ProjectState& state,
 // project and are released before the manifest is encoded.
 Result<Changes> collectChanges(const ProjectConfig& project, const Paths& paths,
                                ProgressMeter& meter) {
-  TRY_ASSIGN(const ProjectState state, LoadState(paths));
+  // The state is decoded while the folder is scanned: neither needs the other until the
+  // candidates are compared with it. A state that cannot be read is the error reported first.
   meter.Phase("scan");
-  TRY_ASSIGN(const ScanResult scan, ProjectFiles(state.Files, FromConfig(project)));
+  Result<ProjectState> loaded;
+  Result<ScanResult> scanned;
+  TRY(ParallelFor(2, FileWorkers(2), [&](size_t task) -> Status {
+    if (task == 0) {
+      loaded = LoadState(paths);
+      return loaded ? Ok() : Fail(loaded.error());
+    }
+    scanned = ProjectFiles({}, FromConfig(project));
+    return scanned ? Ok() : Fail(scanned.error());
+  }));
+  const ProjectState state = std::move(*loaded);
+  ScanResult scan = std::move(*scanned);
+  MarkChangedFiles(scan.Files, state.Files);
   TRY(meter.CheckStop());
   TRY_ASSIGN(Collected collected, collectFiles(paths, state, scan, meter));
   Changes changes;

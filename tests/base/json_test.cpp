@@ -42,6 +42,45 @@ TEST(JsonWriterTest, NestedContainersUseTwoBlankIndentationAndNoFinalLineFeed) {
             "}");
 }
 
+TEST(JsonWriterTest, TextHandedToASinkInPiecesIsTheWholeText) {
+  const auto write = [](JsonWriter& out) {
+    out.BeginObject().Key("files").BeginArray();
+    for (int i = 0; i < 50; ++i) {
+      out.BeginObject().Key("rel_path").String("dir/file" + std::to_string(i)).EndObject();
+    }
+    out.EndArray().Key("n").Int(50).EndObject();
+  };
+  JsonWriter whole;
+  write(whole);
+  std::string joined;
+  size_t pieces = 0;
+  JsonWriter streamed(
+      [&](std::string_view piece) -> Status {
+        joined += piece;
+        ++pieces;
+        return Ok();
+      },
+      100);
+  write(streamed);
+  ASSERT_TRUE(streamed.Finish().has_value());
+  EXPECT_EQ(joined, whole.Text());
+  EXPECT_GT(pieces, 10u);
+
+  // A failing sink gets nothing more, and Finish reports its first failure.
+  int calls = 0;
+  JsonWriter failing(
+      [&](std::string_view) -> Status {
+        ++calls;
+        return Fail("disk full");
+      },
+      100);
+  write(failing);
+  const Status finished = failing.Finish();
+  ASSERT_FALSE(finished.has_value());
+  EXPECT_EQ(finished.error().Message(), "disk full");
+  EXPECT_EQ(calls, 1);
+}
+
 TEST(JsonWriterTest, EmptyTopLevelContainers) {
   EXPECT_EQ(JsonWriter().BeginObject().EndObject().Text(), "{}");
   EXPECT_EQ(JsonWriter().BeginArray().EndArray().Text(), "[]");
@@ -97,6 +136,36 @@ TEST(JsonReaderTest, WriterOutputReadsBackUnchanged) {
   ASSERT_EQ(read->size(), values.size());
   for (size_t i = 0; i < values.size(); ++i) {
     EXPECT_EQ(read->at("k" + std::to_string(i)), values[i]);
+  }
+}
+
+TEST(JsonReaderTest, MapKeysWithAndWithoutEscapesReadBackNextToTheirValues) {
+  // Plain strings are read where they lie, escaped ones through a copy; both kinds mixed in
+  // one document must come back as written, keys included.
+  const std::vector<std::string> texts = {
+      "src/main.go", "say \"hi\".txt", R"(dir\file)", "tab\there", "项目/😀.md", "", "x"};
+  JsonWriter out;
+  out.BeginObject().Key("files").BeginObject();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    out.Key(texts[i]).String(texts[texts.size() - 1 - i]);
+  }
+  out.EndObject().EndObject();
+  std::vector<std::pair<std::string, std::string>> read;
+  const Status parsed = json::ParseDocument(out.Text(), [&](json::Value& root) {
+    return json::ReadObject(root, "root", [&](std::string_view, json::Value& files) {
+      return json::ReadMap(files, "files", [&](std::string_view key, json::Value& value) -> Status {
+        std::string text;
+        TRY(json::ReadString(value, "file", text));
+        read.emplace_back(key, text);
+        return Ok();
+      });
+    });
+  });
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().Message();
+  ASSERT_EQ(read.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(read[i].first, texts[i]);
+    EXPECT_EQ(read[i].second, texts[texts.size() - 1 - i]);
   }
 }
 

@@ -36,6 +36,27 @@ TEST_F(FileWriteTest, AFileWithTheLongestNameIsReplacedWholeWithNothingLeftBesid
   for (const DirEntry& entry : *entries) EXPECT_FALSE(IsTempName(entry.name)) << entry.name;
 }
 
+TEST_F(FileWriteTest, AFileWrittenInPiecesReplacesTheOldOneOnlyWhenEveryPieceWasWritten) {
+  const std::string file = PathIn("state.json");
+  ASSERT_TRUE(WriteFileAtomic(file, "old").has_value());
+  const auto pieces = [](bool failHalfway) {
+    return [failHalfway](const PieceWriter& write) -> Status {
+      TRY(write("one "));
+      if (failHalfway) return Fail("stopped");
+      return write("two");
+    };
+  };
+  const Status failed = WriteFileAtomicFrom(file, pieces(true));
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().Message(), "stopped");
+  EXPECT_EQ(testing::ReadFileOrFail(file), "old");
+  ASSERT_TRUE(WriteFileAtomicFrom(file, pieces(false)).has_value());
+  EXPECT_EQ(testing::ReadFileOrFail(file), "one two");
+  auto entries = ReadDir(Home());
+  ASSERT_TRUE(entries.has_value());
+  for (const DirEntry& entry : *entries) EXPECT_FALSE(IsTempName(entry.name)) << entry.name;
+}
+
 TEST_F(FileWriteTest, AReplacedFileKeepsItsModeAndANewOneGetsTheGivenModeUnderTheUmask) {
   const std::string probe = PathIn("probe");
   ASSERT_TRUE(File::CreateNew(probe, 0644).has_value());

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/path.h"
 #include "platform/file.h"
 #include "store/layout.h"
+#include "store/file_meta_json.h"
 #include "store/project_state.h"
 #include "support/store_fixture.h"
 
@@ -78,6 +81,38 @@ TEST_F(LayoutStateTest, StateIsWrittenInItsExactFormWithFilesSortedByKey) {
   EXPECT_EQ(loaded->Files.at("a-b/x.go").Hash, std::string(64, 'a'));
 }
 
+TEST_F(LayoutStateTest, StatesAndManifestsLargerThanOnePieceAreWrittenAsEncoded) {
+  Snapshot snapshot;
+  snapshot.ID = "20250309-081530.123";
+  snapshot.ProjectName = "demo";
+  snapshot.CreatedAt = Timestamp::FromUnix(1741508130, 123456700);
+  snapshot.Reason = "manual";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string rel = "src/dir" + std::to_string(i % 17) + "/file \"" + std::to_string(i);
+    const std::string hash = std::string(60, 'c') + std::to_string(1000 + i);
+    snapshot.Files.push_back(SnapshotFile{rel, i, Timestamp::FromUnix(1741508000 + i, 0), hash,
+                                          "cc/cc/" + hash + ".blob"});
+  }
+  std::sort(snapshot.Files.begin(), snapshot.Files.end(),
+            [](const auto& a, const auto& b) { return a.RelPath < b.RelPath; });
+  snapshot.Summary.FileCount = static_cast<int64_t>(snapshot.Files.size());
+  ASSERT_TRUE(EnsureProjectLayout(project_).has_value());
+
+  ASSERT_TRUE(saveSnapshot(paths_, snapshot).has_value());
+  const std::string manifest =
+      ReadFileOrFail(path::Join(paths_.SnapshotsDir, snapshot.ID + ".json"));
+  EXPECT_GT(manifest.size(), 2 * kPieceBytes);
+  EXPECT_EQ(manifest, EncodeSnapshot(snapshot));
+
+  ASSERT_TRUE(SaveStateOf(paths_, "demo", snapshot).has_value());
+  auto state = LoadState(paths_);
+  ASSERT_TRUE(state.has_value()) << state.error().Message();
+  ASSERT_EQ(state->Files.size(), snapshot.Files.size());
+  const std::string saved = ReadFileOrFail(paths_.StateFile);
+  EXPECT_GT(saved.size(), 2 * kPieceBytes);
+  EXPECT_EQ(saved, EncodeState(*state));
+}
+
 TEST_F(LayoutStateTest, StatesThatLoadAsEmptyOrAsWritten) {
   struct Case {
     const char* name;
@@ -105,6 +140,11 @@ TEST_F(LayoutStateTest, StatesThatLoadAsEmptyOrAsWritten) {
     EXPECT_EQ(state->Files.size(), c.files);
     EXPECT_EQ(state->LastSnapshotID, c.lastID);
     EXPECT_EQ(platform::Exists(paths_.StateFile), c.text != nullptr);
+    // The head that retention reads agrees without keeping the entries.
+    auto head = LoadStateHead(paths_);
+    ASSERT_TRUE(head.has_value()) << head.error().Message();
+    EXPECT_EQ(head->FileCount, c.files);
+    EXPECT_EQ(head->LastSnapshotID, c.lastID);
   }
   // The keys as read are written back sorted.
   auto state = LoadState(paths_);

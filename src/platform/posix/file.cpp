@@ -116,6 +116,13 @@ Result<std::string> ReadFile(const std::string& path) {
 }
 
 Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+  return WriteFileAtomicFrom(
+      path, [data](const PieceWriter& write) { return write(data); }, mode);
+}
+
+Status WriteFileAtomicFrom(const std::string& path,
+                           const std::function<Status(const PieceWriter&)>& produce,
+                           unsigned mode) {
   struct stat st;
   const bool replacing = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   const std::string temp = TempSibling(path);
@@ -123,7 +130,7 @@ Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned 
     TRY_ASSIGN(File file, File::CreateNew(temp, mode));
     // A rewrite must not widen or narrow who may read the file.
     if (replacing) TRY(file.SetMode(st.st_mode & 0777));
-    TRY(file.Write(data));
+    TRY(produce([&file](std::string_view piece) { return file.Write(piece); }));
     TRY(file.Sync());
     TRY(file.Close());
     return Rename(temp, path);
