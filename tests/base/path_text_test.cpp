@@ -39,7 +39,9 @@ TEST(PathTest, RelativeBelowRefusesWhatLeavesTheBase) {
   for (const auto& c : cases) {
     std::string rel;
     EXPECT_EQ(path::RelativeBelow(c.base, c.target, rel), c.below) << c.base << " " << c.target;
-    if (c.below) EXPECT_EQ(rel, c.rel);
+    if (c.below) {
+      EXPECT_EQ(rel, c.rel);
+    }
   }
 }
 

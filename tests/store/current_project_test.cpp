@@ -68,7 +68,9 @@ TEST_F(CurrentProjectTest, LocksTheFolderConfiguredNowAndCreatesOnlyThat) {
     auto locked = LockCurrentProject(seen, lookup);
     ASSERT_TRUE(locked.has_value()) << locked.error().Message();
     ASSERT_EQ(locked->has_value(), c.locked.has_value());
-    if (c.locked) EXPECT_EQ((*locked)->project.BackupDir, PathIn(*c.locked));
+    if (c.locked) {
+      EXPECT_EQ((*locked)->project.BackupDir, PathIn(*c.locked));
+    }
     for (const std::string& absent : c.absent) EXPECT_FALSE(platform::Exists(PathIn(absent)));
     EXPECT_EQ(creatingLookups, c.creatingLookups);
   }

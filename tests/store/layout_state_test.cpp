@@ -134,7 +134,9 @@ TEST_F(LayoutStateTest, StatesThatLoadAsEmptyOrAsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     (void)platform::Remove(paths_.StateFile);
-    if (c.text) ASSERT_TRUE(platform::WriteFileAtomic(paths_.StateFile, c.text).has_value());
+    if (c.text) {
+      ASSERT_TRUE(platform::WriteFileAtomic(paths_.StateFile, c.text).has_value());
+    }
     auto state = LoadState(paths_);
     ASSERT_TRUE(state.has_value()) << state.error().Message();
     EXPECT_EQ(state->Files.size(), c.files);

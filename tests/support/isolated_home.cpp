@@ -31,7 +31,9 @@ std::string IsolatedHomeTest::WriteFile(std::string_view relative, std::string_v
   EXPECT_TRUE(platform::MakeDirs(path::Dir(target)).has_value());
   auto file = platform::File::OpenTruncate(target, 0644);
   EXPECT_TRUE(file.has_value()) << file.error().Message();
-  if (file) EXPECT_TRUE(file->Write(content).has_value());
+  if (file) {
+    EXPECT_TRUE(file->Write(content).has_value());
+  }
   return target;
 }
 

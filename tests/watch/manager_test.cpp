@@ -299,7 +299,9 @@ TEST_F(WatchManagerTest, SetupFailuresEndTheRunBeforeAnySnapshot) {
     const Status result = WaitForEnd();
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().Message(), c.message);
-    if (!c.createFails) EXPECT_TRUE(watchers_.Wait()->Closed());
+    if (!c.createFails) {
+      EXPECT_TRUE(watchers_.Wait()->Closed());
+    }
   }
   EXPECT_TRUE(store_.reasons.Items().empty());
   EXPECT_TRUE(ready_.Items().empty());
