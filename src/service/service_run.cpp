@@ -76,7 +76,7 @@ Status Service::Run(std::stop_token token) {
     const std::string name = project.Name;
     Manager::SnapshotCallback onSnapshotComplete;
     if (auto listener = onSnapshot.Current()) {
-      onSnapshotComplete = [listener = std::move(listener), name](const kestrova::Snapshot& s) {
+      onSnapshotComplete = [listener = std::move(listener), name](const SnapshotHead& s) {
         (*listener)(SnapshotNotice{name, s.ID, s.Reason, s.Summary});
       };
     }

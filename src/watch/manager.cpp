@@ -178,7 +178,7 @@ void Manager::notifyReady() {
   if (onReady) onReady();
 }
 
-void Manager::notifySnapshotComplete(const Snapshot& snapshot) {
+void Manager::notifySnapshotComplete(const SnapshotHead& snapshot) {
   if (onSnapshotComplete) onSnapshotComplete(snapshot);
 }
 

@@ -41,7 +41,7 @@ struct ManagerEnv {
 
 class Manager {
  public:
-  using SnapshotCallback = std::function<void(const Snapshot&)>;
+  using SnapshotCallback = std::function<void(const SnapshotHead&)>;
   using ReadyCallback = std::function<void()>;
 
   // `userLogger`, `onSnapshotComplete` and `onReady` may be absent.
@@ -66,7 +66,7 @@ class Manager {
   void runScheduledSnapshot(const std::string& reason);
   // One attempt, with pruning after a new snapshot. None when it is skipped because the
   // project is no longer configured under its name and root (logged here).
-  Result<std::optional<Snapshot>> attemptSnapshot(std::string_view reason);
+  Result<std::optional<SnapshotHead>> attemptSnapshot(std::string_view reason);
   // Takes the folder the configuration names now for the next attempts.
   void followBackupDir(const ProjectConfig& current);
   void reportSkipped(std::string_view reason);
@@ -74,14 +74,14 @@ class Manager {
   bool stoppedByRun(const Error& error) const;
   // After a new snapshot: the backend line starting with `done`, the user line with `label`,
   // the callback.
-  void reportSnapshot(const Snapshot& snapshot, std::string_view done, std::string_view label);
+  void reportSnapshot(const SnapshotHead& snapshot, std::string_view done, std::string_view label);
   void handleEvent(FolderWatcher& watcher, const ChangeEvent& event);
   void handleError(FolderWatcher& watcher, const Error& error);
 
   void notifyReady();
-  void notifySnapshotComplete(const Snapshot& snapshot);
+  void notifySnapshotComplete(const SnapshotHead& snapshot);
   void appendUserLog(std::string_view text);
-  void appendSnapshotUserLog(const Snapshot& snapshot, std::string_view label);
+  void appendSnapshotUserLog(const SnapshotHead& snapshot, std::string_view label);
   template <typename... Args>
   void logBackend(fmt::format_string<Args...> format, Args&&... args) {
     if (logger) logger->Printf(format, std::forward<Args>(args)...);

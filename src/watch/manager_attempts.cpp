@@ -8,9 +8,18 @@
 #include "watch/manager.h"
 
 namespace kestrova {
+namespace {
+
+Result<SnapshotHead> headOf(Result<Snapshot> snapshot) {
+  TRY(snapshot);
+  return SnapshotHead{std::move(snapshot->ID), std::move(snapshot->ProjectName),
+                      snapshot->CreatedAt, std::move(snapshot->Reason), snapshot->Summary};
+}
+
+}  // namespace
 
 void Manager::takeStartupSnapshot() {
-  Result<std::optional<Snapshot>> snapshot = attemptSnapshot("startup-scan");
+  Result<std::optional<SnapshotHead>> snapshot = attemptSnapshot("startup-scan");
   if (snapshot) {
     if (*snapshot) reportSnapshot(**snapshot, "initial snapshot done", "启动检查");
   } else if (snapshot.error().Is(ErrNoChanges)) {
@@ -27,7 +36,7 @@ void Manager::takeStartupSnapshot() {
 
 void Manager::runScheduledSnapshot(const std::string& reason) {
   logBackend("snapshot project={} reason={}", project.Name, reason);
-  Result<std::optional<Snapshot>> snapshot = attemptSnapshot(reason);
+  Result<std::optional<SnapshotHead>> snapshot = attemptSnapshot(reason);
   if (snapshot) {
     if (*snapshot) reportSnapshot(**snapshot, "snapshot done", formatReasonLabel(reason));
   } else if (snapshot.error().Is(ErrNoChanges)) {
@@ -41,7 +50,7 @@ void Manager::runScheduledSnapshot(const std::string& reason) {
   }
 }
 
-Result<std::optional<Snapshot>> Manager::attemptSnapshot(std::string_view reason) {
+Result<std::optional<SnapshotHead>> Manager::attemptSnapshot(std::string_view reason) {
   std::optional<LockedProject> locked;
   if (env_.lookup.current) {
     ProjectConfig seen = project;
@@ -54,17 +63,18 @@ Result<std::optional<Snapshot>> Manager::attemptSnapshot(std::string_view reason
     // project to a person, and its watch starts with the next run.
     if (!locked || path::Clean(locked->project.Root) != path::Clean(project.Root)) {
       reportSkipped(reason);
-      return std::optional<Snapshot>();
+      return std::optional<SnapshotHead>();
     }
     followBackupDir(locked->project);
   }
   // Holding the lock, snapshot and pruning see the same folder and settings.
   const ProjectConfig& current = locked ? locked->project : project;
-  TRY_ASSIGN(Snapshot snapshot, env_.autoSnapshot(current, reason));
+  // Only the head is kept: a large project's entries would be held through pruning for nothing.
+  TRY_ASSIGN(SnapshotHead head, headOf(env_.autoSnapshot(current, reason)));
   if (Status pruned = env_.applyRetention(current); !pruned) {
     logBackend("retention failed project={}: {}", project.Name, pruned.error().Message());
   }
-  return std::optional<Snapshot>(std::move(snapshot));
+  return std::optional<SnapshotHead>(std::move(head));
 }
 
 void Manager::followBackupDir(const ProjectConfig& current) {
@@ -95,7 +105,7 @@ bool Manager::stoppedByRun(const Error& error) const {
   return error.Is(ErrStopped) || (runToken_.stop_requested() && error.Is(ErrBusy));
 }
 
-void Manager::reportSnapshot(const Snapshot& snapshot, std::string_view done,
+void Manager::reportSnapshot(const SnapshotHead& snapshot, std::string_view done,
                              std::string_view label) {
   const SnapshotSummary& summary = snapshot.Summary;
   logBackend("{} project={} id={} files={} added={} changed={} deleted={}", done, project.Name,
@@ -112,7 +122,7 @@ void Manager::appendUserLog(std::string_view text) {
   userLogger->Print(trimmed);
 }
 
-void Manager::appendSnapshotUserLog(const Snapshot& snapshot, std::string_view label) {
+void Manager::appendSnapshotUserLog(const SnapshotHead& snapshot, std::string_view label) {
   const SnapshotSummary& summary = snapshot.Summary;
   appendUserLog(fmt::format("项目 {} 已自动备份，触发原因：{}，版本：{}，文件 {} 个，新增 {}，修改 {}，删除 {}。",
                             snapshot.ProjectName, label, snapshot.ID, summary.FileCount,

@@ -9,6 +9,7 @@
 #include "base/path.h"
 #include "manager_fixture.h"
 #include "platform/file.h"
+#include "store/catalogue.h"
 #include "support/store_fixture.h"
 #include "watch/manager.h"
 
@@ -37,7 +38,7 @@ class WatchEndToEndTest : public testing::StoreTest {
   void StartAndWaitUntilWatching() {
     manager_ = Manager::New(
         project_, backend_.get(), user_.get(),
-        [this](const Snapshot& snapshot) { snapshots_.Add(snapshot); },
+        [this](const SnapshotHead& snapshot) { snapshots_.Add(snapshot); },
         [this] { ready_.Add(true); });
     runner_ = std::jthread([this](std::stop_token token) { results_.Add(manager_->Run(token)); });
     ASSERT_TRUE(ready_.WaitForCount(1));
@@ -50,10 +51,10 @@ class WatchEndToEndTest : public testing::StoreTest {
   }
 
   // The snapshots reported after the first `count`, once there are `count` + 1.
-  Snapshot WaitForSnapshot(size_t number) {
+  SnapshotHead WaitForSnapshot(size_t number) {
     EXPECT_TRUE(snapshots_.WaitForCount(number)) << "no snapshot number " << number;
     const auto all = snapshots_.Items();
-    return all.size() >= number ? all[number - 1] : Snapshot{};
+    return all.size() >= number ? all[number - 1] : SnapshotHead{};
   }
 
   // Waits until the backend log has a line starting with `prefix`; the log is a file, so
@@ -68,13 +69,17 @@ class WatchEndToEndTest : public testing::StoreTest {
     return false;
   }
 
-  static std::vector<std::string> RelPaths(const Snapshot& snapshot) {
+  // The files of the reported snapshot, as its manifest on disk lists them.
+  std::vector<std::string> RelPaths(const SnapshotHead& snapshot) {
     std::vector<std::string> paths;
-    for (const auto& file : snapshot.Files) paths.push_back(file.RelPath);
+    auto manifest = LoadSnapshotByID(project_.BackupDir, snapshot.ID);
+    EXPECT_TRUE(manifest.has_value()) << manifest.error().Message();
+    if (!manifest) return paths;
+    for (const auto& file : manifest->Files) paths.push_back(file.RelPath);
     return paths;
   }
 
-  testing::Recorder<Snapshot> snapshots_;
+  testing::Recorder<SnapshotHead> snapshots_;
   testing::Recorder<bool> ready_;
   testing::Recorder<Status> results_;
   std::unique_ptr<Logger> backend_;
@@ -89,7 +94,7 @@ TEST_F(WatchEndToEndTest, AChangeGivesAnFsnotifySnapshotOnDisk) {
   EXPECT_EQ(WaitForSnapshot(1).Reason, "startup-scan");
 
   Put("util.go", "package main // util");
-  const Snapshot changed = WaitForSnapshot(2);
+  const SnapshotHead changed = WaitForSnapshot(2);
   EXPECT_EQ(changed.Reason, "fsnotify");
   EXPECT_THAT(RelPaths(changed), ElementsAre("main.go", "util.go"));
   EXPECT_EQ(changed.Summary.AddedCount, 1);
@@ -105,7 +110,7 @@ TEST_F(WatchEndToEndTest, AFolderTreeCreatedWhileRunningIsWatchedDownToItsDeepes
   // nothing but a watch on the deepest folder can notice it.
   ASSERT_TRUE(WaitForBackendLine("snapshot skipped project=demo reason=fsnotify no changes"));
   Put("pkg/a/b/c/deep.go", "package c");
-  const Snapshot deep = WaitForSnapshot(2);
+  const SnapshotHead deep = WaitForSnapshot(2);
   EXPECT_EQ(deep.Reason, "fsnotify");
   EXPECT_THAT(RelPaths(deep), ElementsAre("pkg/a/b/c/deep.go"));
   EXPECT_TRUE(Stop().has_value());
@@ -133,7 +138,7 @@ TEST_F(WatchEndToEndTest, AnUnreadableFileFailsTheAttemptAndTheNextTriggerRetrie
   EXPECT_TRUE(WaitForBackendLine("initial snapshot failed for demo: "));
   ASSERT_TRUE(platform::Chmod(locked, 0644).has_value());
   Put("main.go", "package main // changed");
-  const Snapshot retried = WaitForSnapshot(1);
+  const SnapshotHead retried = WaitForSnapshot(1);
   EXPECT_EQ(retried.Reason, "fsnotify");
   EXPECT_THAT(RelPaths(retried), ElementsAre("locked.go", "main.go"));
   EXPECT_TRUE(Stop().has_value());

@@ -56,7 +56,7 @@ void ManagerTest::Start(std::function<void(FakeWatcher&)> prepare) {
   env.lookup = lookup_;
   manager_ = Manager::New(
       project_, backend_.get(), user_.get(),
-      [this](const Snapshot& snapshot) { completed_.Add(snapshot.ID); },
+      [this](const SnapshotHead& snapshot) { completed_.Add(snapshot.ID); },
       [this] { ready_.Add(true); }, std::move(env));
   runner_ = std::jthread([this](std::stop_token token) { results_.Add(manager_->Run(token)); });
 }
