@@ -85,7 +85,10 @@ sleep 1
 about="$(dirname "$out")/about.png"
 import -window "$about_window" "$about"
 echo "wrote $about"
-xdotool key --window "$about_window" Escape
+# Typed as a user would (into the focused dialog): a key sent to the dialog's window fails
+# when the dialog closes between the key's press and release.
+xdotool mousemove --window "$about_window" 20 20 key Escape
+sleep 0.5
 
 # The context menu of the second project: a separate popup, so the screen is cropped.
 xdotool mousemove --window "$window" 90 185 click 3
@@ -103,7 +106,10 @@ sleep 1
 form="$(dirname "$out")/project-form.png"
 import -window "$form_window" "$form"
 echo "wrote $form"
-xdotool key --window "$form_window" Escape
+# Typed as a user would (into the focused dialog): a key sent to the dialog's window fails
+# when the dialog closes between the key's press and release.
+xdotool mousemove --window "$form_window" 20 20 key Escape
+sleep 0.5
 
 # The dialogs, opened with the mouse as a user would; positions are relative to their window.
 shoot_dialog() {  # title, file name
