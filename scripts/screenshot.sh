@@ -79,16 +79,25 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 footer="$(dirname "$out")/footer.png"
 import -window root -crop "${WIDTH}x60+${X}+$((Y + HEIGHT - 60))" +repage "$footer"
 echo "wrote $footer"
+# Waits for the dialog titled $1, writes it to docs/screenshots/$2 and reads its geometry.
+shoot_dialog() {  # title, file name
+  dialog="$(timeout 10 xdotool search --sync --name "^$1\$" | head -1)"
+  sleep 1.5
+  import -window "$dialog" "$(dirname "$out")/$2"
+  echo "wrote $(dirname "$out")/$2"
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+}
+# As shoot_dialog, then closes it with Escape typed as a user would (into the focused dialog):
+# a key sent to the dialog's own window fails when the dialog closes between the key's press
+# and release.
+shoot_and_close() {  # title, file name
+  shoot_dialog "$1" "$2"
+  xdotool mousemove --window "$dialog" 20 20 key Escape
+  sleep 0.5
+}
 xdotool mousemove --window "$window" $((WIDTH - 200)) $((HEIGHT - 30)) click 1  # "ℹ 关于软件"
-about_window="$(timeout 10 xdotool search --sync --name '关于软件' | head -1)"
-sleep 1
-about="$(dirname "$out")/about.png"
-import -window "$about_window" "$about"
-echo "wrote $about"
-# Typed as a user would (into the focused dialog): a key sent to the dialog's window fails
-# when the dialog closes between the key's press and release.
-xdotool mousemove --window "$about_window" 20 20 key Escape
-sleep 0.5
+shoot_and_close '关于软件' about.png
+eval "$(xdotool getwindowgeometry --shell "$window")"  # the menu's crop is the main window's
 
 # The context menu of the second project: a separate popup, so the screen is cropped.
 xdotool mousemove --window "$window" 90 185 click 3
@@ -101,24 +110,9 @@ sleep 0.5
 
 # The add form, opened by "➕ 添加项目".
 xdotool mousemove --window "$window" 64 36 click 1
-form_window="$(timeout 10 xdotool search --sync --name '^添加项目$' | head -1)"
-sleep 1
-form="$(dirname "$out")/project-form.png"
-import -window "$form_window" "$form"
-echo "wrote $form"
-# Typed as a user would (into the focused dialog): a key sent to the dialog's window fails
-# when the dialog closes between the key's press and release.
-xdotool mousemove --window "$form_window" 20 20 key Escape
-sleep 0.5
+shoot_and_close '添加项目' project-form.png
 
 # The dialogs, opened with the mouse as a user would; positions are relative to their window.
-shoot_dialog() {  # title, file name
-  dialog="$(timeout 10 xdotool search --sync --name "^$1\$" | head -1)"
-  sleep 1.5
-  import -window "$dialog" "$(dirname "$out")/$2"
-  echo "wrote $(dirname "$out")/$2"
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-}
 xdotool mousemove --window "$window" 700 36 click 1  # "⚙ 设置"
 shoot_dialog '设置' settings.png
 xdotool mousemove --window "$dialog" $((WIDTH - 62)) $((HEIGHT - 40)) click 1  # "取消"

@@ -20,6 +20,7 @@
 #include "service/service.h"
 #include "store/catalogue.h"
 #include "store/project_lock.h"
+#include "support/backend_log.h"
 #include "support/isolated_home.h"
 #include "support/run_binary.h"
 
@@ -37,18 +38,6 @@ class MovedBackupsTest : public testing::IsolatedHomeTest {
     ASSERT_TRUE(added.has_value()) << added.error().Message();
   }
 
-  std::string BackendLog() const {
-    const auto path = LatestBackendLogPath();
-    if (!path) return {};
-    const auto text = platform::ReadFile(*path);
-    return text ? *text : std::string();
-  }
-  size_t Occurrences(std::string_view text) const {
-    const std::string log = BackendLog();
-    size_t count = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-    return count;
-  }
   // The other process writes the log at its own pace: look every few milliseconds, for as
   // long as a slow, shared machine may need.
   static bool WaitUntil(const std::function<bool()>& done) {
@@ -83,8 +72,8 @@ class WatchWhileMovedTest : public MovedBackupsTest, public ::testing::WithParam
 TEST_P(WatchWhileMovedTest, TheRunningWatchNeverWritesIntoTheOldFolderAgain) {
   const std::string oldDir = PathIn("CodeBackups/web");
   testing::StartedProgram run(KESTROVA_BIN, {"run"});
-  ASSERT_TRUE(WaitUntil([&] { return Occurrences("initial snapshot done project=web") == 1; }))
-      << BackendLog();
+  ASSERT_TRUE(WaitUntil([&] { return testing::BackendLogOccurrences("initial snapshot done project=web") == 1; }))
+      << testing::BackendLogText();
 
   const std::string newDir = GetParam().move(service_, Home());
   ASSERT_FALSE(platform::Exists(oldDir));
@@ -93,14 +82,14 @@ TEST_P(WatchWhileMovedTest, TheRunningWatchNeverWritesIntoTheOldFolderAgain) {
   WriteFile("web/main.go", "package main // changed after the move");
   if (GetParam().followed) {
     // "initial snapshot done" counts once.
-    ASSERT_TRUE(WaitUntil([&] { return Occurrences("snapshot done project=web") == 2; }))
-        << BackendLog();
+    ASSERT_TRUE(WaitUntil([&] { return testing::BackendLogOccurrences("snapshot done project=web") == 2; }))
+        << testing::BackendLogText();
     EXPECT_EQ(Manifests(newDir), 2u);
-    EXPECT_EQ(Occurrences("backup dir moved project=web from=" + oldDir + " to=" + newDir), 1u);
+    EXPECT_EQ(testing::BackendLogOccurrences("backup dir moved project=web from=" + oldDir + " to=" + newDir), 1u);
   } else {
     ASSERT_TRUE(WaitUntil([&] {
-      return Occurrences("snapshot skipped project=web reason=fsnotify project renamed") == 1;
-    })) << BackendLog();
+      return testing::BackendLogOccurrences("snapshot skipped project=web reason=fsnotify project renamed") == 1;
+    })) << testing::BackendLogText();
     EXPECT_EQ(Manifests(newDir), 1u);
   }
   EXPECT_FALSE(platform::Exists(oldDir));
@@ -108,7 +97,7 @@ TEST_P(WatchWhileMovedTest, TheRunningWatchNeverWritesIntoTheOldFolderAgain) {
   run.Signal(SIGINT);
   const auto ended = run.Wait();
   EXPECT_EQ(ended.exitCode, 0) << ended.err;
-  EXPECT_EQ(Occurrences("snapshot failed"), 0u) << BackendLog();
+  EXPECT_EQ(testing::BackendLogOccurrences("snapshot failed"), 0u) << testing::BackendLogText();
   EXPECT_FALSE(platform::Exists(oldDir));
 }
 
@@ -162,7 +151,7 @@ TEST_F(MovedBackupsTest, ACommandWaitingForTheLockFollowsTheFolderMovedMeanwhile
     const auto first = RunKestrova({"snapshot", "--project", "web"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     const size_t before = Manifests(dir);
-    const size_t waitsBefore = Occurrences("command waiting for web");
+    const size_t waitsBefore = testing::BackendLogOccurrences("command waiting for web");
 
     std::optional<ProjectLock> held;
     {
@@ -171,7 +160,7 @@ TEST_F(MovedBackupsTest, ACommandWaitingForTheLockFollowsTheFolderMovedMeanwhile
       held.emplace(std::move(*lock));
     }
     testing::StartedProgram command(KESTROVA_BIN, c.args);
-    ASSERT_TRUE(WaitUntil([&] { return Occurrences("command waiting for web") > waitsBefore; }));
+    ASSERT_TRUE(WaitUntil([&] { return testing::BackendLogOccurrences("command waiting for web") > waitsBefore; }));
     // What a mover does, holding the project lock and the move lock: the folder goes, then
     // the configuration names its new place. The command sees the folder vanish at once,
     // and looks for it again when the move lock is free.
@@ -190,7 +179,7 @@ TEST_F(MovedBackupsTest, ACommandWaitingForTheLockFollowsTheFolderMovedMeanwhile
     const std::string moved = dir + "-moved";
     const auto ended = command.Wait();
     EXPECT_EQ(ended.exitCode, 0) << ended.err;
-    EXPECT_FALSE(platform::Exists(dir)) << ended.err << ended.out << BackendLog();
+    EXPECT_FALSE(platform::Exists(dir)) << ended.err << ended.out << testing::BackendLogText();
     EXPECT_EQ(Manifests(moved), c.what == std::string_view("snapshot") ? before + 1 : 1u);
     dir = moved;
   }

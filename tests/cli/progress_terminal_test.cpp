@@ -13,6 +13,7 @@
 #include "logging/log_files.h"
 #include "platform/file.h"
 #include "store/project_lock.h"
+#include "support/backend_log.h"
 #include "support/isolated_home.h"
 #include "support/pseudo_terminal.h"
 #include "support/run_binary.h"
@@ -43,17 +44,7 @@ class ProgressTerminalTest : public testing::IsolatedHomeTest {
     ASSERT_EQ(taken.exitCode, 0) << taken.err;
   }
 
-  size_t Waits() const {
-    const auto path = LatestBackendLogPath();
-    const auto log = path ? platform::ReadFile(*path) : Result<std::string>(std::string());
-    const std::string text = log ? *log : std::string();
-    size_t count = 0;
-    for (size_t at = text.find("command waiting for web"); at != std::string::npos;
-         at = text.find("command waiting for web", at + 1)) {
-      ++count;
-    }
-    return count;
-  }
+  size_t Waits() const { return testing::BackendLogOccurrences("command waiting for web"); }
 
   // Runs a command while another process holds the project, for more than the half second
   // after which the line is drawn, so the work that follows reports past it. Standard error

@@ -10,6 +10,7 @@
 #include "logging/log_files.h"
 #include "platform/file.h"
 #include "store/project_lock.h"
+#include "support/backend_log.h"
 #include "support/isolated_home.h"
 #include "support/run_binary.h"
 
@@ -20,19 +21,6 @@ using testing::RunKestrova;
 
 class RunCommandTest : public testing::IsolatedHomeTest {
  protected:
-  std::string BackendLog() const {
-    const auto path = LatestBackendLogPath();
-    if (!path) return {};
-    const auto text = platform::ReadFile(*path);
-    return text ? *text : std::string();
-  }
-
-  size_t Occurrences(std::string_view text) const {
-    const std::string log = BackendLog();
-    size_t count = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-    return count;
-  }
 
   // The log is written by another process: look at it every few milliseconds.
   bool WaitUntil(const std::function<bool()>& done) const {
@@ -43,7 +31,7 @@ class RunCommandTest : public testing::IsolatedHomeTest {
     return false;
   }
   bool WaitForBackendLog(std::string_view text) const {
-    return WaitUntil([&] { return BackendLog().find(text) != std::string::npos; });
+    return WaitUntil([&] { return testing::BackendLogText().find(text) != std::string::npos; });
   }
 };
 
@@ -54,7 +42,7 @@ TEST_F(RunCommandTest, WatchesUntilASignalThenExitsWithSuccess) {
 
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
-    const size_t shutdownsBefore = Occurrences("shutdown requested");
+    const size_t shutdownsBefore = testing::BackendLogOccurrences("shutdown requested");
     testing::StartedProgram run(KESTROVA_BIN, {"run"});
     ASSERT_TRUE(WaitForBackendLog(signal == SIGINT ? "initial snapshot done project=web"
                                                    : "initial snapshot skipped project=web"));
@@ -68,7 +56,7 @@ TEST_F(RunCommandTest, WatchesUntilASignalThenExitsWithSuccess) {
     EXPECT_EQ(ended.exitCode, 0);
     EXPECT_EQ(ended.out, "");
     EXPECT_EQ(ended.err, "");
-    EXPECT_EQ(Occurrences("shutdown requested"), shutdownsBefore + 1);
+    EXPECT_EQ(testing::BackendLogOccurrences("shutdown requested"), shutdownsBefore + 1);
   }
 }
 
@@ -88,9 +76,9 @@ TEST_F(RunCommandTest, ASignalStopsASnapshotThatWaitsWithOneLineAndTheSignalsSta
   ASSERT_TRUE(held.has_value()) << held.error().Message();
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
-    const size_t waitsBefore = Occurrences("command waiting for web");
+    const size_t waitsBefore = testing::BackendLogOccurrences("command waiting for web");
     testing::StartedProgram snapshot(KESTROVA_BIN, {"snapshot", "--project", "web"});
-    ASSERT_TRUE(WaitUntil([&] { return Occurrences("command waiting for web") > waitsBefore; }));
+    ASSERT_TRUE(WaitUntil([&] { return testing::BackendLogOccurrences("command waiting for web") > waitsBefore; }));
     snapshot.Signal(signal);
     const auto ended = snapshot.Wait();
     EXPECT_EQ(ended.exitCode, 128 + signal);
