@@ -184,6 +184,7 @@ Status doctor(Service& service, const std::vector<std::string>& args) {
   TRY_ASSIGN(const DoctorReport report, service.Doctor(flags.GetString("project")));
   fmt::print("config: {}\nbackup_root: {}\nprojects: {}\n", report.ConfigPath,
              report.Loaded.BackupRoot, report.Loaded.Projects.size());
+  for (const std::string& note : report.Notes) fmt::print("note: {}\n", note);
   for (const ProjectStatus& status : report.Statuses) {
     fmt::print("\n[{}]\nroot: {}\nbackup: {}\n", status.Name, status.Root, status.BackupDir);
     fmt::print("source_dir: {}\n", status.SourceOK ? "ok" : "missing");

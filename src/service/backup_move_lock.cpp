@@ -11,12 +11,28 @@
 
 namespace kestrova {
 
-Result<BackupMoveLock> BackupMoveLock::Acquire(const OperationControl& control,
-                                               std::string_view project) {
-  // Beside the runtime state: one per user and machine, like the backup folders it guards.
+namespace {
+
+// Beside the runtime state: one per user and machine, like the backup folders it guards.
+Result<std::string> lockFilePath() {
   TRY_ASSIGN(const std::string stateDir, StateDir());
   TRY_WRAP("create state directory", platform::MakeDirs(stateDir));
-  const std::string lockFile = path::Join(stateDir, "backup-folders.lock");
+  return path::Join(stateDir, "backup-folders.lock");
+}
+
+}  // namespace
+
+Result<std::optional<BackupMoveLock>> BackupMoveLock::TryAcquire() {
+  TRY_ASSIGN(const std::string lockFile, lockFilePath());
+  TRY_ASSIGN_WRAP(std::optional<platform::FileLock> held, "lock backup folders",
+                  platform::FileLock::TryAcquire(lockFile));
+  if (!held) return std::optional<BackupMoveLock>();
+  return std::optional<BackupMoveLock>(BackupMoveLock(std::move(*held)));
+}
+
+Result<BackupMoveLock> BackupMoveLock::Acquire(const OperationControl& control,
+                                               std::string_view project) {
+  TRY_ASSIGN(const std::string lockFile, lockFilePath());
   // Each try opens the file anew, so two threads of this process exclude each other too.
   std::optional<platform::FileLock> held;
   const auto tryLock = [&]() -> Result<bool> {

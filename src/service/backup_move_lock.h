@@ -7,6 +7,7 @@
 // the folders are where the saved configuration says, and a writer creates a missing backup
 // folder only while holding it, after reading the configuration again.
 
+#include <optional>
 #include <string_view>
 
 #include "base/error.h"
@@ -22,6 +23,8 @@ class BackupMoveLock {
   // when `control` asks to stop. Not re-entrant: a thread holding it must not ask again.
   static Result<BackupMoveLock> Acquire(const OperationControl& control = {},
                                         std::string_view project = {});
+  // The lock when nobody holds it now; none when another thread or process does.
+  static Result<std::optional<BackupMoveLock>> TryAcquire();
 
  private:
   explicit BackupMoveLock(platform::FileLock lock) : lock_(std::move(lock)) {}

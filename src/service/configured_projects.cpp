@@ -1,5 +1,6 @@
 #include "service/configured_projects.h"
 
+#include "service/backup_move.h"
 #include "service/backup_move_lock.h"
 #include "service/project_selection.h"
 #include "platform/file.h"
@@ -14,11 +15,13 @@ ProjectLookup::Answer configuredProject(std::string_view name) {
   return std::optional<ProjectConfig>(*project);
 }
 
-// Under the move lock no mover is between moving a folder and saving its new place, so the
-// folder named now is the one to create.
+// Under the move lock no mover is between moving a folder and saving its new place, so once a
+// dead mover's leftovers are settled, the folder named now is the one to create.
 ProjectLookup::Answer configuredProjectWithFolder(std::string_view name,
-                                                  const OperationControl& control) {
+                                                  const OperationControl& control,
+                                                  const MoveLog& log) {
   TRY_ASSIGN(const BackupMoveLock moveLock, BackupMoveLock::Acquire(control, name));
+  TRY(SettleUnfinishedMoves(log));
   TRY_ASSIGN(std::optional<ProjectConfig> project, configuredProject(name));
   if (project) {
     TRY_WRAP("create backup directory " + project->BackupDir,
@@ -29,15 +32,20 @@ ProjectLookup::Answer configuredProjectWithFolder(std::string_view name,
 
 }  // namespace
 
-ProjectLookup configuredProjectLookup() {
-  return ProjectLookup{.current = configuredProject,
-                       .currentWithFolder = configuredProjectWithFolder};
+ProjectLookup configuredProjectLookup(MoveLog log) {
+  return ProjectLookup{
+      .current = configuredProject,
+      .currentWithFolder = [log = std::move(log)](std::string_view name,
+                                                  const OperationControl& control) {
+        return configuredProjectWithFolder(name, control, log);
+      }};
 }
 
-Result<LockedProject> lockConfiguredProject(const ProjectConfig& seen,
+Result<LockedProject> lockConfiguredProject(const ProjectConfig& seen, MoveLog log,
                                             const OperationControl& control) {
+  TRY(SettleUnfinishedMovesIfIdle(log));
   TRY_ASSIGN(std::optional<LockedProject> locked,
-             LockCurrentProject(seen, configuredProjectLookup(), control));
+             LockCurrentProject(seen, configuredProjectLookup(std::move(log)), control));
   if (!locked) return Fail(projectNotFound(seen.Name));
   return std::move(*locked);
 }

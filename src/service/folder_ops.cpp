@@ -11,7 +11,6 @@
 #include "platform/dir_walk.h"
 #include "platform/file.h"
 #include "platform/stream_copy.h"
-#include "store/project_lock.h"
 
 namespace kestrova {
 namespace {
@@ -45,14 +44,14 @@ class TreeCopier : public platform::WalkVisitor {
   Status status_;
 };
 
-Status copyDir(const std::string& source, const std::string& target, ProgressMeter* meter) {
+}  // namespace
+
+Status copyTree(const std::string& source, const std::string& target, ProgressMeter* meter) {
   TRY(platform::MakeDirs(target));
   TreeCopier copier(target, meter);
   TRY(platform::WalkTree(source, copier));
   return copier.status();
 }
-
-}  // namespace
 
 std::vector<std::string> cleanStrings(const std::vector<std::string>& items) {
   std::vector<std::string> out;
@@ -105,54 +104,6 @@ Status copyFile(const std::string& source, const std::string& target, ProgressMe
   TRY(platform::CopyStream(in, out, {.meter = meter}));
   // The source is removed after a copy, so a write that fails only on closing must count.
   return out.Close();
-}
-
-Status moveDir(const std::string& sourceIn, const std::string& targetIn, ProgressMeter* meter) {
-  const std::string source(TrimSpace(sourceIn));
-  const std::string target(TrimSpace(targetIn));
-  if (source.empty() || target.empty()) return Fail("invalid backup path");
-  if (samePath(source, target)) return Ok();
-  auto info = platform::Stat(source);
-  if (!info) {
-    if (info.error().IsNotExist()) return platform::MakeDirs(target);
-    return Fail(info.error());
-  }
-  if (!info->IsDir()) return Fail("source is not a directory: " + source);
-  // A copy into its own subfolder would never end.
-  std::string below;
-  if (path::RelativeBelow(path::Clean(source), path::Clean(target), below)) {
-    return Fail("target backup directory is inside the source directory: " + target);
-  }
-  TRY_ASSIGN(const bool occupied, dirHasEntries(target));
-  if (occupied) {
-    return Fail(Error::Of(ErrNotEmpty, "target backup directory already exists and is not empty: " + target));
-  }
-  TRY(platform::MakeDirs(path::Dir(target)));
-  (void)platform::Remove(target);  // an empty folder in the way; a missing one is fine
-  if (platform::Rename(source, target)) return Ok();
-  if (Status copied = copyDir(source, target, meter); !copied) {
-    // Stopped on request: the target was empty before, so the source stays the only copy.
-    if (copied.error().Is(ErrStopped)) (void)platform::RemoveAll(target);
-    return copied;
-  }
-  // The copy must be on disk before the only other copy goes.
-  TRY(platform::SyncFileSystem(target));
-  return platform::RemoveAll(source);
-}
-
-Status moveBackupDir(const std::string& source, const std::string& target,
-                     const OperationControl& control, std::string_view project) {
-  const std::string_view from = TrimSpace(source);
-  if (from.empty() || TrimSpace(target).empty() || samePath(source, target)) {
-    return moveDir(source, target);  // nothing to lock: refused or nothing to do
-  }
-  // A missing source is not created to be locked: moveDir makes an empty target of it, and
-  // the old place (a drive that is gone) stays as it is.
-  auto lock = ProjectLock::AcquireExisting(std::string(from), control, project);
-  if (!lock && !lock.error().IsNotExist()) return Fail(lock.error());
-  ProgressMeter meter(control);
-  meter.Phase("move");
-  return moveDir(source, target, &meter);
 }
 
 Result<std::string> stageBackupDirForDeletion(const std::string& trash,

@@ -1,5 +1,5 @@
 #pragma once
-// Text-list and folder helpers of project management and settings: moving a backup folder,
+// Text-list and folder helpers of project management and settings: copying a folder,
 // staging one for deletion, comparing and de-duplicating paths.
 
 #include <string>
@@ -32,20 +32,10 @@ Result<bool> dirHasEntries(const std::string& path);
 Status copyFile(const std::string& source, const std::string& target,
                 ProgressMeter* meter = nullptr);
 
-// Moves a folder to `target`, which must be missing or empty: a rename, or a copy of the
-// whole tree followed by removing the source when a rename is impossible (another file
-// system). A missing source just creates an empty target. A copy counts files and bytes on
-// `meter`; stopped there, it removes what it copied and leaves the source as it was.
-Status moveDir(const std::string& source, const std::string& target,
-               ProgressMeter* meter = nullptr);
-
-// moveDir holding the project lock of `source`, so no snapshot or retention run of this or
-// another process writes into the folder while it moves. The lock file moves with the folder:
-// whoever waited for it finds the old place gone and asks the configuration again, which the
-// caller, holding the BackupMoveLock until it has saved the new place, answers only then.
-// Waiting for the lock reports "waiting for <project>" and ends with ErrBusy on a stop request.
-Status moveBackupDir(const std::string& source, const std::string& target,
-                     const OperationControl& control = {}, std::string_view project = {});
+// Recreates the tree below `source` at `target` (created when missing), counting files and
+// bytes on `meter`; stopped there, it ends with ErrStopped and leaves what it copied.
+Status copyTree(const std::string& source, const std::string& target,
+                ProgressMeter* meter = nullptr);
 
 // Renames `folder` into `trash` as "<folder name of project>-<ns since 1970>-<index>"; the
 // empty path when the folder does not exist (or vanished meanwhile).

@@ -12,6 +12,7 @@
 // backups consistent.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -78,8 +79,14 @@ class Service {
   // Watches every project that is not paused until `token` is cancelled, then returns once
   // every project's watching has ended (a startup snapshot in progress is stopped too); fails
   // when there is nothing to watch, no project could start watching, or another run of this
-  // service is active (ErrBusy).
+  // service is active (ErrBusy). A project that fails to start while others watch is tried
+  // again with growing delays (the user log says so once, and again when it works).
   Status Run(std::stop_token token);
+
+  // A project whose watch fails to start while others are watched is tried again after this
+  // delay, then after twice as long each time, up to five minutes.
+  void SetWatchRetryDelay(std::chrono::milliseconds first) { watchRetryDelay = first; }
+  static constexpr std::chrono::milliseconds kMaxWatchRetryDelay{5 * 60 * 1000};
 
   // The status label of a project in the current watch run.
   std::string projectStatus(const ProjectConfig& project) const { return runtime.projectStatus(project); }
@@ -172,7 +179,18 @@ class Service {
   void endWatchRun() { runtime.endWatchRun(); }
   void setProjectWatching(std::string_view name) { runtime.setProjectWatching(name); }
   void setProjectStartupFailed(std::string_view name) { runtime.setProjectStartupFailed(name); }
+  void retryWatch(ProjectConfig& project, std::stop_token token,
+                  const std::function<Status(bool again)>& watchOnce);
   void cleanupDeletedProjectBackups(const std::string& name, const std::vector<std::string>& dirs);
+  // Backup moves: a dead mover's journal settled (call holding the backup move lock), and
+  // every project moved below a new root.
+  Status settleUnfinishedMoves();
+  // Where the lines about settled moves go: the backend log.
+  std::function<void(const std::string&)> moveLog() {
+    return [this](const std::string& line) { logBackend("{}", line); };
+  }
+  Status migrateProjectBackups(Config& cfg, const Config& before, const std::string& newRoot,
+                               const OperationControl& control);
 
   template <typename... Args>
   void logBackend(fmt::format_string<Args...> format, Args&&... args) {
@@ -189,6 +207,7 @@ class Service {
   Listener<const SnapshotNotice&> onSnapshot;
   RuntimeStatus runtime;
   std::atomic<bool> runActive{false};  // a Run is between its start and its return
+  std::chrono::milliseconds watchRetryDelay{5000};
   // Held from loading to saving by every operation that changes the configuration or the
   // app-state file.
   std::mutex configMu;

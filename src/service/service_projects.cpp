@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "service/backup_move.h"
 #include "service/backup_move_lock.h"
 #include "service/backup_placement.h"
 #include "service/folder_ops.h"
@@ -92,6 +93,7 @@ Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options
   const std::lock_guard configLock(configMu);
   // Held until the folder is where the saved configuration says, for every process.
   TRY_ASSIGN(const BackupMoveLock moveLock, BackupMoveLock::Acquire(control, options.Name));
+  TRY(settleUnfinishedMoves());
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   TRY_ASSIGN(ProjectConfig* project, findProject(cfg, options.Name));
@@ -127,18 +129,22 @@ Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options
     TRY(checkBackupPlace({newName, project->Root, project->BackupDir},
                          projectPlaces(cfg, project)));
   }
-  if (moves) TRY(moveBackupDir(before.BackupDir, project->BackupDir, control, before.Name));
-  const std::string backupDir = project->BackupDir;
-  auto saved = Save(cfg);
-  if (!saved) {
-    // The configuration still names the old folder: put the backups back there.
-    if (moves) {
-      if (auto back = moveBackupDir(backupDir, before.BackupDir); !back) {
-        logBackend("move backup dir back failed project={} dir={} err={}", newName,
-                   backupDir, back.error().Message());
-      }
+  if (!moves) {
+    TRY(Save(cfg));
+  } else {
+    std::vector<BackupMove> journal;
+    const auto recordNewPlace = [&]() -> Status {
+      TRY(Save(cfg));
+      return Ok();
+    };
+    auto moved = MoveBackupFolder({before.BackupDir, project->BackupDir}, before.Name, journal,
+                                  recordNewPlace, control);
+    // Recorded or undone by now, whatever the outcome.
+    TRY(SaveBackupMoveJournal({}));
+    TRY(moved);
+    if (!moved->empty()) {
+      logBackend("remove old backup dir failed project={} dir={}", newName, *moved);
     }
-    return Fail(saved.error());
   }
   TRY_ASSIGN(const ProjectConfig* result, findProject(cfg, newName));
   TRY(EnsureProjectLayout(*result));
@@ -153,6 +159,7 @@ Status Service::DeleteProject(std::string_view name, bool removeBackups,
   std::optional<BackupMoveLock> moveLock;
   if (removeBackups) {
     TRY_ASSIGN(moveLock, BackupMoveLock::Acquire(control, name));
+    TRY(settleUnfinishedMoves());
   }
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;

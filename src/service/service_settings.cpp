@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "service/backup_move.h"
 #include "service/backup_move_lock.h"
 #include "service/backup_placement.h"
 #include "service/folder_ops.h"
@@ -37,12 +38,25 @@ void syncProjectTimingSettings(Config& cfg, int64_t oldInterval, int64_t oldDebo
   }
 }
 
-// Moves every project's folder below `newRoot`, in configuration order, and records the new
-// place in `cfg` as each one arrives; stops at the first failure, and before the next project
-// when asked to stop (one in the middle of a copy is left where it was). Nothing moves when two
+// The configuration as it was before the change, naming each backup folder where it is now.
+Status recordMovedFolders(Config before, const Config& after) {
+  for (size_t i = 0; i < before.Projects.size() && i < after.Projects.size(); ++i) {
+    before.Projects[i].BackupDir = after.Projects[i].BackupDir;
+  }
+  if (before == after) return Ok();
+  TRY(Save(before));
+  return Ok();
+}
+
+}  // namespace
+
+// Moves every project's folder below `newRoot`, in configuration order; config.json names each
+// one's new place as soon as its copy is whole, before its old folder goes, keeping every other
+// setting as it was until the end. Stops at the first failure, and before the next project when
+// asked to stop (one in the middle of a copy is left where it was). Nothing moves when two
 // projects would share a folder there or a folder would overlap a project root.
-Status migrateProjectBackups(Config& cfg, const std::string& newRoot,
-                             const OperationControl& control) {
+Status Service::migrateProjectBackups(Config& cfg, const Config& before, const std::string& newRoot,
+                                      const OperationControl& control) {
   std::vector<ProjectPlace> planned;
   for (const ProjectConfig& project : cfg.Projects) {
     planned.push_back({project.Name, project.Root, path::Join(newRoot, backupFolderName(project))});
@@ -59,33 +73,32 @@ Status migrateProjectBackups(Config& cfg, const std::string& newRoot,
                                                   "the others stay where they were",
                                                   moved, cfg.Projects.size())));
   };
+  std::vector<BackupMove> journal;
   for (size_t i = 0; i < cfg.Projects.size(); ++i) {
     if (control.stop.stop_requested()) return stopped();
     ProjectConfig& project = cfg.Projects[i];
-    const std::string& target = planned[i].backupDir;
-    if (!samePath(project.BackupDir, target)) {
-      Status done = moveBackupDir(project.BackupDir, target, control, project.Name);
-      if (!done && done.error().Is(ErrStopped)) return stopped();
-      TRY_WRAP("migrate project " + project.Name, done);
+    const std::string old = project.BackupDir;
+    const auto recordNewPlace = [&]() -> Status {
+      project.BackupDir = planned[i].backupDir;
+      Status recorded = recordMovedFolders(before, cfg);
+      if (!recorded) project.BackupDir = old;
+      return recorded;
+    };
+    auto done = MoveBackupFolder({old, planned[i].backupDir}, project.Name, journal,
+                                 recordNewPlace, control);
+    if (!done && done.error().Is(ErrStopped)) return stopped();
+    TRY_WRAP("migrate project " + project.Name, done);
+    if (!done->empty()) {
+      logBackend("remove old backup dir failed project={} dir={}", project.Name, *done);
     }
-    project.BackupDir = target;
     ++moved;
   }
   return Ok();
 }
 
-// After a failure that follows moved folders, the file keeps every setting as it was but
-// names the folders where they now are, so configuration and disk agree.
-Status recordMovedFolders(Config before, const Config& after) {
-  for (size_t i = 0; i < before.Projects.size() && i < after.Projects.size(); ++i) {
-    before.Projects[i].BackupDir = after.Projects[i].BackupDir;
-  }
-  if (before == after) return Ok();
-  TRY(Save(before));
-  return Ok();
+Status Service::settleUnfinishedMoves() {
+  return SettleUnfinishedMoves(moveLog());
 }
-
-}  // namespace
 
 Result<SettingsView> Service::LoadSettings() {
   TRY_ASSIGN(const LoadedConfig loaded, Load());
@@ -110,6 +123,7 @@ Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& option
   std::unique_lock configLock(configMu);
   // Held until every folder is where the saved configuration says, for every process.
   TRY_ASSIGN(const BackupMoveLock moveLock, BackupMoveLock::Acquire(control));
+  TRY(settleUnfinishedMoves());
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   const Config before = cfg;
@@ -125,20 +139,13 @@ Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& option
   if (options.DebounceSeconds > 0) cfg.DebounceSeconds = options.DebounceSeconds;
   syncProjectTimingSettings(cfg, before.ScanIntervalSeconds, before.DebounceSeconds);
 
-  const auto keepMovedFolders = [&](const Error& failure) -> Error {
-    if (auto recorded = recordMovedFolders(before, cfg); !recorded) {
-      logBackend("save moved backup dirs failed err={}", recorded.error().Message());
-    }
-    return failure;
-  };
   if (options.MigrateBackupRoot && !samePath(before.BackupRoot, newRoot)) {
-    if (auto migrated = migrateProjectBackups(cfg, newRoot, control); !migrated) {
-      return Fail(keepMovedFolders(migrated.error()));
-    }
+    Status migrated = migrateProjectBackups(cfg, before, newRoot, control);
+    // Every move is recorded or undone by now, whatever the outcome.
+    TRY(SaveBackupMoveJournal({}));
+    TRY(migrated);
   }
-  if (auto set = platform::SetStartOnBoot(options.StartOnBoot); !set) {
-    return Fail(keepMovedFolders(Error::Wrap("set start on boot", set.error())));
-  }
+  TRY_WRAP("set start on boot", platform::SetStartOnBoot(options.StartOnBoot));
   TRY(Save(cfg));
   configLock.unlock();
   for (const ProjectConfig& project : cfg.Projects) TRY(EnsureProjectLayout(project));

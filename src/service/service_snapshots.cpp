@@ -19,7 +19,7 @@ Result<std::vector<kestrova::Snapshot>> Service::Snapshot(std::string_view name,
   std::vector<kestrova::Snapshot> snapshots;
   snapshots.reserve(projects.size());
   for (const ProjectConfig& project : projects) {
-    TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, control));
+    TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, moveLog(), control));
     TRY_ASSIGN(kestrova::Snapshot snapshot, SnapshotProject(locked.project, reason, control));
     snapshots.push_back(std::move(snapshot));
   }
@@ -39,7 +39,7 @@ Result<Service::ProjectSnapshot> Service::lockProjectSnapshot(std::string_view n
                                                               const OperationControl& control) {
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   TRY_ASSIGN(const ProjectConfig seen, projectNamed(loaded.config, name));
-  TRY_ASSIGN(LockedProject locked, lockConfiguredProject(seen, control));
+  TRY_ASSIGN(LockedProject locked, lockConfiguredProject(seen, moveLog(), control));
   TRY_ASSIGN(kestrova::Snapshot snapshot, LoadSnapshotByID(locked.project.BackupDir, snapshotID));
   return ProjectSnapshot{std::move(locked.project), std::move(snapshot), std::move(locked.lock)};
 }
@@ -75,7 +75,7 @@ Result<int64_t> Service::CleanupSnapshots(std::string_view name, int64_t keep,
                                           const OperationControl& control) {
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   TRY_ASSIGN(const ProjectConfig project, projectNamed(loaded.config, name));
-  TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, control));
+  TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, moveLog(), control));
   return retention::PruneSnapshots(locked.project, keep, false, control);
 }
 
@@ -87,7 +87,7 @@ Result<std::map<std::string, int64_t>> Service::CleanupProjects(std::string_view
   std::map<std::string, int64_t> removed;
   for (const ProjectConfig& project : projects) {
     TRY_ASSIGN_WRAP(const LockedProject locked, "cleanup project " + project.Name,
-                    lockConfiguredProject(project, control));
+                    lockConfiguredProject(project, moveLog(), control));
     TRY_ASSIGN_WRAP(removed[project.Name], "cleanup project " + project.Name,
                     retention::PruneSnapshots(locked.project, keep, false, control));
   }
@@ -98,7 +98,7 @@ Status Service::DeleteSnapshot(std::string_view name, std::string_view snapshotI
                                const OperationControl& control) {
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   TRY_ASSIGN(const ProjectConfig project, projectNamed(loaded.config, name));
-  TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, control));
+  TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, moveLog(), control));
   return retention::DeleteSnapshot(locked.project, std::string(snapshotID), control);
 }
 

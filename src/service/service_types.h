@@ -97,6 +97,8 @@ struct ProjectStatus {
 
 struct DoctorReport {
   std::vector<ProjectStatus> Statuses;
+  // What concerns no configured project (a move whose project is gone), one sentence each.
+  std::vector<std::string> Notes;
   std::string ConfigPath;
   Config Loaded;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "service/backup_move.h"
 #include "service/project_selection.h"
 #include "service/service.h"
 #include "base/path.h"
@@ -26,7 +27,18 @@ std::string localTimeText(Timestamp t) {
 
 namespace {
 
-ProjectStatus doctorProject(const ProjectConfig& project) {
+// Entries of a snapshot whose content is missing from the blobs folder.
+size_t missingBlobs(const std::string& backupDir, const kestrova::Snapshot& snapshot) {
+  const std::string blobs = PathsFor(backupDir).BlobsDir;
+  size_t missing = 0;
+  for (const auto& file : snapshot.Files) {
+    if (!platform::Exists(path::Join(blobs, path::FromSlash(file.BlobPath)))) ++missing;
+  }
+  return missing;
+}
+
+ProjectStatus doctorProject(const ProjectConfig& project,
+                            const std::vector<UnfinishedMove>& unfinished) {
   ProjectStatus status{.Name = project.Name,
                        .Root = project.Root,
                        .BackupDir = project.BackupDir,
@@ -36,6 +48,10 @@ ProjectStatus doctorProject(const ProjectConfig& project) {
   const auto note = [&status](const Error& error) {
     if (status.LastError.empty()) status.LastError = error.Message();
   };
+  // An interrupted move explains a missing folder better than the error of looking at it.
+  for (const UnfinishedMove& move : unfinished) {
+    if (move.project == project.Name) note(Error(move.Describe()));
+  }
   // A root that exists but is no folder is not OK, yet there is no error to tell.
   if (auto root = platform::Stat(project.Root)) {
     status.SourceOK = root->IsDir();
@@ -58,8 +74,12 @@ ProjectStatus doctorProject(const ProjectConfig& project) {
     if (auto state = LoadState(PathsFor(project.BackupDir)); !state) note(state.error());
   }
   if (manifests && !manifests->empty()) {
-    if (auto newest = LoadSnapshot(manifests->back()); !newest) {
+    auto newest = LoadSnapshot(manifests->back());
+    if (!newest) {
       note(Error::Wrap("load snapshot " + path::Base(manifests->back()), newest.error()));
+    } else if (const size_t missing = missingBlobs(project.BackupDir, *newest); missing > 0) {
+      note(Error(fmt::format("snapshot {} lacks the content of {} of its {} file(s)", newest->ID,
+                             missing, newest->Files.size())));
     }
   }
   for (const std::string& skipped : FromConfig(project).SkipDirs) {
@@ -85,9 +105,15 @@ std::string localizeSnapshotReason(std::string_view reason) {
 Result<DoctorReport> Service::Doctor(std::string_view name) {
   TRY_ASSIGN(LoadedConfig loaded, Load());
   TRY_ASSIGN(const std::vector<ProjectConfig> projects, selectProjects(loaded.config, name));
+  TRY_ASSIGN(const std::vector<UnfinishedMove> unfinished, FindUnfinishedMoves(loaded.config));
   DoctorReport report;
   report.Statuses.reserve(projects.size());
-  for (const ProjectConfig& project : projects) report.Statuses.push_back(doctorProject(project));
+  for (const ProjectConfig& project : projects) {
+    report.Statuses.push_back(doctorProject(project, unfinished));
+  }
+  for (const UnfinishedMove& move : unfinished) {
+    if (move.project.empty()) report.Notes.push_back(move.Describe());
+  }
   report.ConfigPath = std::move(loaded.path);
   report.Loaded = std::move(loaded.config);
   return report;

@@ -23,6 +23,7 @@
 #include "support/backend_log.h"
 #include "support/isolated_home.h"
 #include "support/run_binary.h"
+#include "support/scoped_env.h"
 
 namespace kestrova {
 namespace {
@@ -183,6 +184,47 @@ TEST_F(MovedBackupsTest, ACommandWaitingForTheLockFollowsTheFolderMovedMeanwhile
     EXPECT_EQ(Manifests(moved), c.what == std::string_view("snapshot") ? before + 1 : 1u);
     dir = moved;
   }
+}
+
+// The same while a migration copies the folder to another file system and removes the old
+// one: the waiting command must find the old place gone at once, not lock or write it while it
+// is being removed, and then back up into the new folder that the configuration names.
+TEST_F(MovedBackupsTest, ACommandWaitingDuringACopiedMigrationWritesIntoTheNewFolder) {
+  if (!platform::Exists("/dev/shm")) GTEST_SKIP() << "no second file system";
+  const std::string dir = PathIn("CodeBackups/web");
+  const auto first = RunKestrova({"snapshot", "--project", "web"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  // Many files make the old folder's removal last long enough for the command to look again.
+  for (int i = 0; i < 3000; ++i) WriteFile("CodeBackups/web/padding/" + std::to_string(i), "x");
+  auto foreign = [] {
+    const testing::ScopedEnv tmp("TMPDIR", "/dev/shm");
+    return platform::MakeTempDir("kestrova-migrate-");
+  }();
+  ASSERT_TRUE(foreign.has_value()) << foreign.error().Message();
+  const std::string newDir = path::Join(*foreign, "web");
+
+  std::optional<ProjectLock> held;
+  {
+    auto lock = ProjectLock::Acquire(dir);
+    ASSERT_TRUE(lock.has_value()) << lock.error().Message();
+    held.emplace(std::move(*lock));
+  }
+  testing::StartedProgram command(KESTROVA_BIN, {"snapshot", "--project", "web"});
+  ASSERT_TRUE(WaitUntil([&] { return testing::BackendLogOccurrences("command waiting for web") == 1; }));
+  // This thread holds the project lock already, so the migration takes it at once and the
+  // command keeps waiting until the old folder is gone.
+  auto migrated = service_.UpdateSettings({.BackupRoot = *foreign, .MigrateBackupRoot = true});
+  ASSERT_TRUE(migrated.has_value()) << migrated.error().Message();
+  held.reset();
+
+  const auto ended = command.Wait();
+  EXPECT_EQ(ended.exitCode, 0) << ended.err;
+  EXPECT_FALSE(platform::Exists(dir)) << ended.err << testing::BackendLogText();
+  EXPECT_EQ(Manifests(newDir), 2u) << ended.out;
+  EXPECT_EQ(Load()->config.ProjectByName("web")->BackupDir, newDir);
+  const auto later = RunKestrova({"snapshots", "--project", "web"});
+  EXPECT_EQ(later.exitCode, 0) << later.err;
+  (void)platform::RemoveAll(*foreign);
 }
 
 }  // namespace

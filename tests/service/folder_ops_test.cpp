@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
-#include <thread>
+#include <stop_token>
 
 #include "base/path.h"
 #include "platform/file.h"
-#include "store/project_lock.h"
 #include "support/isolated_home.h"
-#include "support/scoped_env.h"
 
 namespace kestrova {
 namespace {
@@ -75,135 +72,24 @@ TEST_F(FolderOpsTest, CopyFileCopiesBytesAndTruncatesTheTarget) {
   EXPECT_FALSE(Has("dst2"));
 }
 
-TEST_F(FolderOpsTest, MoveDirRenamesTheWholeTree) {
-  WriteFile("old/demo/snapshots/1.json", "{}");
-  WriteFile("old/demo/blobs/ab/cd", "blob");
-  ASSERT_TRUE(platform::MakeDirs(PathIn("new/web")).has_value());  // empty: may be replaced
-  ASSERT_TRUE(moveDir(PathIn("old/demo"), PathIn("new/web")).has_value());
-  EXPECT_FALSE(Has("old/demo"));
-  EXPECT_EQ(Read("new/web/snapshots/1.json"), "{}");
-  EXPECT_EQ(Read("new/web/blobs/ab/cd"), "blob");
-}
-
-TEST_F(FolderOpsTest, MoveDirOfAMissingSourceCreatesAnEmptyTarget) {
-  ASSERT_TRUE(moveDir(PathIn("missing"), PathIn("deep/new/target")).has_value());
-  auto has = dirHasEntries(PathIn("deep/new/target"));
-  ASSERT_TRUE(has.has_value() && Has("deep/new/target"));
-  EXPECT_FALSE(*has);
-}
-
-TEST_F(FolderOpsTest, MoveDirRefusesAndLeavesTheSourceWhole) {
-  WriteFile("src/a.txt", "a");
-  WriteFile("busy/x", "x");
-  WriteFile("plain", "file");
-  const struct {
-    std::string source, target, error;
-  } cases[] = {
-      {"src", "busy", "target backup directory already exists and is not empty: " + PathIn("busy")},
-      {"src", "plain", "target backup directory already exists and is not empty: " + PathIn("plain")},
-      {"plain", "elsewhere", "source is not a directory: " + PathIn("plain")},
-      {"src", "src/inner", "target backup directory is inside the source directory: " +
-                               PathIn("src/inner")},
-  };
-  for (const auto& c : cases) {
-    auto moved = moveDir(PathIn(c.source), PathIn(c.target));
-    ASSERT_FALSE(moved.has_value()) << c.target;
-    EXPECT_EQ(moved.error().Message(), c.error);
-    EXPECT_EQ(Read("src/a.txt"), "a");
-  }
-  EXPECT_EQ(Read("busy/x"), "x");
-  EXPECT_FALSE(Has("src/inner"));
-  for (const auto& blank : {std::pair{"", "/x"}, std::pair{"/x", "  "}}) {
-    auto moved = moveDir(blank.first, blank.second);
-    ASSERT_FALSE(moved.has_value());
-    EXPECT_EQ(moved.error().Message(), "invalid backup path");
-  }
-  EXPECT_TRUE(moveDir(PathIn("src"), PathIn("src/")).has_value());  // the same folder
-  EXPECT_EQ(Read("src/a.txt"), "a");
-}
-
-// /dev/shm is another file system than the temporary folder on most machines: the move must
-// then copy the tree and remove the source.
-TEST_F(FolderOpsTest, MoveDirAcrossFileSystemsCopiesThenRemovesTheSource) {
-  if (!platform::Exists("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+// A tree with an empty folder and nested files arrives whole; a stop ends the copy.
+TEST_F(FolderOpsTest, CopyTreeCopiesEveryFolderAndFile) {
   WriteFile("src/snapshots/1.json", "manifest");
   WriteFile("src/blobs/ab/abcdef", std::string(100000, 'b'));
   ASSERT_TRUE(platform::MakeDirs(PathIn("src/empty")).has_value());
-  auto shm = [] {
-    const testing::ScopedEnv tmp("TMPDIR", "/dev/shm");
-    return platform::MakeTempDir("kestrova-move-");
-  }();
-  ASSERT_TRUE(shm.has_value()) << shm.error().Message();
-  const std::string target = path::Join(*shm, "moved");
-  ASSERT_TRUE(moveDir(PathIn("src"), target).has_value());
-  EXPECT_FALSE(Has("src"));
-  EXPECT_EQ(testing::ReadFileOrFail(path::Join(target, "snapshots/1.json")), "manifest");
-  EXPECT_EQ(testing::ReadFileOrFail(path::Join(target, "blobs/ab/abcdef")), std::string(100000, 'b'));
-  EXPECT_TRUE(platform::Exists(path::Join(target, "empty")));
-  (void)platform::RemoveAll(*shm);
-}
+  ASSERT_TRUE(copyTree(PathIn("src"), PathIn("copy/deep")).has_value());
+  EXPECT_EQ(Read("copy/deep/snapshots/1.json"), "manifest");
+  EXPECT_EQ(Read("copy/deep/blobs/ab/abcdef"), std::string(100000, 'b'));
+  EXPECT_TRUE(Has("copy/deep/empty"));
+  EXPECT_EQ(Read("src/snapshots/1.json"), "manifest");
 
-TEST_F(FolderOpsTest, MoveBackupDirWaitsForTheProjectLock) {
-  WriteFile("old/state.json", "{}");
-  auto held = ProjectLock::Acquire(PathIn("old"));
-  ASSERT_TRUE(held.has_value());
-  std::latch waiting(1);
-  const OperationControl control{{}, [&waiting](const Progress& p) {
-                                   if (p.phase == "waiting for demo") waiting.count_down();
-                                 }};
-  std::optional<Status> moved;
-  std::thread mover([&] { moved = moveBackupDir(PathIn("old"), PathIn("new"), control, "demo"); });
-  waiting.wait();
-  EXPECT_FALSE(Has("new"));  // still waiting
-  held = ProjectLock::Acquire(PathIn("unrelated"));  // releases the lock of "old"
-  mover.join();
-  ASSERT_TRUE(moved && moved->has_value());
-  EXPECT_EQ(Read("new/state.json"), "{}");
-  EXPECT_FALSE(Has("old"));
-}
-
-// Whoever waited for the lock of a folder that moved away must not write at the old place.
-TEST_F(FolderOpsTest, AWaiterOnAMovedFolderFailsInsteadOfRecreatingIt) {
-  WriteFile("old/state.json", "{}");
-  std::optional<ProjectLock> held;
-  {
-    auto lock = ProjectLock::Acquire(PathIn("old"));
-    ASSERT_TRUE(lock.has_value());
-    held.emplace(std::move(*lock));
-  }
-  std::latch waiting(1);
-  const OperationControl control{{}, [&waiting](const Progress& p) {
-                                   if (p.phase == "waiting for old") waiting.count_down();
-                                 }};
-  std::optional<Result<ProjectLock>> waited;
-  std::thread waiter([&] { waited.emplace(ProjectLock::Acquire(PathIn("old"), control, "old")); });
-  waiting.wait();
-  ASSERT_TRUE(moveBackupDir(PathIn("old"), PathIn("new")).has_value());
-  held.reset();
-  waiter.join();
-  ASSERT_TRUE(waited.has_value());
-  EXPECT_FALSE(waited->has_value());
-  EXPECT_FALSE(Has("old"));
-  EXPECT_EQ(Read("new/state.json"), "{}");
-}
-
-// A backup folder whose drive is gone: an empty folder at the new place and nothing created
-// at the old one, whether its parents are missing or cannot hold folders at all.
-TEST_F(FolderOpsTest, MoveBackupDirOfAMissingSourceCreatesNothingAtTheOldPlace) {
-  WriteFile("unplugged", "a file where the drive's folder was");
-  const struct {
-    std::string source, target, gone;
-  } cases[] = {
-      {"drive/CodeBackups/demo", "new/demo", "drive"},
-      {"unplugged/CodeBackups/demo", "new/other", "unplugged/CodeBackups"},
-  };
-  for (const auto& c : cases) {
-    ASSERT_TRUE(moveBackupDir(PathIn(c.source), PathIn(c.target)).has_value()) << c.source;
-    EXPECT_FALSE(Has(c.gone)) << c.source;
-    auto entries = platform::ReadDir(PathIn(c.target));
-    ASSERT_TRUE(entries.has_value()) << c.target;
-    EXPECT_TRUE(entries->empty()) << c.target;
-  }
+  std::stop_source stop;
+  stop.request_stop();
+  const OperationControl control{stop.get_token(), {}};
+  ProgressMeter meter(control);
+  auto stopped = copyTree(PathIn("src"), PathIn("stopped"), &meter);
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_TRUE(stopped.error().Is(ErrStopped)) << stopped.error().Message();
 }
 
 TEST_F(FolderOpsTest, StageBackupDirForDeletion) {
