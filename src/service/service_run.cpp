@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -71,21 +73,32 @@ Status Service::Run(std::stop_token token) {
   const WatchRunScope runScope(*this, activeProjects);
   WatchRun run;
   run.remaining = activeProjects.size();
+  // Ends the watching of every project: a stop request, or every project failing at once.
+  std::stop_source runStop;
+  const std::stop_callback stopRequested(token, [&runStop] { runStop.request_stop(); });
+  const std::stop_token runToken = runStop.get_token();
 
-  const auto watchProject = [this, &run, token](const ProjectConfig& project) {
+  const auto watchProject = [this, &run, &runStop, runToken](ProjectConfig project) {
     const std::string name = project.Name;
-    Manager::SnapshotCallback onSnapshotComplete;
-    if (auto listener = onSnapshot.Current()) {
-      onSnapshotComplete = [listener = std::move(listener), name](const SnapshotHead& s) {
-        (*listener)(SnapshotNotice{name, s.ID, s.Reason, s.Summary});
-      };
-    }
-    // Backups moved while watching, here or by another process, are followed.
-    const auto manager = Manager::New(project, GetLogger(), GetUserLogger(),
-                                      std::move(onSnapshotComplete),
-                                      [this, name] { setProjectWatching(name); },
-                                      ManagerEnv{.lookup = configuredProjectLookup()});
-    const Status watched = manager->Run(token);
+    // `again`: a watch that failed to start before; the user hears when it works.
+    const auto watchOnce = [&](bool again) -> Status {
+      Manager::SnapshotCallback onSnapshotComplete;
+      if (auto listener = onSnapshot.Current()) {
+        onSnapshotComplete = [listener = std::move(listener), name](const SnapshotHead& s) {
+          (*listener)(SnapshotNotice{name, s.ID, s.Reason, s.Summary});
+        };
+      }
+      // Backups moved while watching, here or by another process, are followed.
+      const auto manager = Manager::New(project, GetLogger(), GetUserLogger(),
+                                        std::move(onSnapshotComplete),
+                                        [this, name, again] {
+                                          setProjectWatching(name);
+                                          if (again) logUser("项目 {} 已恢复监控。", name);
+                                        },
+                                        ManagerEnv{.lookup = configuredProjectLookup(moveLog())});
+      return manager->Run(runToken);
+    };
+    const Status watched = watchOnce(false);
     if (watched) return;
     const Error& cause = watched.error();
     setProjectStartupFailed(name);
@@ -97,7 +110,12 @@ Status Service::Run(std::stop_token token) {
       run.startupErrs.push_back(Error::Wrap("project " + name, cause));
       last = --run.remaining == 0;
     }
-    if (last) run.raiseAllFailed();
+    if (last) {
+      run.raiseAllFailed();
+      runStop.request_stop();
+      return;
+    }
+    retryWatch(project, runToken, watchOnce);
   };
   // Joined on leaving, which waits for every manager (and an attempt still running).
   std::vector<std::jthread> wg;
@@ -110,6 +128,7 @@ Status Service::Run(std::stop_token token) {
     run.allFailedChanged.wait(lock, token, [&run] { return run.allFailed; });
     allFailed = run.allFailed;
   }
+  runStop.request_stop();
   if (!allFailed) logBackend("shutdown requested");
   wg.clear();
   if (!allFailed) return Ok();
@@ -122,6 +141,37 @@ Status Service::Run(std::stop_token token) {
   constexpr std::string_view kAllFailed = "all project watchers failed to start";
   if (startupErrs.empty()) return Fail(std::string(kAllFailed));
   return FailWrap(kAllFailed, Error::Join(startupErrs));
+}
+
+void Service::retryWatch(ProjectConfig& project, std::stop_token token,
+                         const std::function<Status(bool again)>& watchOnce) {
+  const std::string name = project.Name;
+  logUser("项目 {} 将自动重试监控，恢复后会在此告知。", name);
+  std::mutex mu;
+  std::condition_variable_any woken;
+  for (auto delay = watchRetryDelay; !token.stop_requested();
+       delay = std::min(delay * 2, kMaxWatchRetryDelay)) {
+    logBackend("project watch retry project={} in={}ms", name, delay.count());
+    {
+      std::unique_lock lock(mu);
+      if (woken.wait_for(lock, token, delay, [] { return false; })) return;
+      if (token.stop_requested()) return;
+    }
+    // The project as configured now: it may have been paused, removed or given a new root.
+    auto loaded = Load();
+    if (loaded) {
+      const ProjectConfig* now = loaded->config.ProjectByName(name);
+      if (now == nullptr || now->Paused) {
+        logBackend("project watch retry ended project={} reason=removed or paused", name);
+        return;
+      }
+      project = *now;
+    }
+    logBackend("project watch starting again project={}", name);
+    const Status watched = watchOnce(true);
+    if (watched) return;  // it watched until the run ended
+    logBackend("project watch failed to start project={} err={}", name, watched.error().Message());
+  }
 }
 
 }  // namespace kestrova

@@ -36,6 +36,9 @@ class WatchRegistrar final : public platform::WalkVisitor {
       return false;
     }
     Status added = watcher_.Add(std::string(dir.AbsPath()));
+    // Gone, or no longer a folder, since it was listed (a checkout in progress): nothing to
+    // watch there, and its parent's watch reports what took its place.
+    if (!added && added.error().IsNotExist()) return false;
     if (!added) failure_ = added.error();
     return static_cast<bool>(added);
   }

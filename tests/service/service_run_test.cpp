@@ -141,6 +141,34 @@ TEST_F(ServiceRunTest, AProjectThatFailsToStartDoesNotStopTheOthers) {
             (std::map<std::string, std::string_view>{{"gone", kStatusIdle}, {"web", kStatusIdle}}));
 }
 
+// A project whose folder comes back (a drive mounted late, a checkout finished) is watched
+// again without restarting the run; the user hears of the retry once and of the recovery.
+TEST_F(ServiceRunTest, AProjectThatFailedToStartIsTriedAgainUntilItWorks) {
+  service->SetWatchRetryDelay(std::chrono::milliseconds(20));
+  AddMissing("gone");
+  Add("web", Tree("web", {{"main.go", "package main"}}));
+  StartRun();
+  ASSERT_TRUE(WaitForStatuses({{"gone", kStatusStartFailed}, {"web", kStatusWatching}}));
+  // The second try waits twice as long as the first.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (BackendLog().find("project watch retry project=gone in=40ms") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_THAT(BackendLog(), HasSubstr("project watch retry project=gone in=20ms"));
+  EXPECT_THAT(BackendLog(), HasSubstr("project watch retry project=gone in=40ms"));
+  Tree("gone", {{"main.go", "package main // back"}});
+  ASSERT_TRUE(WaitForStatuses({{"gone", kStatusWatching}, {"web", kStatusWatching}}));
+  EXPECT_TRUE(results_.Items().empty());  // still running
+
+  EXPECT_TRUE(StopRun().has_value());
+  const std::string user = UserLog();
+  EXPECT_THAT(user, HasSubstr("项目 gone 将自动重试监控，恢复后会在此告知。"));
+  EXPECT_THAT(user, HasSubstr("项目 gone 已恢复监控。"));
+  EXPECT_EQ(user.find("项目 gone 监控启动失败"), user.rfind("项目 gone 监控启动失败"));  // once
+  EXPECT_THAT(BackendLog(), HasSubstr("project watch starting again project=gone"));
+}
+
 TEST_F(ServiceRunTest, WhenEveryProjectFailsTheRunEndsWithAllTheirErrors) {
   AddMissing("one");
   AddMissing("two");

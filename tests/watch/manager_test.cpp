@@ -48,6 +48,21 @@ TEST_F(WatchManagerTest, RegistersEveryFolderTheRulesDoNotExcludeParentsFirst) {
                                            In("src/app"), In("src/app/deep")));
 }
 
+// A checkout in progress: folders that are gone, or are files now, by the time they are to be
+// watched are left out, and the watch starts with the others.
+TEST_F(WatchManagerTest, FoldersThatVanishBeforeTheyAreWatchedAreLeftOut) {
+  MakeFolders({"src/app", "gone/inner", "docs"});
+  Start([this](FakeWatcher& w) {
+    w.FailOn(In("gone"), Error::FromCode(std::make_error_code(std::errc::no_such_file_or_directory),
+                                         "watch " + In("gone")));
+    w.FailOn(In("src/app"), Error::FromCode(std::make_error_code(std::errc::not_a_directory),
+                                            "watch " + In("src/app")));
+  });
+  ASSERT_TRUE(ready_.WaitForCount(1));
+  EXPECT_THAT(watchers_.Wait()->Added(), ElementsAre(In(""), In("docs"), In("src")));
+  EXPECT_TRUE(Stop().has_value());
+}
+
 TEST_F(WatchManagerTest, BackupFoldersInsideTheProjectAreNeitherWatchedNorAChange) {
   // The project is a home folder, with the backup root below it: the project's own backup
   // folder, another project's and the backup root are all left alone.

@@ -23,7 +23,8 @@ const Error ErrEventsLost = Error::Sentinel(
 namespace {
 
 constexpr uint32_t kWatchMask = IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_DELETE | IN_DELETE_SELF |
-                                IN_MOVED_FROM | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+                                IN_MOVED_FROM | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR |
+                                IN_DONT_FOLLOW;
 
 unsigned flagsOf(uint32_t mask) {
   unsigned flags = 0;
