@@ -32,8 +32,10 @@ Status RunDesktopMode(bool startHidden, std::stop_token exitRequest) {
   return result;
 }
 
-// `stopSignal` is the interrupt or termination signal that ended a command early, or 0.
-Status RunModes(std::vector<std::string> args, int& stopSignal) {
+// `signals` turns interrupt and termination into a stop request; `stopSignal` is the signal
+// that ended a command early, or 0.
+Status RunModes(std::vector<std::string> args, const platform::SignalCancellation& signals,
+                int& stopSignal) {
   platform::FreeConsoleWindow();
   if (!args.empty()) {
     const std::string mode = ToLower(args.front());
@@ -44,7 +46,6 @@ Status RunModes(std::vector<std::string> args, int& stopSignal) {
       args.clear();  // the updated program opens its window, not hidden
     }
   }
-  const platform::SignalCancellation signals;
   if (args.empty() || (args.size() == 1 && EqualFold(args.front(), "tray"))) {
     return RunDesktopMode(!args.empty(), signals.Token());
   }
@@ -57,9 +58,13 @@ Status RunModes(std::vector<std::string> args, int& stopSignal) {
 }  // namespace kestrova
 
 int main(int argc, char** argv) {
+  // First of all, before any thread starts or any file is written: an interrupt or termination
+  // then asks the work to stop at a safe point instead of killing it half-way (an update's
+  // swap included).
+  const kestrova::platform::SignalCancellation signals;
   int stopSignal = 0;
-  const kestrova::Status status =
-      kestrova::RunModes(std::vector<std::string>(argv + 1, argv + argc), stopSignal);
+  const kestrova::Status status = kestrova::RunModes(
+      std::vector<std::string>(argv + 1, argv + argc), signals, stopSignal);
   std::fflush(stdout);
   if (status) return 0;
   if (stopSignal != 0) {
