@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -24,15 +26,21 @@ constexpr std::string_view kHelpText =
     "  kestrova restore --project NAME --snapshot SNAPSHOT_ID [--file RELPATH] [--dest PATH] "
     "[--preview] [--delete]\n"
     "  kestrova snapshots [--project NAME]\n"
-    "  kestrova doctor [--project NAME]\n";
+    "  kestrova doctor [--project NAME]\n"
+    "  kestrova --version\n";
 
 }  // namespace
 
 Status RunCommand(const std::vector<std::string>& args, std::stop_token token) {
   platform::AttachConsole();
+  const std::string command = ToLower(args.front());
+  // Answered before anything is opened: the updater asks a downloaded release this.
+  if (command == "--version") {
+    fmt::print("{} {}\n", kProductName, kAppVersion);
+    return Ok();
+  }
   TRY_ASSIGN(std::unique_ptr<Service> service, Service::NewService());
   App app(std::move(service));
-  const std::string command = ToLower(args.front());
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "-h" || command == "help" || command == "--help") {
     std::fwrite(kHelpText.data(), 1, kHelpText.size(), stdout);

@@ -10,8 +10,13 @@ namespace kestrova::platform {
 // The full path of the running executable.
 Result<std::string> ExecutablePath();
 
+// Whether `path` names the file this process runs (the same file, whatever the path's
+// spelling or links); false when nothing is there.
+Result<bool> IsRunningExecutable(const std::string& path);
+
 // Succeeds when `candidate` is an executable of the same format and processor as `reference`
-// (an ELF program or position-independent executable here), so that it can replace it.
+// (an ELF program or position-independent executable here, never a shared library), so that
+// it can replace it.
 Status CheckSameExecutableKind(const std::string& candidate, const std::string& reference);
 
 }  // namespace kestrova::platform

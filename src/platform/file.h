@@ -38,6 +38,9 @@ extern const Error ErrNotRegularFile;
 
 Result<FileInfo> Stat(const std::string& path);   // follows links
 Result<FileInfo> Lstat(const std::string& path);  // the entry itself
+// Whether both paths lead to one file (same device and inode, links followed); false when
+// either names nothing.
+Result<bool> SameFile(const std::string& a, const std::string& b);
 bool Exists(const std::string& path);
 
 // Entries of a folder in ascending byte order of their names ("." and ".." left out).

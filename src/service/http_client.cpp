@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -135,15 +136,25 @@ std::string StatusText(std::string_view statusLine, long code) {
 }
 
 Error TransferError(CURLcode rc, const Transfer& transfer, const char* detail,
-                    const Limits& limits) {
+                    const Limits& limits, std::chrono::steady_clock::duration elapsed) {
   if (transfer.sinkError) return *transfer.sinkError;
   if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
     return Error(fmt::format("reply larger than {} bytes refused", limits.maxBodyBytes));
   }
   if (rc == CURLE_UNSUPPORTED_PROTOCOL) return Error("refused redirect to an address that is not https");
-  if (rc == CURLE_OPERATION_TIMEDOUT) {
+  // libcurl times in whole milliseconds and may end a moment before our clock reaches the
+  // deadline; a slow transfer given up that close to it has met both limits.
+  constexpr auto kTimerSlack = std::chrono::milliseconds(50);
+  if (rc == CURLE_OPERATION_TIMEDOUT && elapsed + kTimerSlack >= limits.deadline) {
+    return Error(fmt::format("transfer not done within {} seconds", limits.deadline.count()));
+  }
+  if (rc == CURLE_OPERATION_TIMEDOUT && limits.minBytesPerSecond <= 1) {
     return Error(fmt::format("transfer stalled: nothing received for {} seconds",
                              limits.stallTime.count()));
+  }
+  if (rc == CURLE_OPERATION_TIMEDOUT) {
+    return Error(fmt::format("transfer too slow: less than {} bytes a second for {} seconds",
+                             limits.minBytesPerSecond, limits.stallTime.count()));
   }
   return Error(detail[0] != '\0' ? std::string(TrimSpace(detail)) : curl_easy_strerror(rc));
 }
@@ -173,9 +184,10 @@ Result<Response> Perform(const std::string& url, const std::string* form,
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);  // called from worker threads
   curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.minBytesPerSecond));
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallTime.count()));
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.stallTime.count()));
+  curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(limits.deadline.count()));
   curl_easy_setopt(e, CURLOPT_USERAGENT, "Kestrova");
   // A request to this computer never goes through a proxy from the environment.
   if (scheme == "http") curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
@@ -191,11 +203,19 @@ Result<Response> Perform(const std::string& url, const std::string* form,
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form->size()));
   }
 
+  const auto started = std::chrono::steady_clock::now();
   const CURLcode rc = curl_easy_perform(e);
-  if (rc != CURLE_OK) return Fail(TransferError(rc, transfer, detail, limits));
+  if (rc != CURLE_OK) {
+    return Fail(TransferError(rc, transfer, detail, limits,
+                              std::chrono::steady_clock::now() - started));
+  }
   long code = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
-  return Response{.code = static_cast<int>(code), .status = StatusText(transfer.statusLine, code)};
+  curl_off_t length = -1;
+  curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  return Response{.code = static_cast<int>(code),
+                  .status = StatusText(transfer.statusLine, code),
+                  .contentLength = static_cast<int64_t>(length)};
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // The HTTP requests of the self-update: a form POST and a streamed GET, over HTTPS with the
 // server's certificate verified. Plain http is allowed only to this computer, and every
-// redirect must lead to https. Bodies are capped in size, and a transfer that receives
-// nothing for a while is aborted, so no caller waits forever.
+// redirect must lead to https. Bodies are capped in size, and a transfer that is too slow for
+// a while or not done by its deadline is aborted, so no caller waits forever.
 
 #include <chrono>
 #include <cstdint>
@@ -16,8 +16,12 @@ namespace kestrova::http {
 
 struct Limits {
   int64_t maxBodyBytes = 0;
-  // A transfer that receives no byte for this long (also while connecting) fails.
+  // A transfer slower than this many bytes a second over `stallTime` (also while connecting)
+  // fails: a server that drips its reply cannot hold the caller.
+  int64_t minBytesPerSecond = 1;
   std::chrono::seconds stallTime{60};
+  // The whole request, redirects included, fails when not done within this time.
+  std::chrono::seconds deadline{600};
 };
 
 struct Response {
@@ -25,6 +29,9 @@ struct Response {
   // The code and the reason phrase ("404 Not Found"); the code alone when the server sent no
   // phrase.
   std::string status;
+  // The body's length as the final reply announced it (Content-Length); -1 when it gave none.
+  // A body that ended short of an announced length is a transfer error.
+  int64_t contentLength = -1;
 };
 
 // Succeeds for an https address, and for a plain http one whose host is a loopback address

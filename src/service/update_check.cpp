@@ -6,16 +6,12 @@
 
 #include "base/json_reader.h"
 #include "base/text.h"
-#include "service/http_client.h"
 
 namespace kestrova {
 
 const Error ErrNoUpdateServer = Error::Sentinel("no update server configured");
 
 namespace {
-
-// The reply is a few hundred bytes; anything near this size is not an update server's.
-constexpr int64_t kMaxReplyBytes = 1 << 20;
 
 struct UpdateOffer {
   std::string version;
@@ -75,12 +71,12 @@ Result<std::optional<UpdateCheckInfo>> parseUpdateReply(std::string_view body) {
                          .SHA256 = sha256};
 }
 
-Result<std::optional<UpdateCheckInfo>> checkUpdate(const std::string& serverAddress) {
+Result<std::optional<UpdateCheckInfo>> checkUpdate(const std::string& serverAddress,
+                                                   const http::Limits& limits) {
   if (TrimSpace(serverAddress).empty()) return Fail(ErrNoUpdateServer);
   std::string body;
   TRY_ASSIGN(const http::Response response,
-             http::PostForm(serverAddress + "/api", kUpdateCheckForm, body,
-                            http::Limits{.maxBodyBytes = kMaxReplyBytes}));
+             http::PostForm(serverAddress + "/api", kUpdateCheckForm, body, limits));
   if (response.code != 200) return Fail("update request failed: " + response.status);
   return parseUpdateReply(body);
 }

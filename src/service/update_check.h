@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "service/http_client.h"
 
 namespace kestrova {
 
@@ -29,9 +30,17 @@ extern const Error ErrNoUpdateServer;
 // The form posted to the server's "/api", its fields in ascending key order.
 inline constexpr std::string_view kUpdateCheckForm = "h=update&l=no&origin=zr-soft&soft=21&w=app";
 
+// The reply is a few hundred bytes: anything near the cap is not an update server's, and a
+// server that answers slower than this holds no check (nor a window waiting for it) for long.
+inline constexpr http::Limits kUpdateCheckLimits{.maxBodyBytes = 1 << 20,
+                                                 .minBytesPerSecond = 1,
+                                                 .stallTime = std::chrono::seconds(30),
+                                                 .deadline = std::chrono::seconds(60)};
+
 // Posts the check to `serverAddress` + "/api" and reads the reply: the offer, or none when
 // the server offers nothing usable.
-Result<std::optional<UpdateCheckInfo>> checkUpdate(const std::string& serverAddress);
+Result<std::optional<UpdateCheckInfo>> checkUpdate(const std::string& serverAddress,
+                                                   const http::Limits& limits = kUpdateCheckLimits);
 
 // Reads the server's JSON reply.
 Result<std::optional<UpdateCheckInfo>> parseUpdateReply(std::string_view body);

@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "base/text.h"
+#include "platform/child_process.h"
 #include "platform/executable.h"
 #include "platform/file.h"
 #include "scan/hash.h"
 #include "service/folder_ops.h"
+#include "service/product.h"
 
 namespace kestrova {
 namespace {
@@ -60,6 +62,27 @@ Status KeepPrevious(const std::string& oldPath, unsigned mode) {
   return platform::Chmod(previous, mode);
 }
 
+// The first line of a program's answer, cut to a length that fits an error message.
+std::string FirstLine(std::string_view text) {
+  constexpr size_t kMaxShown = 120;
+  text = TrimSpace(text.substr(0, text.find('\n')));
+  return std::string(text.substr(0, kMaxShown));
+}
+
+// A release that cannot start here, or that is some other program, must not be installed:
+// asked for its version, it has to end in time, successfully, naming this program.
+Status CheckAnswersAsThisProgram(const std::string& release, std::chrono::milliseconds answerTime) {
+  TRY(platform::Chmod(release, 0700));
+  auto run = platform::ChildProcess::RunToEnd({release, "--version"}, answerTime);
+  if (!run) return FailWrap("the downloaded release does not run here", run.error());
+  if (run->status != 0 || run->output.find(kProductName) == std::string::npos) {
+    return Fail(fmt::format(
+        "the downloaded release is not {}: asked for its version it answered {} (exit status {})",
+        kProductName, Quote(FirstLine(run->output)), run->status));
+  }
+  return Ok();
+}
+
 }  // namespace
 
 std::string downloadFileName(std::string_view address) {
@@ -80,15 +103,30 @@ std::string downloadFileName(std::string_view address) {
   return name;
 }
 
-Status downloadFile(const std::string& address, const std::string& target,
+Status downloadFile(const std::string& address, const std::string& target, ReleaseSize size,
                     const http::Limits& limits) {
   const std::string temp = platform::TempSibling(target);
   Status downloaded = [&]() -> Status {
     TRY_ASSIGN(platform::File file, platform::File::CreateNew(temp, 0666));
+    int64_t received = 0;
     TRY_ASSIGN(const http::Response response,
-               http::Get(address, [&file](std::string_view piece) { return file.Write(piece); },
+               http::Get(address,
+                         [&](std::string_view piece) {
+                           received += static_cast<int64_t>(piece.size());
+                           return file.Write(piece);
+                         },
                          limits));
     if (response.code != 200) return Fail("download failed: " + response.status);
+    if (response.contentLength < 0 && size == ReleaseSize::kAnnounced) {
+      return Fail(
+          "download refused: the server did not announce the release's length "
+          "(Content-Length) and no SHA-256 was offered, so a cut-off download could not be "
+          "told from a whole one");
+    }
+    if (response.contentLength >= 0 && received != response.contentLength) {
+      return Fail(fmt::format("download incomplete: received {} of the {} bytes announced",
+                              received, response.contentLength));
+    }
     TRY(file.Sync());
     TRY(file.Close());
     return platform::Rename(temp, target);
@@ -98,7 +136,7 @@ Status downloadFile(const std::string& address, const std::string& target,
 }
 
 Status verifyRelease(const std::string& release, std::string_view expectedSHA256,
-                     const std::string& reference) {
+                     const std::string& reference, std::chrono::milliseconds answerTime) {
   Status verified = [&]() -> Status {
     if (!expectedSHA256.empty()) {
       TRY_ASSIGN(const std::string actual, FileSHA256(release));
@@ -107,7 +145,8 @@ Status verifyRelease(const std::string& release, std::string_view expectedSHA256
                                 ToLower(expectedSHA256), actual));
       }
     }
-    return platform::CheckSameExecutableKind(release, reference);
+    TRY(platform::CheckSameExecutableKind(release, reference));
+    return CheckAnswersAsThisProgram(release, answerTime);
   }();
   if (!verified) (void)platform::Remove(release);
   return verified;

@@ -1,9 +1,11 @@
 // The executable's mode selection, help text, error line and exit status.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
 #include "platform/single_instance.h"
+#include "service/product.h"
 #include "support/isolated_home.h"
 #include "support/run_binary.h"
 
@@ -24,6 +26,7 @@ constexpr std::string_view kHelp =
     "[--preview] [--delete]\n"
     "  kestrova snapshots [--project NAME]\n"
     "  kestrova doctor [--project NAME]\n"
+    "  kestrova --version\n"
     "\n";
 
 class EntryTest : public testing::IsolatedHomeTest {};
@@ -35,6 +38,16 @@ TEST_F(EntryTest, HelpInAnyLetterCaseAndItsSwitches) {
     EXPECT_EQ(result.out, kHelp) << word;
     EXPECT_EQ(result.err, "") << word;
   }
+}
+
+// The updater asks a downloaded release this before installing it: the answer names the
+// program, and giving it opens nothing.
+TEST_F(EntryTest, VersionNamesTheProgramAndOpensNothing) {
+  const auto result = RunKestrova({"--version"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, fmt::format("{} {}\n", kProductName, kAppVersion));
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(platform::Exists(PathIn(".local/state/Kestrova")));  // no daily logs
 }
 
 TEST_F(EntryTest, UnknownCommandKeepsTheUsersLetterCase) {

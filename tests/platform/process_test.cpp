@@ -12,6 +12,7 @@
 #include "platform/executable.h"
 #include "platform/file.h"
 #include "support/isolated_home.h"
+#include "support/shared_library.h"
 
 namespace kestrova::platform {
 namespace {
@@ -113,6 +114,13 @@ class ExecutableKindTest : public testing::IsolatedHomeTest {
 
 TEST_F(ExecutableKindTest, OnlyAProgramForThisProcessorQualifies) {
   EXPECT_TRUE(CheckSameExecutableKind(self_, self_).has_value());
+  // Another position-independent program qualifies; a library has no loader to run it.
+  EXPECT_TRUE(CheckSameExecutableKind("/bin/true", self_).has_value());
+  const std::string sharedLibrary = testing::LoadedSharedLibrary();
+  const Status checked = CheckSameExecutableKind(sharedLibrary, self_);
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error().Message(),
+            "not an executable program (a shared library): " + sharedLibrary);
 
   std::string otherMachine = bytes_;
   otherMachine[18] = static_cast<char>(otherMachine[18] ^ 0x7f);  // e_machine
@@ -134,6 +142,25 @@ TEST_F(ExecutableKindTest, OnlyAProgramForThisProcessorQualifies) {
     const Status checked = CheckSameExecutableKind(file, self_);
     ASSERT_FALSE(checked.has_value()) << c.message;
     EXPECT_EQ(checked.error().Message(), c.message + ": " + file);
+  }
+}
+
+TEST_F(ExecutableKindTest, TheRunningProgramIsKnownByItsFileNotItsPath) {
+  const std::string copy = WriteFile("copy", bytes_);
+  ASSERT_EQ(::symlink(self_.c_str(), PathIn("link").c_str()), 0);
+  const struct {
+    std::string path;
+    bool running;
+  } cases[] = {
+      {self_, true},
+      {PathIn("link"), true},
+      {copy, false},
+      {PathIn("missing"), false},
+  };
+  for (const auto& c : cases) {
+    auto running = IsRunningExecutable(c.path);
+    ASSERT_TRUE(running.has_value()) << c.path;
+    EXPECT_EQ(*running, c.running) << c.path;
   }
 }
 

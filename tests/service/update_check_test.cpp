@@ -213,5 +213,30 @@ TEST(HttpLimits, ATooLargeOrStalledReplyEndsTheTransfer) {
   EXPECT_EQ(stalled.error().Message(), "transfer stalled: nothing received for 1 seconds");
 }
 
+// A server that sends a little now and then (20 bytes a second here, ten seconds for the
+// whole reply) is given up at the minimum rate or at the deadline, whichever comes first.
+TEST(HttpLimits, ADrippingReplyEndsAtTheMinimumRateOrTheDeadline) {
+  HttpTestServer server;
+  const std::string reply = R"({"code":1,"data":{"version":"1.0.4","url":"https://a.example/x"}})" +
+                            std::string(134, ' ');
+  server.SetReply("/api", {.body = reply, .dripPause = std::chrono::milliseconds(100)});
+  const http::Limits tooSlow{.maxBodyBytes = 1 << 20,
+                             .minBytesPerSecond = 100,
+                             .stallTime = std::chrono::seconds(1),
+                             .deadline = std::chrono::seconds(30)};
+  const http::Limits tooLong{.maxBodyBytes = 1 << 20,
+                             .minBytesPerSecond = 1,
+                             .stallTime = std::chrono::seconds(30),
+                             .deadline = std::chrono::seconds(1)};
+  const auto ignore = [](std::string_view) -> Status { return Ok(); };
+  auto slow = http::Get(server.BaseURL() + "/api", ignore, tooSlow);
+  ASSERT_FALSE(slow.has_value());
+  EXPECT_EQ(slow.error().Message(),
+            "transfer too slow: less than 100 bytes a second for 1 seconds");
+  auto checked = checkUpdate(server.BaseURL(), tooLong);
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error().Message(), "transfer not done within 1 seconds");
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -16,12 +16,14 @@
 namespace kestrova::testing {
 namespace {
 
-void SendAll(int fd, std::string_view data) {
+// False when the client went away: there is nothing more to tell it.
+bool SendAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n <= 0) return;  // the client went away; nothing more to tell it
+    if (n <= 0) return false;
     data.remove_prefix(static_cast<size_t>(n));
   }
+  return true;
 }
 
 // Reads the request head and as many body bytes as Content-Length says.
@@ -129,17 +131,31 @@ void HttpTestServer::Answer(int connection) {
   }
   const int64_t length = reply.announcedLength >= 0 ? reply.announcedLength
                                                     : static_cast<int64_t>(reply.body.size());
-  std::string head = fmt::format("HTTP/1.1 {}\r\nContent-Length: {}\r\nConnection: close\r\n",
-                                 reply.status, length);
+  std::string head = fmt::format("HTTP/1.1 {}\r\nConnection: close\r\n", reply.status);
+  if (!reply.lengthUnknown) head += fmt::format("Content-Length: {}\r\n", length);
   for (const auto& [name, value] : reply.headers) head += fmt::format("{}: {}\r\n", name, value);
   head += "\r\n";
-  SendAll(connection, head);
+  if (!SendAll(connection, head)) return;
   if (reply.stall) {
-    pollfd stop{.fd = stopPipe_[0], .events = POLLIN, .revents = 0};
-    (void)::poll(&stop, 1, -1);
+    (void)PauseUnlessStopped(std::chrono::milliseconds(-1));
     return;
   }
-  SendAll(connection, reply.body);
+  if (reply.dripPause.count() == 0) {
+    SendAll(connection, reply.body);
+    return;
+  }
+  constexpr size_t kDripBytes = 2;
+  for (size_t at = 0; at < reply.body.size(); at += kDripBytes) {
+    if (!SendAll(connection, std::string_view(reply.body).substr(at, kDripBytes)) ||
+        !PauseUnlessStopped(reply.dripPause)) {
+      return;
+    }
+  }
+}
+
+bool HttpTestServer::PauseUnlessStopped(std::chrono::milliseconds pause) const {
+  pollfd stop{.fd = stopPipe_[0], .events = POLLIN, .revents = 0};
+  return ::poll(&stop, 1, static_cast<int>(pause.count())) == 0;
 }
 
 }  // namespace kestrova::testing

@@ -1,8 +1,9 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for tests of the update check and download: each path
 // answers with a reply set by the test, every request is recorded, and a reply can be cut
-// short or stall to show what the client does then.
+// short, leave out its length, stall or drip to show what the client does then.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -27,8 +28,12 @@ class HttpTestServer {
     std::string body;
     // Announces this many body bytes but sends only `body` and closes: a transfer cut midway.
     int64_t announcedLength = -1;
+    // Announces no length: the end of the body is the end of the connection.
+    bool lengthUnknown = false;
     // Sends the headers and then nothing until the server stops.
     bool stall = false;
+    // When set, the body goes out two bytes at a time with this pause after each piece.
+    std::chrono::milliseconds dripPause{0};
   };
 
   // Listens on a free port of 127.0.0.1; a path without a reply answers 404 Not Found.
@@ -45,6 +50,8 @@ class HttpTestServer {
  private:
   void Serve();
   void Answer(int connection);
+  // Waits `pause` (without limit when negative); false when the server stops meanwhile.
+  bool PauseUnlessStopped(std::chrono::milliseconds pause) const;
 
   int listener_ = -1;
   int stopPipe_[2] = {-1, -1};

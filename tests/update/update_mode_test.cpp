@@ -1,11 +1,15 @@
 #include "update/update_modes.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <signal.h>
 #include <thread>
 
@@ -16,7 +20,9 @@
 #include "support/http_test_server.h"
 #include "support/isolated_home.h"
 #include "support/recorder.h"
+#include "support/run_binary.h"
 #include "support/scoped_env.h"
+#include "support/shared_library.h"
 #include "update/release_install.h"
 
 namespace kestrova {
@@ -46,6 +52,39 @@ int EndedProcessId() {
   return pid;
 }
 
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_ino;
+}
+
+// Records every file that appears at a path, by inode, until destroyed: a file that is there
+// only for a moment is seen too.
+class PathWatch {
+ public:
+  explicit PathWatch(std::string path)
+      : path_(std::move(path)), thread_([this] {
+          while (!stop_) {
+            struct stat st {};
+            if (::stat(path_.c_str(), &st) == 0) seen_.insert(st.st_ino);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  // Stops watching and returns what was seen.
+  std::set<ino_t> Seen() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return seen_;
+  }
+  ~PathWatch() { (void)Seen(); }
+
+ private:
+  std::string path_;
+  std::atomic<bool> stop_ = false;
+  std::set<ino_t> seen_;
+  std::thread thread_;
+};
+
 // A copy of the built program in a temporary folder stands in for the installed one; the
 // release is the same program with a marker appended, so it runs and can be told apart.
 class UpdateModeTest : public testing::IsolatedHomeTest {
@@ -57,6 +96,7 @@ class UpdateModeTest : public testing::IsolatedHomeTest {
     old_ = WriteFile("app/kestrova", program_);
     ASSERT_TRUE(platform::Chmod(old_, 0750).has_value());
     updater_ = updaterPath(old_);
+    WriteFile("app/kestrova_update", program_);  // what the hand-over copies
     // The replaced program opens no window here: its desktop start fails without a display.
     display_.emplace("DISPLAY", std::nullopt);
     wayland_.emplace("WAYLAND_DISPLAY", std::nullopt);
@@ -83,7 +123,17 @@ class UpdateModeTest : public testing::IsolatedHomeTest {
   std::string DownloadFolder() const { return PathIn("app/download"); }
 
   Status RunUpdate(const std::string& url, const std::string& sha256 = "") {
-    return RunUpdateMode({url, old_, updater_, std::to_string(EndedProcessId()), sha256}, Ui());
+    return RunUpdateMode({url, old_, updater_, std::to_string(EndedProcessId()), sha256}, Ui(),
+                         limits_);
+  }
+
+  // Starts a copy of the old program at `relative` as an updater of the old program.
+  std::unique_ptr<testing::StartedProgram> StartUpdater(std::string_view relative) {
+    const std::string copy = WriteFile(relative, program_);
+    EXPECT_TRUE(platform::Chmod(copy, 0755).has_value());
+    return std::make_unique<testing::StartedProgram>(
+        copy, std::vector<std::string>{"update", ReleaseURL(), old_, copy,
+                                       std::to_string(EndedProcessId())});
   }
 
   // The updated mode removes the updater copy once the new program runs.
@@ -124,6 +174,11 @@ class UpdateModeTest : public testing::IsolatedHomeTest {
   std::string updater_;
   testing::Recorder<Notice> notices_;
   testing::Recorder<std::string> opened_;
+  // Short enough that a dripping server is given up within seconds.
+  UpdateModeLimits limits_{.download = {.maxBodyBytes = int64_t{512} << 20,
+                                        .minBytesPerSecond = 1000,
+                                        .stallTime = std::chrono::seconds(1),
+                                        .deadline = std::chrono::seconds(30)}};
 
  private:
   std::optional<testing::ScopedEnv> display_;
@@ -175,10 +230,23 @@ TEST_F(UpdateModeTest, ACompleteDownloadLeftFromBeforeIsInstalledWithoutFetching
   EXPECT_TRUE(WaitForUpdaterRemoved());
 }
 
+TEST_F(UpdateModeTest, AReleaseWithoutAnnouncedLengthIsInstalledWhenItsDigestMatches) {
+  server_.SetReply(std::string(kReleasePath), {.body = release_, .lengthUnknown = true});
+  const Status updated = RunUpdate(ReleaseURL(), Sha256Of(release_));
+  ASSERT_TRUE(updated.has_value()) << updated.error().Message();
+  EXPECT_EQ(ReadFileOrFail(old_), release_);
+  EXPECT_TRUE(WaitForUpdaterRemoved());
+}
+
 TEST_F(UpdateModeTest, AReleaseThatCannotBeHadReplacesNothingAndSendsTheUserToTheDownloadPage) {
   server_.SetReply("/cut", {.body = release_.substr(0, 4096),
                             .announcedLength = static_cast<int64_t>(release_.size())});
+  server_.SetReply("/unannounced-cut",
+                   {.body = release_.substr(0, release_.size() / 3), .lengthUnknown = true});
   server_.SetReply("/text", {.body = "<html>not a program</html>"});
+  server_.SetReply("/library", {.body = ReadFileOrFail(testing::LoadedSharedLibrary())});
+  server_.SetReply("/other-program", {.body = ReadFileOrFail("/bin/true")});
+  server_.SetReply("/drip", {.body = release_, .dripPause = std::chrono::milliseconds(100)});
   server_.SetReply(std::string(kReleasePath), {.body = release_});
   const std::string base = server_.BaseURL();
   struct Case {
@@ -189,11 +257,19 @@ TEST_F(UpdateModeTest, AReleaseThatCannotBeHadReplacesNothingAndSendsTheUserToTh
   };
   const Case cases[] = {
       {"cut midway", base + "/cut", "", "transfer closed with"},
+      {"cut midway, no length announced", base + "/unannounced-cut", "",
+       "download refused: the server did not announce the release's length"},
       {"not found", base + "/missing", "", "download failed: 404 Not Found"},
       {"sha-256 mismatch", ReleaseURL(), Sha256Of("another release"),
        "downloaded release does not match its SHA-256: expected " + Sha256Of("another release") +
            ", got " + Sha256Of(release_)},
       {"not a program", base + "/text", "", "not an executable program: "},
+      {"a shared library", base + "/library", "",
+       "not an executable program (a shared library): "},
+      {"another program", base + "/other-program", "",
+       "the downloaded release is not Kestrova: asked for its version it answered \"true"},
+      {"dripping server", base + "/drip", "",
+       "transfer too slow: less than 1000 bytes a second for 1 seconds"},
       {"plain http elsewhere", "http://updates.invalid/kestrova", "",
        "refused insecure address http://updates.invalid/kestrova: only https is allowed"},
   };
@@ -223,9 +299,12 @@ TEST_F(UpdateModeTest, ArgumentsThatNameNoUpdateAreErrors) {
   const Case cases[] = {
       {{"https://a.example/k", old_}, "update requires url, old path and new path"},
       {{"https://a.example/k", " ", updater_, "1"}, "invalid update paths"},
+      // The updated mode would delete the program it runs.
+      {{ReleaseURL(), old_, PathIn("app/./kestrova"), "1"},
+       "the updater copy and the program to replace are the same file: " + old_},
   };
   for (const Case& c : cases) {
-    const Status updated = RunUpdateMode(c.args, Ui());
+    const Status updated = RunUpdateMode(c.args, Ui(), limits_);
     ASSERT_FALSE(updated.has_value());
     EXPECT_EQ(updated.error().Message(), c.message);
   }
@@ -233,6 +312,47 @@ TEST_F(UpdateModeTest, ArgumentsThatNameNoUpdateAreErrors) {
   ASSERT_FALSE(updated.has_value());
   EXPECT_EQ(updated.error().Message(), "updated requires path");
   ExpectOldProgramUntouched();
+  EXPECT_TRUE(server_.Requests().empty());
+}
+
+TEST_F(UpdateModeTest, TheUpdatedModeNeverDeletesTheProgramItRuns) {
+  ASSERT_TRUE(platform::MakeDirs(PathIn("links")).has_value());
+  ASSERT_EQ(::symlink(PathIn("app").c_str(), PathIn("links/app").c_str()), 0);
+  for (const std::string& self :
+       {old_, PathIn("app/./kestrova"), PathIn("links/app/kestrova")}) {
+    const auto result = testing::RunProgram(old_, {"updated", self});
+    EXPECT_EQ(result.exitCode, 1) << self;
+    EXPECT_EQ(result.err, "error: updated: refused to delete the running program itself: " +
+                              self + "\n");
+    ASSERT_TRUE(platform::Exists(old_)) << self;
+  }
+  ExpectOldProgramUntouched();
+}
+
+// "<name>.previous" must only ever hold the program that ran before: a second updater, at the
+// same time or after the first has finished, replaces nothing.
+TEST_F(UpdateModeTest, UpdatersAtOnceOrOneAfterAnotherReplaceTheProgramOnce) {
+  server_.SetReply(std::string(kReleasePath), {.body = release_});
+  const ino_t oldProgram = InodeOf(old_);
+  PathWatch previous(previousExecutablePath(old_));
+
+  auto first = StartUpdater("app/kestrova_update_a");
+  auto second = StartUpdater("app/kestrova_update_b");
+  const testing::ProcessOutput atOnce[] = {first->Wait(), second->Wait()};
+  EXPECT_EQ(atOnce[0].exitCode + atOnce[1].exitCode, 1)
+      << atOnce[0].err << "\n" << atOnce[1].err;
+  for (const auto& result : atOnce) {
+    if (result.exitCode != 0) {
+      EXPECT_THAT(result.err, ::testing::HasSubstr("another update"));
+    }
+  }
+  const testing::ProcessOutput later = StartUpdater("app/kestrova_update_c")->Wait();
+  EXPECT_EQ(later.exitCode, 1);
+  EXPECT_THAT(later.err, ::testing::HasSubstr("another update has replaced it"));
+
+  EXPECT_EQ(ReadFileOrFail(old_), release_);
+  EXPECT_THAT(previous.Seen(), ::testing::Each(oldProgram));
+  EXPECT_EQ(server_.Requests().size(), 1u);
 }
 
 }  // namespace

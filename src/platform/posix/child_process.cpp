@@ -1,16 +1,29 @@
 #include "platform/child_process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <thread>
 
 #include "platform/posix/os_error.h"
 
 extern char** environ;
 
 namespace kestrova::platform {
+namespace {
 
-Result<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv) {
+using Clock = std::chrono::steady_clock;
+
+// Starts argv with `actions` (none: the descriptors as they are) and returns its identifier.
+Result<pid_t> Spawn(const std::vector<std::string>& argv,
+                    const posix_spawn_file_actions_t* actions) {
   if (argv.empty()) return Fail("start process: no program given");
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -30,10 +43,103 @@ Result<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv) {
   ::posix_spawnattr_setsigdefault(&attr, &defaults);
   ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, argv[0].c_str(), nullptr, &attr, args.data(), environ);
+  const int rc = ::posix_spawn(&pid, argv[0].c_str(), actions, &attr, args.data(), environ);
   ::posix_spawnattr_destroy(&attr);
   if (rc != 0) return Fail(OsError(rc, "start", argv[0]));
+  return pid;
+}
+
+int ExitStatusOf(int status) {
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+// The read end of the pipe that carries a child's standard output, closed on every way out.
+class OutputPipe {
+ public:
+  OutputPipe() = default;
+  ~OutputPipe() {
+    for (const int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  OutputPipe(const OutputPipe&) = delete;
+  OutputPipe& operator=(const OutputPipe&) = delete;
+
+  Status Open() {
+    if (::pipe2(fds_, O_CLOEXEC) != 0) return Fail(OsError(errno, "create pipe"));
+    return Ok();
+  }
+  int ReadEnd() const { return fds_[0]; }
+  int WriteEnd() const { return fds_[1]; }
+  // The child holds its own copy of the write end: ours must go for the end to be seen.
+  void CloseWriteEnd() {
+    ::close(fds_[1]);
+    fds_[1] = -1;
+  }
+
+  // Reads until the writers have all closed it; false when `deadline` came first.
+  Result<bool> Collect(std::string& output, Clock::time_point deadline) const {
+    char buffer[4096];
+    for (;;) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd entry{.fd = fds_[0], .events = POLLIN, .revents = 0};
+      const int ready = ::poll(&entry, 1, static_cast<int>(left));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return Fail(OsError(errno, "wait for program output"));
+      if (ready == 0) continue;  // the deadline is looked at above
+      const ssize_t n = ::read(fds_[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Fail(OsError(errno, "read program output"));
+      if (n == 0) return true;
+      if (output.size() < ChildProcess::kMaxCollectedOutput) {
+        output.append(buffer, std::min(static_cast<size_t>(n),
+                                       ChildProcess::kMaxCollectedOutput - output.size()));
+      }
+    }
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+}  // namespace
+
+Result<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv) {
+  TRY_ASSIGN(const pid_t pid, Spawn(argv, nullptr));
   return ChildProcess(pid);
+}
+
+Result<FinishedProgram> ChildProcess::RunToEnd(const std::vector<std::string>& argv,
+                                               std::chrono::milliseconds timeLimit) {
+  const auto deadline = Clock::now() + timeLimit;
+  OutputPipe pipe;
+  TRY(pipe.Open());
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, pipe.WriteEnd(), STDOUT_FILENO);
+  ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  auto pid = Spawn(argv, &actions);
+  ::posix_spawn_file_actions_destroy(&actions);
+  TRY(pid);
+  ChildProcess child(*pid);  // killed and reaped on every way out
+  pipe.CloseWriteEnd();
+  FinishedProgram finished;
+  TRY_ASSIGN(const bool closed, pipe.Collect(finished.output, deadline));
+  // The output ends when the program closes it, which is usually when it exits.
+  while (closed) {
+    TRY_ASSIGN(const std::optional<int> status, child.TryWait());
+    if (status) {
+      finished.status = *status;
+      return finished;
+    }
+    if (Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return Fail(fmt::format("{} did not end within {} ms", argv[0], timeLimit.count()));
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
@@ -76,8 +182,19 @@ Result<int> ChildProcess::Wait() {
     if (errno != EINTR) return Fail(OsError(errno, "wait process"));
   }
   pid_ = -1;
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
+  return ExitStatusOf(status);
+}
+
+Result<std::optional<int>> ChildProcess::TryWait() {
+  if (pid_ <= 0) return Fail("wait process: not running");
+  int status = 0;
+  pid_t rc;
+  while ((rc = ::waitpid(pid_, &status, WNOHANG)) < 0) {
+    if (errno != EINTR) return Fail(OsError(errno, "wait process"));
+  }
+  if (rc == 0) return std::optional<int>();
+  pid_ = -1;
+  return std::optional<int>(ExitStatusOf(status));
 }
 
 }  // namespace kestrova::platform

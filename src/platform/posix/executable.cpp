@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -12,38 +13,73 @@
 namespace kestrova::platform {
 namespace {
 
-// The identification bytes and the fields after them that say what runs the file. Both
-// header classes start with the same layout up to e_machine.
+constexpr const char* kSelf = "/proc/self/exe";
+
+// The identification bytes and the fields after them that say what runs the file, and
+// whether it names a program interpreter (the dynamic loader).
 struct ElfKind {
   unsigned char fileClass = 0;
   unsigned char byteOrder = 0;
   uint16_t type = 0;
   uint16_t machine = 0;
+  bool hasInterpreter = false;
 };
+
+Status ReadExactly(File& file, void* buffer, size_t size, int64_t offset) {
+  auto* bytes = static_cast<char*>(buffer);
+  size_t got = 0;
+  while (got < size) {
+    TRY_ASSIGN(const size_t n, file.ReadAt(bytes + got, size - got, offset + got));
+    if (n == 0) return Fail("not an executable program: " + file.Path());
+    got += n;
+  }
+  return Ok();
+}
+
+// Whether a program header of type PT_INTERP is present; `Ehdr` and `Phdr` are the structures
+// of the file's class, read in this processor's byte order.
+template <typename Ehdr, typename Phdr>
+Result<bool> HasInterpreter(File& file) {
+  Ehdr header{};
+  TRY(ReadExactly(file, &header, sizeof header, 0));
+  if (header.e_phnum != 0 && header.e_phentsize < sizeof(Phdr)) {
+    return Fail("not an executable program: " + file.Path());
+  }
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    Phdr program{};
+    TRY(ReadExactly(file, &program, sizeof program,
+                    static_cast<int64_t>(header.e_phoff + uint64_t{i} * header.e_phentsize)));
+    if (program.p_type == PT_INTERP) return true;
+  }
+  return false;
+}
 
 Result<ElfKind> ReadElfKind(const std::string& path) {
   TRY_ASSIGN(File file, File::OpenRead(path));
   Elf32_Ehdr header{};  // e_ident, e_type and e_machine sit at the same offsets in both classes
-  size_t got = 0;
-  auto* bytes = reinterpret_cast<char*>(&header);
-  while (got < sizeof header) {
-    TRY_ASSIGN(const size_t n, file.Read(bytes + got, sizeof header - got));
-    if (n == 0) break;
-    got += n;
-  }
-  if (got < EI_NIDENT + 4 || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+  TRY(ReadExactly(file, &header, sizeof header, 0));
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
     return Fail("not an executable program: " + path);
   }
-  return ElfKind{.fileClass = header.e_ident[EI_CLASS],
-                 .byteOrder = header.e_ident[EI_DATA],
-                 .type = header.e_type,
-                 .machine = header.e_machine};
+  ElfKind kind{.fileClass = header.e_ident[EI_CLASS],
+               .byteOrder = header.e_ident[EI_DATA],
+               .type = header.e_type,
+               .machine = header.e_machine};
+  // The program headers can only be read in this processor's byte order; a file of another
+  // order is no program for this system anyway.
+  constexpr unsigned char kNativeOrder =
+      std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
+  if (kind.byteOrder == kNativeOrder && kind.fileClass == ELFCLASS64) {
+    TRY_ASSIGN(kind.hasInterpreter, (HasInterpreter<Elf64_Ehdr, Elf64_Phdr>(file)));
+  } else if (kind.byteOrder == kNativeOrder && kind.fileClass == ELFCLASS32) {
+    TRY_ASSIGN(kind.hasInterpreter, (HasInterpreter<Elf32_Ehdr, Elf32_Phdr>(file)));
+  }
+  return kind;
 }
 
 }  // namespace
 
 Result<std::string> ExecutablePath() {
-  constexpr const char* kSelf = "/proc/self/exe";
   std::vector<char> buffer(256);
   for (;;) {
     const ssize_t n = ::readlink(kSelf, buffer.data(), buffer.size());
@@ -51,6 +87,11 @@ Result<std::string> ExecutablePath() {
     if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
     buffer.resize(buffer.size() * 2);  // possibly cut short: try again with more room
   }
+}
+
+Result<bool> IsRunningExecutable(const std::string& path) {
+  // The link of the running process leads to the file it runs, even one renamed or replaced.
+  return SameFile(path, kSelf);
 }
 
 Status CheckSameExecutableKind(const std::string& candidate, const std::string& reference) {
@@ -62,6 +103,10 @@ Status CheckSameExecutableKind(const std::string& candidate, const std::string& 
   }
   if (got.type != ET_EXEC && got.type != ET_DYN) {
     return Fail("not an executable program: " + candidate);
+  }
+  // A position-independent program names its loader; a shared library names none.
+  if (got.type == ET_DYN && !got.hasInterpreter) {
+    return Fail("not an executable program (a shared library): " + candidate);
   }
   if (got.machine != want.machine) return Fail("not a program for this system: " + candidate);
   return Ok();

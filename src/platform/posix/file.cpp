@@ -54,6 +54,21 @@ Result<FileInfo> Lstat(const std::string& path) {
   return InfoOf(st);
 }
 
+Result<bool> SameFile(const std::string& a, const std::string& b) {
+  // True when the path names a file, false when nothing is there.
+  const auto statOf = [](const std::string& path, struct stat& st) -> Result<bool> {
+    if (::stat(path.c_str(), &st) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return Fail(OsError(errno, "stat", path));
+  };
+  struct stat first;
+  struct stat second;
+  TRY_ASSIGN(const bool firstFound, statOf(a, first));
+  TRY_ASSIGN(const bool secondFound, statOf(b, second));
+  return firstFound && secondFound && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
