@@ -43,11 +43,11 @@ class ChildProcess {
   Status Terminate();
   // Waits for the child to end: its exit status, or 128 plus the signal that ended it.
   Result<int> Wait();
+  // The exit status as Wait gives it when the child has ended, none while it runs.
+  Result<std::optional<int>> TryWait();
 
  private:
   explicit ChildProcess(int pid) : pid_(pid) {}
-  // The exit status as Wait gives it when the child has ended, none while it runs.
-  Result<std::optional<int>> TryWait();
   int pid_ = -1;  // -1 once reaped
 };
 

@@ -11,7 +11,7 @@
 #include "platform/child_process.h"
 #include "platform/file.h"
 #include "retention/retention.h"
-#include "store/backup_check.h"
+#include "support/backup_check.h"
 #include "store/catalogue.h"
 #include "store/project_state.h"
 #include "store/snapshot_create.h"

@@ -1,4 +1,4 @@
-#include "store/backup_check.h"
+#include "support/backup_check.h"
 
 #include <set>
 
