@@ -128,12 +128,15 @@ class UpdateModeTest : public testing::IsolatedHomeTest {
   }
 
   // Starts a copy of the old program at `relative` as an updater of the old program.
-  std::unique_ptr<testing::StartedProgram> StartUpdater(std::string_view relative) {
+  std::unique_ptr<testing::StartedProgram> StartUpdater(std::string_view relative,
+                                                        const std::vector<std::string>& env = {}) {
     const std::string copy = WriteFile(relative, program_);
     EXPECT_TRUE(platform::Chmod(copy, 0755).has_value());
     return std::make_unique<testing::StartedProgram>(
-        copy, std::vector<std::string>{"update", ReleaseURL(), old_, copy,
-                                       std::to_string(EndedProcessId())});
+        copy,
+        std::vector<std::string>{"update", ReleaseURL(), old_, copy,
+                                 std::to_string(EndedProcessId())},
+        env);
   }
 
   // The updated mode removes the updater copy once the new program runs.
@@ -353,6 +356,17 @@ TEST_F(UpdateModeTest, UpdatersAtOnceOrOneAfterAnotherReplaceTheProgramOnce) {
   EXPECT_EQ(ReadFileOrFail(old_), release_);
   EXPECT_THAT(previous.Seen(), ::testing::Each(oldProgram));
   EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+// A termination that arrives while the updater changes files is held until the program is
+// replaced: the update ends whole instead of half-way.
+TEST_F(UpdateModeTest, ATerminationDuringTheSwapWaitsForItToEnd) {
+  server_.SetReply(std::string(kReleasePath), {.body = release_});
+  const std::string preload = std::string(KESTROVA_TEST_HELPERS) + "/update_signal_at_link_preload.so";
+  const testing::ProcessOutput ended =
+      StartUpdater("app/kestrova_update_t", {"LD_PRELOAD=" + preload})->Wait();
+  EXPECT_EQ(ended.exitCode, 0) << "-1: killed by the signal half-way\n" << ended.err;
+  EXPECT_TRUE(ReadFileOrFail(old_) == release_);
 }
 
 }  // namespace
