@@ -13,45 +13,24 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${BUILD:-$here/../build}
-kestrova=$build/kestrova
 tree=${1:-/tmp/kestrova-bench-tree}
 debounce=${DEBOUNCE:-2}
 idle=${IDLE:-60}
 edits=${EDITS:-7}
+scan_interval=3600  # no periodic scan inside the measurement
 
-if [ ! -x "$kestrova" ]; then
-  echo "kestrova is missing: ninja -C $build kestrova" >&2
-  exit 1
-fi
-[ -d "$tree" ] || python3 "$here/gen_tree.py" "$tree"
-
-home=$(mktemp -d)
 run_pid=
 cleanup() {
   [ -n "$run_pid" ] && kill -INT "$run_pid" 2>/dev/null && wait "$run_pid" 2>/dev/null || true
   find "$tree" -name 'kestrova-watch-bench-*' -delete 2>/dev/null || true
-  rm -rf "$home"
+  rm -rf "${home:-}"
 }
 trap cleanup EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_STATE_HOME=$home/.local/state \
-  XDG_RUNTIME_DIR=$home/run
-mkdir -p "$XDG_RUNTIME_DIR"
-
-"$kestrova" add --name bench --root "$tree" >/dev/null
-python3 - "$XDG_CONFIG_HOME/Kestrova/config.json" "$debounce" <<'PY'
-import json, sys
-path, debounce = sys.argv[1], int(sys.argv[2])
-cfg = json.load(open(path))
-cfg["projects"][0]["debounce_seconds"] = debounce
-cfg["projects"][0]["scan_interval_seconds"] = 3600  # no periodic scan inside the measurement
-json.dump(cfg, open(path, "w"), indent=2)
-PY
+. "$here/watch_bench_setup.sh" bench
 
 start=$(date +%s.%N)
 "$kestrova" run &
 run_pid=$!
-logs=$XDG_STATE_HOME/Kestrova/logs
 until grep -qs "initial snapshot done project=bench" "$logs"/backend-*.log; do
   kill -0 "$run_pid" 2>/dev/null || { echo "kestrova run ended early" >&2; exit 1; }
   sleep 0.2

@@ -15,39 +15,25 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${BUILD:-$here/../build}
-kestrova=$build/kestrova
 tree=${1:-/tmp/kestrova-soak-tree}
 minutes=${MINUTES:-60}
 debounce=${DEBOUNCE:-2}
+scan_interval=300
+tree_files=20000
 
-[ -x "$kestrova" ] || { echo "kestrova is missing: ninja -C $build kestrova" >&2; exit 1; }
-[ -d "$tree" ] || python3 "$here/gen_tree.py" "$tree" 20000
-
-home=$(mktemp -d)
 run_pid=
 editor_pid=
 cleanup() {
   [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null || true
   [ -n "$run_pid" ] && kill -INT "$run_pid" 2>/dev/null && wait "$run_pid" 2>/dev/null || true
-  rm -rf "$home" "$tree/soak-edits"
+  rm -rf "${home:-}" "$tree/soak-edits"
 }
 trap cleanup EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_STATE_HOME=$home/.local/state \
-  XDG_RUNTIME_DIR=$home/run
-mkdir -p "$XDG_RUNTIME_DIR" "$tree/soak-edits"
+. "$here/watch_bench_setup.sh" soak
+mkdir -p "$tree/soak-edits"
 
-"$kestrova" add --name soak --root "$tree" >/dev/null
-python3 - "$XDG_CONFIG_HOME/Kestrova/config.json" "$debounce" <<'PY'
-import json, sys
-path, debounce = sys.argv[1], int(sys.argv[2])
-cfg = json.load(open(path))
-cfg["projects"][0]["debounce_seconds"] = debounce
-json.dump(cfg, open(path, "w"), indent=2)
-PY
 "$kestrova" run &
 run_pid=$!
-logs=$XDG_STATE_HOME/Kestrova/logs
 until grep -qs "initial snapshot done project=soak" "$logs"/backend-*.log; do
   kill -0 "$run_pid" 2>/dev/null || { echo "kestrova run ended early" >&2; exit 1; }
   sleep 0.5
