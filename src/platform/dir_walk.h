@@ -1,6 +1,8 @@
 #pragma once
 // Depth-first traversal of a folder tree that never follows links, reading each folder
 // relative to its parent's open handle and asking for metadata only when the caller wants it.
+// Paths may be longer than the system's path limit, and the walk keeps only a few folders
+// open however deep the tree.
 
 #include <string>
 #include <string_view>
@@ -22,6 +24,8 @@ class WalkEntry {
   FileKind Kind() const { return kind_; }
   // The entry's own metadata (for a link, the link's size and time).
   Result<FileInfo> Info() const;
+  // The metadata of what the entry leads to, a link followed (errors "stat <path>: ...").
+  Result<FileInfo> TargetInfo() const;
 
  private:
   friend class TreeWalker;
@@ -39,6 +43,14 @@ class WalkVisitor {
   virtual bool EnterDir(const WalkEntry& dir) = 0;
   // Every entry that is not a folder; an error ends the walk with it.
   virtual Status VisitFile(const WalkEntry& file) = 0;
+  // An entry that was listed but, when the walk came to it, was gone or no longer a folder
+  // (a link or a file now), or a folder that another one replaced while the walk was below it;
+  // `why` says which. Ok leaves out what it holds, or what of it was not visited yet; an
+  // error ends the walk with it, as by default.
+  virtual Status Vanished(const WalkEntry& entry, const Error& why) {
+    (void)entry;
+    return Fail(why);
+  }
 };
 
 // Walks the tree below `root`, the entries of each folder in ascending byte order of their

@@ -1,9 +1,11 @@
 #include "restore/change_plan.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "base/path.h"
+#include "platform/dir_handle.h"
 #include "platform/file.h"
 #include "scan/hash.h"
 #include "scan/scanner.h"
@@ -21,17 +23,29 @@ FileMetaMap recordedFiles(const Snapshot& snapshot) {
   return recorded;
 }
 
-// The files the rules select below `target`; none when the target does not exist yet. A file
-// whose size and time are those `recorded` needs no hash.
-Result<std::vector<Candidate>> targetFiles(const std::string& target, Rules rules,
-                                           const FileMetaMap& recorded) {
-  rules.Root = path::Clean(target);
+// The files the rules select below their root, the target; none when the target does not
+// exist yet. A file whose size and time are those `recorded` needs no hash.
+Result<std::vector<Candidate>> targetFiles(const Rules& rules, const FileMetaMap& recorded) {
   auto scan = ProjectFiles(recorded, rules);
   if (!scan) {
     if (scan.error().IsNotExist() && !platform::Exists(rules.Root)) return std::vector<Candidate>{};
     return FailWrap("scan restore target", scan.error());
   }
   return std::move(scan->Files);
+}
+
+// The digest of a target file, opened below the target one folder at a time as a snapshot
+// opens a project's files, so that no path is too long; errors "hash file <path>: ...".
+Result<std::string> targetDigest(platform::FolderCursor& folders, const Candidate& file,
+                                 bool followLinks) {
+  auto digest = [&]() -> Result<std::string> {
+    TRY_ASSIGN(const platform::FolderCursor::Place place, folders.Locate(file.RelPath, false));
+    TRY_ASSIGN_WRAP(platform::File opened, "open file",
+                    place.folder->OpenRead(place.name, followLinks));
+    return FileSHA256(opened);
+  }();
+  if (!digest) return FailWrap("hash file " + file.AbsPath, digest.error());
+  return digest;
 }
 
 }  // namespace
@@ -43,7 +57,12 @@ Result<SnapshotChangePlan> buildSnapshotChangePlan(const Snapshot& snapshot,
   ProgressMeter meter(control);
   meter.Phase("scan");
   const FileMetaMap recorded = recordedFiles(snapshot);
-  TRY_ASSIGN(const std::vector<Candidate> current, targetFiles(target, rules, recorded));
+  Rules targetRules = rules;
+  targetRules.Root = path::Clean(target);
+  TRY_ASSIGN(const std::vector<Candidate> current, targetFiles(targetRules, recorded));
+  // Opened only when there are files to read (a target that is a link yields none).
+  std::optional<platform::DirHandle> root;
+  std::optional<platform::FolderCursor> folders;
   std::unordered_map<std::string, std::string> digests;
   digests.reserve(current.size());
   meter.Phase("compare", current.size());
@@ -56,7 +75,12 @@ Result<SnapshotChangePlan> buildSnapshotChangePlan(const Snapshot& snapshot,
     if (!file.NeedsHash) {
       digests.emplace(file.RelPath, recorded.find(file.RelPath)->second.Hash);
     } else {
-      TRY_ASSIGN(std::string digest, ComputeHash(file.AbsPath));
+      if (!root) {
+        TRY_ASSIGN_WRAP(platform::DirHandle opened, "scan restore target",
+                        platform::DirHandle::OpenExact(targetRules.Root));
+        folders.emplace(root.emplace(std::move(opened)));
+      }
+      TRY_ASSIGN(std::string digest, targetDigest(*folders, file, targetRules.FollowSymlinks));
       digests.emplace(file.RelPath, std::move(digest));
     }
     meter.AddFiles();

@@ -3,21 +3,12 @@
 namespace kestrova::restore {
 
 Result<TargetTree::Place> TargetTree::Locate(std::string_view relPath, bool create) {
-  const size_t slash = relPath.rfind('/');
-  const std::string_view relDir =
-      slash == std::string_view::npos ? std::string_view{} : relPath.substr(0, slash);
-  std::string name(slash == std::string_view::npos ? relPath : relPath.substr(slash + 1));
-  if (!folder_ || folderRel_ != relDir) {
-    folder_.reset();
-    if (!rootDir_) {
-      TRY_ASSIGN(platform::DirHandle root, platform::DirHandle::Open(root_, create));
-      rootDir_.emplace(std::move(root));
-    }
-    TRY_ASSIGN(platform::DirHandle folder, rootDir_->Descend(relDir, create));
-    folder_.emplace(std::move(folder));
-    folderRel_ = std::string(relDir);
+  if (!rootDir_) {
+    TRY_ASSIGN(platform::DirHandle root, platform::DirHandle::Open(root_, create));
+    rootDir_.emplace(std::move(root));
+    folders_.emplace(*rootDir_);
   }
-  return Place{&*folder_, std::move(name)};
+  return folders_->Locate(relPath, create);
 }
 
 Status TargetTree::Remove(std::string_view relPath) {

@@ -15,13 +15,14 @@ namespace kestrova::restore {
 class TargetTree {
  public:
   explicit TargetTree(std::string root) : root_(std::move(root)) {}
+  // The cursor points at the root's handle held here.
+  TargetTree(const TargetTree&) = delete;
+  TargetTree& operator=(const TargetTree&) = delete;
 
   // The folder that holds `relPath` (cleaned, relative, "/"-separated) and the file's name
-  // in it. With `create`, missing folders, the root included, are made.
-  struct Place {
-    const platform::DirHandle* folder;
-    std::string name;
-  };
+  // in it. With `create`, missing folders, the root included, are made. Restores go through
+  // the files of one folder after another, so the last folder stays open.
+  using Place = platform::FolderCursor::Place;
   Result<Place> Locate(std::string_view relPath, bool create);
 
   // Removes the file at `relPath`; a missing file fails with a does-not-exist error.
@@ -32,9 +33,7 @@ class TargetTree {
  private:
   std::string root_;
   std::optional<platform::DirHandle> rootDir_;
-  // The last folder located: restores go through the files of one folder after another.
-  std::string folderRel_;
-  std::optional<platform::DirHandle> folder_;
+  std::optional<platform::FolderCursor> folders_;
 };
 
 }  // namespace kestrova::restore

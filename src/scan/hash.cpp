@@ -23,6 +23,10 @@ char* PieceBuffer() {
 
 Result<std::string> FileSHA256(const std::string& path) {
   TRY_ASSIGN_WRAP(platform::File file, "open file", platform::File::OpenReadRegular(path));
+  return FileSHA256(file);
+}
+
+Result<std::string> FileSHA256(platform::File& file) {
   TRY_ASSIGN_WRAP(Sha256 hasher, "hash file", Sha256::Create());
   char* const buffer = PieceBuffer();
   for (;;) {

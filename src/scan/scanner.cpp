@@ -42,7 +42,9 @@ class ProjectScanner final : public platform::WalkVisitor {
       return Ok();
     }
 
-    TRY_ASSIGN_WRAP(const platform::FileInfo info, "stat file", file.Info());
+    TRY_ASSIGN(const std::optional<platform::FileInfo> found, listedInfo(file));
+    if (!found) return Ok();
+    const platform::FileInfo& info = *found;
     int64_t contentSize = info.size;
     if (kind == platform::FileKind::kSymlink) {
       TRY_ASSIGN(const std::optional<int64_t> targetSize, linkedFileSize(file));
@@ -60,12 +62,34 @@ class ProjectScanner final : public platform::WalkVisitor {
     return Ok();
   }
 
+  // Changed since it was listed: left out as if the scan had not met it.
+  Status Vanished(const platform::WalkEntry& entry, const Error&) override {
+    skipVanished(entry);
+    return Ok();
+  }
+
  private:
+  static void skipVanished(const platform::WalkEntry& entry) {
+    Diagnostic("scan skip vanished path=" + Quote(entry.RelPath()));
+  }
+
+  // The entry's metadata, or none when it is gone or of another kind than listed: changed
+  // since the listing, it is left out as if the scan had not met it, and said so.
+  static Result<std::optional<platform::FileInfo>> listedInfo(const platform::WalkEntry& file) {
+    auto info = file.Info();
+    if (!info && !info.error().IsNotExist()) return FailWrap("stat file", info.error());
+    if (!info || info->kind != file.Kind()) {
+      skipVanished(file);
+      return std::nullopt;
+    }
+    return *info;
+  }
+
   // The size of the regular file a link leads to, or none when there is nothing to back up
   // behind it: a link that leads nowhere (or in a circle), to a folder, or to a pipe or device
   // is left out, and said so, rather than failing every snapshot of the project.
   static Result<std::optional<int64_t>> linkedFileSize(const platform::WalkEntry& link) {
-    auto target = platform::Stat(std::string(link.AbsPath()));
+    auto target = link.TargetInfo();
     std::string_view skipped;
     if (!target) {
       const Error& error = target.error();

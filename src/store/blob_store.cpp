@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-
 #include "base/diagnostics.h"
 #include "base/path.h"
 #include "platform/file.h"
@@ -44,13 +43,12 @@ Result<CopyOutcome> copyHashing(platform::File& source, platform::File& temp,
   return outcome;
 }
 
-// Copies `sourcePath` into the new file `temp`, again while the source keeps changing. On
+// Copies the source into the new file `temp`, again while the source keeps changing. On
 // success the caller owns the temporary file.
-Result<CopyOutcome> copyToTemp(const std::string& sourcePath, const std::string& temp,
+Result<CopyOutcome> copyToTemp(const SourceOpener& openSource, const std::string& temp,
                                ProgressMeter* meter) {
   for (int attempt = 1;; ++attempt) {
-    TRY_ASSIGN_WRAP(platform::File source, "open source file",
-                    platform::File::OpenReadRegular(sourcePath));
+    TRY_ASSIGN_WRAP(platform::File source, "open source file", openSource());
     TRY_ASSIGN_WRAP(platform::File target, "create blob file",
                     platform::File::CreateNew(temp, 0666));
     auto outcome = copyHashing(source, target, meter);
@@ -64,7 +62,7 @@ Result<CopyOutcome> copyToTemp(const std::string& sourcePath, const std::string&
     }
     if (outcome->stable) return outcome;
     if (attempt == kReadAttempts) {
-      Diagnostic(fmt::format("kept changing while read, stored as read: {}", sourcePath));
+      Diagnostic(fmt::format("kept changing while read, stored as read: {}", source.Path()));
       return outcome;
     }
     TRY_WRAP("copy blob", platform::Remove(temp));
@@ -78,10 +76,10 @@ Result<std::string> blobRelPath(std::string_view digest) {
   return path::Join(digest.substr(0, 2), digest.substr(2, 2), std::string(digest) + ".blob");
 }
 
-Result<BlobRef> storeBlob(const std::string& blobRoot, const std::string& sourcePath,
+Result<BlobRef> storeBlob(const std::string& blobRoot, const SourceOpener& openSource,
                           ProgressMeter* meter) {
   const std::string temp = path::Join(blobRoot, platform::TempName());
-  TRY_ASSIGN(const CopyOutcome outcome, copyToTemp(sourcePath, temp, meter));
+  TRY_ASSIGN(const CopyOutcome outcome, copyToTemp(openSource, temp, meter));
   auto placed = [&]() -> Result<std::string> {
     TRY_ASSIGN(std::string rel, blobRelPath(outcome.content.Hash));
     const std::string target = path::Join(blobRoot, rel);
@@ -102,14 +100,14 @@ Result<BlobRef> storeBlob(const std::string& blobRoot, const std::string& source
   return BlobRef{std::move(*placed), outcome.content};
 }
 
-Result<BlobRef> ensureBlob(const std::string& blobRoot, const std::string& sourcePath,
+Result<BlobRef> ensureBlob(const std::string& blobRoot, const SourceOpener& openSource,
                            const std::string& digest, ProgressMeter* meter) {
   TRY_ASSIGN(std::string rel, blobRelPath(digest));
   auto info = platform::Stat(path::Join(blobRoot, rel));
   if (info) return BlobRef{std::move(rel), std::nullopt};
   if (!info.error().IsNotExist()) return FailWrap("stat blob", info.error());
   TRY_WRAP("create blob directory", platform::MakeDirs(blobRoot));
-  return storeBlob(blobRoot, sourcePath, meter);
+  return storeBlob(blobRoot, openSource, meter);
 }
 
 }  // namespace kestrova

@@ -5,6 +5,7 @@
 // and gets its final name from the digest of what was actually copied.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "base/error.h"
 #include "base/progress.h"
 #include "base/time.h"
+#include "platform/file.h"
 
 namespace kestrova {
 
@@ -32,16 +34,21 @@ struct BlobRef {
 // "ab/cd/<digest>.blob" for a digest of at least four characters, else "invalid hash: %s".
 Result<std::string> blobRelPath(std::string_view digest);
 
-// Reads `sourcePath` once, hashing it while copying it into the store, and returns where its
-// content now lies. A file that changes while being read is read again (a few times at most;
-// then the bytes read are kept under their own digest, with the size read).
+// Opens the source file whose content is stored, for reading from its start; called again
+// for every read. Its error ends the store, wrapped as "open source file: ...".
+using SourceOpener = std::function<Result<platform::File>()>;
+
+// Reads the source once, hashing it while copying it into the store, and returns where its
+// content now lies; what is recorded of it is what the open file says (fstat), not what a
+// listing said earlier. A file that changes while being read is read again (a few times at
+// most; then the bytes read are kept under their own digest, with the size read).
 // The bytes copied are counted on `meter`, which may stop the copy (ErrStopped).
-Result<BlobRef> storeBlob(const std::string& blobRoot, const std::string& sourcePath,
+Result<BlobRef> storeBlob(const std::string& blobRoot, const SourceOpener& openSource,
                           ProgressMeter* meter = nullptr);
 
-// The blob of `digest`, copied from `sourcePath` when it is not stored yet (then as storeBlob,
+// The blob of `digest`, copied from the source when it is not stored yet (then as storeBlob,
 // so the stored content may have another digest, reported in the result).
-Result<BlobRef> ensureBlob(const std::string& blobRoot, const std::string& sourcePath,
+Result<BlobRef> ensureBlob(const std::string& blobRoot, const SourceOpener& openSource,
                            const std::string& digest, ProgressMeter* meter = nullptr);
 
 }  // namespace kestrova

@@ -12,6 +12,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "config/config.h"
+#include "platform/dir_handle.h"
 #include "platform/file.h"
 #include "project/rules.h"
 #include "store/blob_store.h"
@@ -54,30 +55,47 @@ struct Changes {
 // Copying contents is most of a first snapshot's work, so a few files are stored at a time.
 // Two copies of one content race harmlessly: the second finds the blob in place.
 constexpr unsigned kMaxWorkers = 4;
+constexpr size_t kMaxFilesPerTask = 32;
 
 // How one candidate compares with the state; kGone: it could not be read as a file any more.
 enum class Seen : unsigned char { kAdded, kSame, kChanged, kGone };
 
-// Whether `error`, from reading a candidate, means that the file is no longer there to back
-// up: deleted since the scan (or, for a link, its target), or replaced by a pipe, device or
-// folder. Such a file is left out as if the scan had not met it, with a line in the log.
-bool leftSinceScan(const Candidate& candidate, std::string_view relPath, const Error& error) {
-  std::string_view why;
-  if (error.Is(platform::ErrNotRegularFile)) {
-    why = "special-file";
-  } else if (error.IsNotExist() && !platform::Stat(candidate.AbsPath)) {
-    why = "vanished";
-  } else {
-    return false;
+// Why a file that the scan met is no longer there to back up, judged by the error of opening
+// it, or empty when that error means something else: it was deleted since the scan (or, for a
+// followed link, its target), it or a folder on its way became a link or a file, or it became
+// a pipe, device or folder. Such a file is left out as if the scan had not met it.
+std::string_view leftSinceScan(const Error& openError) {
+  if (openError.Is(platform::ErrNotRegularFile)) return "special-file";
+  const std::error_code code = openError.Code();
+  if (openError.IsNotExist() || openError.Is(platform::ErrLinkOnPath) ||
+      code == std::errc::not_a_directory || code == std::errc::too_many_symbolic_link_levels) {
+    return "vanished";
   }
-  Diagnostic(fmt::format("snapshot skip {} path={}", why, Quote(relPath)));
-  return true;
+  return {};
+}
+
+// What every file of one snapshot is stored against.
+struct StoreContext {
+  const Paths& paths;
+  const ProjectState& state;
+  // Whether a link in the place of a file is read through; one in the place of a folder never
+  // is, as the scan never enters one.
+  bool followLinks;
+};
+
+// "project folder <root> does not exist" for a does-not-exist error about the root.
+Error projectFolderError(const std::string& root, const Error& error) {
+  if (!error.IsNotExist()) return error;
+  return Error::Wrap(fmt::format("project folder {} does not exist", root), error);
 }
 
 // Stores one candidate's content and describes it. The file is read only when the state does
-// not vouch for its digest; then it is hashed while being copied, in one pass.
-Status collectFile(const Paths& paths, const ProjectState& state, Candidate& candidate,
-                   SnapshotFile& file, Seen& seen, ProgressMeter& meter) {
+// not vouch for its digest; then it is hashed while being copied, in one pass. It is opened
+// below the project folder one folder at a time (`folders`), so what is read is the project's
+// file, whatever links took the place of a folder or the file since the scan.
+Status collectFile(const StoreContext& context, platform::FolderCursor& folders,
+                   Candidate& candidate, SnapshotFile& file, Seen& seen, ProgressMeter& meter) {
+  const ProjectState& state = context.state;
   TRY(meter.CheckStop());
   // The entry takes over the candidate's path: a large project's scan and entries together are
   // much of a snapshot's memory.
@@ -85,11 +103,21 @@ Status collectFile(const Paths& paths, const ProjectState& state, Candidate& can
   const auto previous = state.Files.find(file.RelPath);
   const bool known = previous != state.Files.end();
   if (known && !candidate.NeedsHash) file.Hash = previous->second.Hash;
+  std::string_view left;
+  const SourceOpener openSource = [&]() -> Result<platform::File> {
+    auto opened = [&]() -> Result<platform::File> {
+      TRY_ASSIGN(const platform::FolderCursor::Place place, folders.Locate(file.RelPath, false));
+      return place.folder->OpenRead(place.name, context.followLinks);
+    }();
+    if (!opened) left = leftSinceScan(opened.error());
+    return opened;
+  };
   Result<BlobRef> stored = file.Hash.empty()
-                               ? storeBlob(paths.BlobsDir, candidate.AbsPath, &meter)
-                               : ensureBlob(paths.BlobsDir, candidate.AbsPath, file.Hash, &meter);
+                               ? storeBlob(context.paths.BlobsDir, openSource, &meter)
+                               : ensureBlob(context.paths.BlobsDir, openSource, file.Hash, &meter);
   if (!stored) {
-    if (!leftSinceScan(candidate, file.RelPath, stored.error())) return Fail(stored.error());
+    if (left.empty()) return Fail(stored.error());
+    Diagnostic(fmt::format("snapshot skip {} path={}", left, Quote(file.RelPath)));
     seen = Seen::kGone;
     return Ok();
   }
@@ -112,14 +140,36 @@ Status collectFile(const Paths& paths, const ProjectState& state, Candidate& can
   return Ok();
 }
 
-Result<Collected> collectFiles(const Paths& paths, const ProjectState& state, ScanResult& scan,
-                               ProgressMeter& meter) {
+Result<Collected> collectFiles(const Paths& paths, const ProjectState& state, const Rules& rules,
+                               ScanResult& scan, ProgressMeter& meter) {
   meter.Phase("store", scan.Files.size());
   Collected out;
+  auto root = platform::DirHandle::OpenExact(rules.Root);
+  if (!root) {
+    // A project folder that is a link yields no files; one gone since the scan is an error,
+    // not a snapshot without files.
+    if (scan.Files.empty() && !root.error().IsNotExist()) return out;
+    return Fail(projectFolderError(rules.Root, root.error()));
+  }
+  const StoreContext context{paths, state, rules.FollowSymlinks};
+  // One cursor per thread: each goes through the files of one folder after another.
+  const unsigned workers = FileWorkers(kMaxWorkers);
+  std::vector<platform::FolderCursor> folders;
+  folders.reserve(workers);
+  for (unsigned w = 0; w < workers; ++w) folders.emplace_back(*root);
   out.files.resize(scan.Files.size());
   std::vector<Seen> seen(scan.Files.size());
-  TRY(ParallelFor(scan.Files.size(), FileWorkers(kMaxWorkers), [&](size_t i) {
-    return collectFile(paths, state, scan.Files[i], out.files[i], seen[i], meter);
+  // Each task takes a run of consecutive files, which mostly share folders, so that each
+  // cursor goes into few of them; runs are short enough to keep every thread busy.
+  const size_t count = scan.Files.size();
+  const size_t run = std::clamp<size_t>(count / (workers * 8), 1, kMaxFilesPerTask);
+  const size_t tasks = (count + run - 1) / run;
+  TRY(ParallelForWorkers(tasks, workers, [&](unsigned worker, size_t task) -> Status {
+    const size_t end = std::min(count, (task + 1) * run);
+    for (size_t i = task * run; i < end; ++i) {
+      TRY(collectFile(context, folders[worker], scan.Files[i], out.files[i], seen[i], meter));
+    }
+    return Ok();
   }));
   size_t kept = 0;
   for (size_t i = 0; i < seen.size(); ++i) {
@@ -143,6 +193,7 @@ Result<Changes> collectChanges(const ProjectConfig& project, const Paths& paths,
   // The state is decoded while the folder is scanned: neither needs the other until the
   // candidates are compared with it. A state that cannot be read is the error reported first.
   meter.Phase("scan");
+  const Rules rules = FromConfig(project);
   Result<ProjectState> loaded;
   Result<ScanResult> scanned;
   TRY(ParallelFor(2, FileWorkers(2), [&](size_t task) -> Status {
@@ -150,14 +201,14 @@ Result<Changes> collectChanges(const ProjectConfig& project, const Paths& paths,
       loaded = LoadState(paths);
       return loaded ? Ok() : Fail(loaded.error());
     }
-    scanned = ProjectFiles({}, FromConfig(project));
-    return scanned ? Ok() : Fail(scanned.error());
+    scanned = ProjectFiles({}, rules);
+    return scanned ? Ok() : Fail(projectFolderError(rules.Root, scanned.error()));
   }));
   const ProjectState state = std::move(*loaded);
   ScanResult scan = std::move(*scanned);
   MarkChangedFiles(scan.Files, state.Files);
   TRY(meter.CheckStop());
-  TRY_ASSIGN(Collected collected, collectFiles(paths, state, scan, meter));
+  TRY_ASSIGN(Collected collected, collectFiles(paths, state, rules, scan, meter));
   Changes changes;
   // Paths are unique, so when every previous file was met again, none was deleted.
   if (collected.known != state.Files.size()) {

@@ -21,6 +21,22 @@ TEST(ParallelForTest, EveryIndexRunsOnceWhateverTheNumberOfWorkers) {
   EXPECT_TRUE(ParallelFor(0, 4, [](size_t) -> Status { return Fail("never called"); }));
 }
 
+TEST(ParallelForTest, EachWorkerIndexIsUsedByOneThreadAtATime) {
+  constexpr unsigned kWorkers = 4;
+  std::vector<std::atomic<int>> busy(kWorkers);
+  std::atomic<bool> overlapped{false};
+  std::atomic<size_t> runs{0};
+  ASSERT_TRUE(ParallelForWorkers(2000, kWorkers, [&](unsigned worker, size_t) -> Status {
+    if (worker >= kWorkers) return Fail("worker " + std::to_string(worker));
+    if (++busy[worker] != 1) overlapped = true;
+    ++runs;
+    --busy[worker];
+    return Ok();
+  }));
+  EXPECT_FALSE(overlapped.load());
+  EXPECT_EQ(runs.load(), 2000u);
+}
+
 TEST(ParallelForTest, ReportsTheLowestFailedIndexAndStartsNoMoreWork) {
   std::atomic<size_t> started{0};
   const Status status = ParallelFor(10000, 4, [&](size_t i) -> Status {

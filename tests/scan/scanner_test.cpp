@@ -263,22 +263,114 @@ TEST_F(ScannerTest, MissingRootFailsWithNotFound) {
   }
 }
 
-TEST_F(ScannerTest, FolderThatCannotBeListedFailsTheWholeScan) {
-  // The folder "sub/inner" is listed as a folder, then turns into a file before the scan gets
-  // to open it, as when it is replaced while being scanned. The hook is the notice the scan
-  // gives for the name it meets just before.
+// What changes between the listing of "sub" and the moment the scan comes to one of its
+// entries, and what the scan then finds.
+struct ChangedEntryCase {
+  const char* name;
+  const char* entry;  // relative to the project folder
+  const char* becomes;  // "gone", "file", "folder", "link-to-folder" or "link-to-file"
+  std::vector<std::string> found;
+};
+
+class ChangedEntryTest : public ScannerTest,
+                         public ::testing::WithParamInterface<ChangedEntryCase> {};
+
+TEST_P(ChangedEntryTest, IsLeftOutWithANoticeAndTheScanGoesOn) {
+  // "sub" is listed whole before its entries are visited; the notice for the name that is not
+  // UTF-8, met first, is the moment to change one of the others.
   Write("a.go");
   Write("sub/a\xff.go");
-  Write("sub/inner/b.go");
-  const std::string inner = root_ + "/sub/inner";
-  SetDiagnosticSink([&](std::string_view) {
-    ASSERT_TRUE(platform::RemoveAll(inner).has_value());
-    Write("sub/inner", "now a file");
+  Write("sub/b.go", "b");
+  Write("sub/inner/c.go");
+  Write("sub/z.go");
+  WriteFile("outside/b.go", "outside");
+  WriteFile("outside/c.go", "outside");
+  const ChangedEntryCase& change = GetParam();
+  const std::string entry = path::Join(root_, change.entry);
+  bool changed = false;
+  SetDiagnosticSink([&](std::string_view line) {
+    diagnostics_.emplace_back(line);
+    if (std::exchange(changed, true)) return;
+    ASSERT_TRUE(platform::RemoveAll(entry).has_value());
+    const std::string becomes = change.becomes;
+    if (becomes == "file") Write(change.entry, "now a file");
+    if (becomes == "folder") {
+      ASSERT_TRUE(platform::MakeDirs(path::Join(entry, "d.go")).has_value());
+    }
+    if (becomes == "link-to-folder") Shell("ln -s '" + PathIn("outside") + "' '" + entry + "'");
+    if (becomes == "link-to-file") Shell("ln -s '" + PathIn("outside/b.go") + "' '" + entry + "'");
   });
   const auto result = Scan(DefaultRules());
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().Message(), "open " + inner + ": Not a directory");
-  EXPECT_EQ(result.error().Code(), std::errc::not_a_directory);
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  EXPECT_EQ(RelPaths(*result), change.found);
+  EXPECT_THAT(diagnostics_, ElementsAre("scan skip invalid-utf8 path=\"sub/a\\xff.go\"",
+                                        "scan skip vanished path=\"" + std::string(change.entry) +
+                                            "\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BetweenListingAndOpening, ChangedEntryTest,
+    ::testing::Values(
+        ChangedEntryCase{"FolderRemoved", "sub/inner", "gone", {"a.go", "sub/b.go", "sub/z.go"}},
+        ChangedEntryCase{"FolderNowAFile", "sub/inner", "file", {"a.go", "sub/b.go", "sub/z.go"}},
+        ChangedEntryCase{"FolderNowALink", "sub/inner", "link-to-folder",
+                         {"a.go", "sub/b.go", "sub/z.go"}},
+        ChangedEntryCase{"FileRemoved", "sub/b.go", "gone", {"a.go", "sub/inner/c.go", "sub/z.go"}},
+        ChangedEntryCase{"FileNowAFolder", "sub/b.go", "folder",
+                         {"a.go", "sub/inner/c.go", "sub/z.go"}},
+        ChangedEntryCase{"FileNowALink", "sub/b.go", "link-to-file",
+                         {"a.go", "sub/inner/c.go", "sub/z.go"}}),
+    [](const ::testing::TestParamInfo<ChangedEntryCase>& info) { return info.param.name; });
+
+// Folders this deep are not all held open while the walk is below them, so the walk opens them
+// again on its way back.
+constexpr int kDeepLevels = 40;
+
+std::string DeepFolder(int levels) {
+  std::string rel;
+  for (int level = 1; level <= levels; ++level) rel = path::Join(rel, "d" + std::to_string(level));
+  return rel;
+}
+
+TEST_F(ScannerTest, DeepTreesAreWalkedWhole) {
+  std::vector<std::string> expected;
+  for (int level = 1; level <= kDeepLevels; ++level) {
+    const std::string folder = DeepFolder(level);
+    Write(path::Join(folder, "a.go"));
+    Write(path::Join(folder, "z.go"));
+    expected.push_back(folder + "/a.go");
+  }
+  // Depth first: a folder's "d<n>" comes between its "a.go" and its "z.go".
+  for (int level = kDeepLevels; level >= 1; --level) {
+    expected.push_back(DeepFolder(level) + "/z.go");
+  }
+  const auto result = Scan(DefaultRules());
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  EXPECT_EQ(RelPaths(*result), expected);
+  EXPECT_THAT(diagnostics_, IsEmpty());
+}
+
+TEST_F(ScannerTest, AFolderReplacedWhileTheWalkIsDeepBelowItIsLeftThere) {
+  // While the walk is at the bottom, "d1/d2" is renamed away and another folder of that name,
+  // with the same entries, takes its place. The walk, coming back, must not take the new
+  // folder's entries for the rest of the old one's.
+  const std::string bottom = DeepFolder(kDeepLevels);
+  Write(path::Join(bottom, "a\xff.go"));
+  Write(path::Join(bottom, "b.go"));
+  Write("d1/d2/z.go", "old");
+  Write("d1/z.go");
+  bool swapped = false;
+  SetDiagnosticSink([&](std::string_view line) {
+    diagnostics_.emplace_back(line);
+    if (std::exchange(swapped, true)) return;
+    Shell("mv '" + root_ + "/d1/d2' '" + PathIn("old-d2") + "'");
+    Write("d1/d2/z.go", "new");
+  });
+  const auto result = Scan(DefaultRules());
+  ASSERT_TRUE(result.has_value()) << result.error().Message();
+  EXPECT_THAT(RelPaths(*result), ElementsAre(bottom + "/b.go", "d1/z.go"));
+  ASSERT_EQ(diagnostics_.size(), 2u);
+  EXPECT_EQ(diagnostics_[1], "scan skip vanished path=\"d1/d2\"");
 }
 
 TEST_F(ScannerTest, FolderWithoutReadPermissionFailsTheWholeScan) {
@@ -319,18 +411,6 @@ TEST_F(ScannerTest, SpecialFilesAreSkippedWithANotice) {
   ASSERT_TRUE(result.has_value()) << result.error().Message();
   EXPECT_THAT(RelPaths(*result), ElementsAre("a.go"));
   EXPECT_THAT(diagnostics_, ElementsAre("scan skip special-file path=\"pipe.go\""));
-}
-
-TEST_F(ScannerTest, FileThatVanishesBeforeItsMetadataFailsWithStatFile) {
-  Write("a\xff.go");
-  Write("b.go");
-  SetDiagnosticSink([&](std::string_view) {
-    ASSERT_TRUE(platform::Remove(root_ + "/b.go").has_value());
-  });
-  const auto result = Scan(DefaultRules());
-  ASSERT_FALSE(result.has_value());
-  EXPECT_THAT(result.error().Message(), StartsWith("stat file: lstat " + root_ + "/b.go: "));
-  EXPECT_TRUE(result.error().IsNotExist());
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 // prunes, over and over. Tests start it beside themselves or kill it at random moments.
 //
 // usage: store_snapshot_child <project root> <backup folder> <files> <rounds> <seed>
-// The project holds dir<n / 100>/file<n>.txt for n below <files>.
+//                             [<descriptor limit>]
+// The project holds dir<n / 100>/file<n>.txt for n below <files> (none rewritten for 0), or
+// whatever ".txt" files a test put there. With a descriptor limit, the process may open no
+// more files than that, as under a small `ulimit -n`.
+
+#include <sys/resource.h>
 
 #include <fmt/format.h>
 
@@ -33,7 +38,14 @@ Status rewriteSomeFiles(const std::string& root, int files, std::mt19937& rng, i
 }
 
 Status run(int argc, char** argv) {
-  if (argc != 6) return Fail("usage: store_snapshot_child ROOT BACKUP FILES ROUNDS SEED");
+  if (argc != 6 && argc != 7) {
+    return Fail("usage: store_snapshot_child ROOT BACKUP FILES ROUNDS SEED [DESCRIPTOR_LIMIT]");
+  }
+  if (argc == 7) {
+    const rlim_t limit = std::stoul(argv[6]);
+    const rlimit descriptors{limit, limit};
+    if (::setrlimit(RLIMIT_NOFILE, &descriptors) != 0) return Fail("setrlimit failed");
+  }
   ProjectConfig project;
   project.Name = "child";
   project.Root = argv[1];
@@ -45,7 +57,7 @@ Status run(int argc, char** argv) {
   const int rounds = std::stoi(argv[4]);
   std::mt19937 rng(static_cast<uint32_t>(std::stoul(argv[5])));
   for (int round = 0; round < rounds; ++round) {
-    TRY(rewriteSomeFiles(project.Root, files, rng, round));
+    if (files > 0) TRY(rewriteSomeFiles(project.Root, files, rng, round));
     TRY(SnapshotProject(project, "manual"));
     if (round % 2 == 1) TRY(retention::PruneSnapshots(project, 3, false));
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -18,6 +19,11 @@ namespace {
 
 using testing::DigestOf;
 using testing::ReadFileOrFail;
+
+// The content of the file at `path`, opened afresh for every read.
+SourceOpener FileAt(const std::string& path) {
+  return [path] { return platform::File::OpenReadRegular(path); };
+}
 
 constexpr const char* kEmptyDigest =
     "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
@@ -277,26 +283,39 @@ TEST_F(SnapshotCreateTest, BadStateOrMissingRootStopsTheSnapshotAndChangesNothin
   auto missingRoot = SnapshotProject(project_, "manual");
   ASSERT_FALSE(missingRoot.has_value());
   EXPECT_TRUE(missingRoot.error().IsNotExist()) << missingRoot.error().Message();
+  EXPECT_TRUE(missingRoot.error().Message().starts_with("project folder " + project_.Root +
+                                                        " does not exist: "))
+      << missingRoot.error().Message();
   EXPECT_EQ(Manifests(), manifests);
   EXPECT_FALSE(platform::Exists(paths_.StateFile));
 }
 
+TEST_F(SnapshotCreateTest, AProjectFolderThatIsALinkGivesASnapshotWithoutFiles) {
+  Put("a.go", "a");
+  const std::string link = PathIn("project-link");
+  ASSERT_EQ(std::system(("ln -s '" + project_.Root + "' '" + link + "'").c_str()), 0);
+  project_.Root = link;
+  const Snapshot s = MustSnapshot();
+  EXPECT_TRUE(s.Files.empty());
+  EXPECT_TRUE(BlobFiles().empty());
+}
+
 TEST_F(SnapshotCreateTest, EnsureBlobRejectsShortDigestsAndReusesExistingBlobs) {
-  auto bad = ensureBlob(paths_.BlobsDir, Put("a.go", "a"), "abc");
+  auto bad = ensureBlob(paths_.BlobsDir, FileAt(Put("a.go", "a")), "abc");
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().Message(), "invalid hash: abc");
 
-  auto stored = ensureBlob(paths_.BlobsDir, ProjectPath("a.go"), DigestOf("a"));
+  auto stored = ensureBlob(paths_.BlobsDir, FileAt(ProjectPath("a.go")), DigestOf("a"));
   ASSERT_TRUE(stored.has_value()) << stored.error().Message();
   ASSERT_TRUE(stored->Read.has_value());
   EXPECT_EQ(stored->Read->Hash, DigestOf("a"));
   // Present now: the source is not even opened.
-  auto reused = ensureBlob(paths_.BlobsDir, ProjectPath("missing.go"), DigestOf("a"));
+  auto reused = ensureBlob(paths_.BlobsDir, FileAt(ProjectPath("missing.go")), DigestOf("a"));
   ASSERT_TRUE(reused.has_value()) << reused.error().Message();
   EXPECT_EQ(reused->RelPath, stored->RelPath);
   EXPECT_FALSE(reused->Read.has_value());
 
-  auto vanished = ensureBlob(paths_.BlobsDir, ProjectPath("missing.go"), DigestOf("b"));
+  auto vanished = ensureBlob(paths_.BlobsDir, FileAt(ProjectPath("missing.go")), DigestOf("b"));
   ASSERT_FALSE(vanished.has_value());
   EXPECT_TRUE(vanished.error().Message().starts_with("open source file: "));
   EXPECT_TRUE(TempFiles(paths_.BlobsDir).empty());
@@ -313,7 +332,7 @@ TEST_F(SnapshotCreateTest, AFileChangingWhileCopiedIsStoredUnderTheDigestOfWhatW
   });
   ASSERT_TRUE(platform::MakeDirs(paths_.BlobsDir).has_value());
   for (int i = 0; i < 10; ++i) {
-    auto blob = storeBlob(paths_.BlobsDir, file);
+    auto blob = storeBlob(paths_.BlobsDir, FileAt(file));
     ASSERT_TRUE(blob.has_value()) << blob.error().Message();
     ASSERT_TRUE(blob->Read.has_value());
     const std::string bytes = ReadFileOrFail(path::Join(paths_.BlobsDir, blob->RelPath));

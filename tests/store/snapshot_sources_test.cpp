@@ -14,6 +14,7 @@
 #include "base/path.h"
 #include "platform/file.h"
 #include "project/rules.h"
+#include "store/blob_store.h"
 #include "store/project_state.h"
 #include "store/snapshot_create.h"
 #include "support/pipe_guard.h"
@@ -158,6 +159,54 @@ TEST_F(SnapshotSourcesTest, ATargetTurnedIntoAPipeAfterTheScanIsSkippedWithoutWa
   EXPECT_THAT(Notices(), UnorderedElementsAre("snapshot skip special-file path=\"link.go\"",
                                               "snapshot skip special-file path=\"target.md\""));
 }
+
+// "src/secret.go", or the folder "src", replaced by a link to a same-named file outside the
+// project after the scan and before the read.
+struct SwapCase {
+  const char* name;
+  bool followLinks;
+  const char* swapped;  // "file" or "folder"
+  // Only a followed link in the place of a file is read through, as any followed link is.
+  bool readsOutside;
+};
+
+class LinkSwapTest : public SnapshotSourcesTest, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(LinkSwapTest, NothingIsReadThroughALinkUnlessLinksAreFollowed) {
+  const SwapCase& swap = GetParam();
+  project_.FollowSymlinks = swap.followLinks;
+  Put("keep.go", "kept");
+  Put("src/secret.go", "the project's own");
+  const std::string outside = WriteFile("outside/secret.go", "from outside the project");
+  const bool file = std::string(swap.swapped) == "file";
+  const std::string swapped = ProjectPath(file ? "src/secret.go" : "src");
+  BetweenScanAndRead([&] {
+    ASSERT_TRUE(platform::RemoveAll(swapped).has_value());
+    Shell("ln -s '" + (file ? outside : path::Dir(outside)) + "' '" + swapped + "'");
+  });
+
+  const auto snapshot = SnapshotProject(project_, "manual");
+  ASSERT_TRUE(snapshot.has_value()) << snapshot.error().Message();
+  const std::string outsideBlob =
+      blobRelPath(DigestOf("from outside the project")).value_or("missing");
+  const bool outsideStored = platform::Exists(path::Join(paths_.BlobsDir, outsideBlob));
+  EXPECT_EQ(outsideStored, swap.readsOutside);
+  if (swap.readsOutside) {
+    EXPECT_THAT(RelPaths(*snapshot), ElementsAre("keep.go", "src/secret.go"));
+    EXPECT_THAT(Notices(), IsEmpty());
+  } else {
+    EXPECT_THAT(RelPaths(*snapshot), ElementsAre("keep.go"));
+    EXPECT_THAT(Notices(), ElementsAre("snapshot skip vanished path=\"src/secret.go\""));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BetweenScanAndRead, LinkSwapTest,
+    ::testing::Values(SwapCase{"FileToLink", false, "file", false},
+                      SwapCase{"FolderToLink", false, "folder", false},
+                      SwapCase{"FileToLinkFollowed", true, "file", true},
+                      SwapCase{"FolderToLinkWhileFollowing", true, "folder", false}),
+    [](const ::testing::TestParamInfo<SwapCase>& info) { return info.param.name; });
 
 TEST_F(SnapshotSourcesTest, OtherReadErrorsStillStopTheSnapshot) {
   Put("a.go", "a");

@@ -6,6 +6,7 @@
 
 #include "base/path.h"
 #include "platform/posix/file_info.h"
+#include "platform/posix/open_regular.h"
 #include "platform/posix/os_error.h"
 
 namespace kestrova::platform {
@@ -24,12 +25,29 @@ int openDirAt(int dirFd, const char* name, int extraFlags) {
   return fd;
 }
 
+// Why opening the folder `name` below `dirFd` without following a link failed with `err`:
+// ErrLinkOnPath when a link is in its place, else the OS error; `path` names it.
+Error folderOpenError(int dirFd, const char* name, int err, const std::string& path) {
+  struct stat st;
+  const bool isLink = (err == ELOOP || err == ENOTDIR) &&
+                      ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISLNK(st.st_mode);
+  if (isLink) return Error::Wrap(path, ErrLinkOnPath);
+  return OsError(err, "open", path);
+}
+
 }  // namespace
 
 Result<DirHandle> DirHandle::Open(const std::string& path, bool create) {
   if (create) TRY(MakeDirs(path));
   const int fd = openDirAt(AT_FDCWD, path.c_str(), 0);
   if (fd < 0) return Fail(OsError(errno, "open", path));
+  return DirHandle(fd, path);
+}
+
+Result<DirHandle> DirHandle::OpenExact(const std::string& path) {
+  const int fd = openDirAt(AT_FDCWD, path.c_str(), O_NOFOLLOW);
+  if (fd < 0) return Fail(folderOpenError(AT_FDCWD, path.c_str(), errno, path));
   return DirHandle(fd, path);
 }
 
@@ -60,14 +78,9 @@ Result<DirHandle> DirHandle::Descend(std::string_view relDir, bool create) const
       next = openDirAt(current, element.c_str(), O_NOFOLLOW);
     }
     if (next < 0) {
-      const int err = errno;
-      struct stat st;
-      const bool isLink = (err == ELOOP || err == ENOTDIR) &&
-                          ::fstatat(current, element.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISLNK(st.st_mode);
+      const Error failed = folderOpenError(current, element.c_str(), errno, elementPath);
       release();
-      if (isLink) return Fail(Error::Wrap(elementPath, ErrLinkOnPath));
-      return Fail(OsError(err, "open", elementPath));
+      return Fail(failed);
     }
     release();
     current = next;
@@ -87,6 +100,10 @@ Result<FileInfo> DirHandle::Entry(std::string_view name) const {
     return Fail(OsError(errno, "lstat", pathOf(name)));
   }
   return InfoOf(st);
+}
+
+Result<File> DirHandle::OpenRead(std::string_view name, bool followLink) const {
+  return OpenRegularAt(fd_, std::string(name).c_str(), followLink ? 0 : O_NOFOLLOW, pathOf(name));
 }
 
 Result<File> DirHandle::CreateNew(std::string_view name, unsigned mode) const {
@@ -137,6 +154,47 @@ DirHandle& DirHandle::operator=(DirHandle&& other) noexcept {
 
 DirHandle::~DirHandle() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+Result<FolderCursor::Place> FolderCursor::Locate(std::string_view relPath, bool create) {
+  const size_t slash = relPath.rfind('/');
+  const std::string_view relDir =
+      slash == std::string_view::npos ? std::string_view{} : relPath.substr(0, slash);
+  std::string name(slash == std::string_view::npos ? relPath : relPath.substr(slash + 1));
+  if (!folderRel_ || *folderRel_ != relDir) {
+    folderRel_.reset();
+    TRY_ASSIGN(folder_, enter(relDir, create));
+    folderRel_ = std::string(relDir);
+  }
+  return Place{folder_, std::move(name)};
+}
+
+Result<const DirHandle*> FolderCursor::enter(std::string_view relDir, bool create) {
+  deeper_.reset();
+  size_t level = 0;
+  while (!relDir.empty()) {
+    const size_t slash = relDir.find('/');
+    const std::string_view element = relDir.substr(0, slash);
+    const std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : relDir.substr(slash + 1);
+    if (level == kHeldLevels) {
+      TRY_ASSIGN(DirHandle below, levels_.back().folder.Descend(relDir, create));
+      return &deeper_.emplace(std::move(below));
+    }
+    if (level < levels_.size() && levels_[level].name == element) {
+      ++level;
+      relDir = rest;
+      continue;
+    }
+    levels_.erase(levels_.begin() + static_cast<std::ptrdiff_t>(level), levels_.end());
+    const DirHandle& parent = level == 0 ? *root_ : levels_.back().folder;
+    TRY_ASSIGN(DirHandle next, parent.Descend(element, create));
+    levels_.push_back(Level{std::string(element), std::move(next)});
+    ++level;
+    relDir = rest;
+  }
+  levels_.erase(levels_.begin() + static_cast<std::ptrdiff_t>(level), levels_.end());
+  return level == 0 ? root_ : &levels_.back().folder;
 }
 
 }  // namespace kestrova::platform

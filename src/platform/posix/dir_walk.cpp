@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -14,6 +16,13 @@
 
 namespace kestrova::platform {
 namespace {
+
+// At most this many folders are open at once, the root among them: a walk needs one
+// descriptor per level only to come back to a folder, and a deep tree must not exhaust the
+// process's descriptors. Above this depth nothing is reopened; deeper, the shallowest open
+// folders below the root are closed, and opened again from their parents, checked to be the
+// same folders, when the walk comes back to them.
+constexpr size_t kOpenFolders = 16;
 
 // Names of one folder's entries, each followed by a NUL so it can be passed to *at() calls.
 // One listing per depth is kept and reused, so a walk allocates only while it meets deeper or
@@ -31,6 +40,19 @@ struct FolderListing {
   std::string_view NameOf(const ListedEntry& entry) const {
     return std::string_view(names.data() + entry.nameOffset, entry.nameLength);
   }
+};
+
+// A folder on the walk's way down: its listing, the next entry to visit, and its handle.
+struct Frame {
+  FolderListing* listing;
+  size_t next = 0;
+  int fd = -1;  // below 0 while closed to stay within kOpenFolders
+  // The lengths of the walk's paths for this folder (the absolute one ending with "/").
+  size_t absLength = 0;
+  size_t relLength = 0;
+  // Which folder it was, noted when it is closed and checked when it is opened again.
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
 class Descriptor {
@@ -55,6 +77,10 @@ int OpenFolderAt(int parent, const char* name) {
   return fd;
 }
 
+// Whether opening a listed folder failed because it changed since the listing: it is gone,
+// or a file (ENOTDIR) or a link (ELOOP, as links are not followed) is in its place.
+bool ChangedSinceListed(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; }
+
 }  // namespace
 
 Result<FileInfo> WalkEntry::Info() const {
@@ -62,6 +88,14 @@ Result<FileInfo> WalkEntry::Info() const {
   // name_ points into a NUL-terminated listing entry.
   if (::fstatat(folderHandle_, name_.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return Fail(OsError(errno, "lstat", absPath_));
+  }
+  return InfoOf(st);
+}
+
+Result<FileInfo> WalkEntry::TargetInfo() const {
+  struct stat st;
+  if (::fstatat(folderHandle_, name_.data(), &st, 0) != 0) {
+    return Fail(OsError(errno, "stat", absPath_));
   }
   return InfoOf(st);
 }
@@ -74,8 +108,37 @@ class TreeWalker {
       if (absPath_.back() != '/') absPath_ += '/';
     }
   }
+  TreeWalker(const TreeWalker&) = delete;
+  TreeWalker& operator=(const TreeWalker&) = delete;
+  // The root's handle belongs to the caller; the others are the walk's.
+  ~TreeWalker() {
+    for (size_t depth = 1; depth < frames_.size(); ++depth) closeFrame(frames_[depth]);
+  }
 
-  Status Run(int rootFd) { return walkFolder(rootFd, 0); }
+  Status Run(int rootFd) {
+    TRY(enter(rootFd));
+    while (!frames_.empty()) {
+      Frame& frame = frames_.back();
+      if (frame.next == frame.listing->entries.size()) {
+        leave();
+        continue;
+      }
+      const ListedEntry& listed = frame.listing->entries[frame.next++];
+      absPath_.resize(frame.absLength);
+      relPath_.resize(frame.relLength);
+      if (frame.fd < 0) {
+        TRY_ASSIGN(const bool reopened, reopen());
+        if (!reopened) continue;
+      }
+      const std::string_view name = frame.listing->NameOf(listed);
+      absPath_.append(name);
+      if (!relPath_.empty()) relPath_ += '/';
+      relPath_.append(name);
+      // May enter a folder, which invalidates `frame`.
+      TRY(visitEntry(frame.fd, listed.type, name));
+    }
+    return Ok();
+  }
 
  private:
   static constexpr size_t kDirentBufferBytes = 64 * 1024;
@@ -117,28 +180,100 @@ class TreeWalker {
     return absPath_;
   }
 
-  Status walkFolder(int fd, size_t depth) {
+  // Makes the folder open as `fd`, whose path absPath_ and relPath_ hold, the deepest one of
+  // the walk and lists it.
+  Status enter(int fd) {
+    const size_t depth = frames_.size();
     if (listings_.size() <= depth) listings_.push_back(std::make_unique<FolderListing>());
-    FolderListing& listing = *listings_[depth];
-    TRY(listFolder(fd, listing));
+    frames_.push_back(Frame{.listing = listings_[depth].get(),
+                            .fd = fd,
+                            .absLength = absPath_.size(),
+                            .relLength = relPath_.size()});
+    ++openFolders_;
+    TRY(keepWithinBudget());
+    return listFolder(fd, *frames_.back().listing);
+  }
 
-    const size_t absLength = absPath_.size();
-    const size_t relLength = relPath_.size();
-    for (const ListedEntry& listed : listing.entries) {
-      const std::string_view name = listing.NameOf(listed);
-      absPath_.append(name);
-      if (!relPath_.empty()) relPath_ += '/';
-      relPath_.append(name);
+  void leave() {
+    if (frames_.size() > 1) closeFrame(frames_.back());
+    frames_.pop_back();
+  }
 
-      Status visited = visitEntry(fd, depth, listed.type, name);
-      absPath_.resize(absLength);
-      relPath_.resize(relLength);
-      TRY(visited);
+  void closeFrame(Frame& frame) {
+    if (frame.fd < 0) return;
+    ::close(frame.fd);
+    frame.fd = -1;
+    --openFolders_;
+  }
+
+  // Closes the shallowest open folders below the root, which the walk comes back to last,
+  // while more than kOpenFolders are open; never the deepest, which the walk is in.
+  Status keepWithinBudget() {
+    for (size_t depth = 1; openFolders_ > kOpenFolders && depth + 1 < frames_.size(); ++depth) {
+      Frame& frame = frames_[depth];
+      if (frame.fd < 0) continue;
+      struct stat st;
+      if (::fstat(frame.fd, &st) != 0) {
+        const std::string_view folder = std::string_view(absPath_).substr(0, frame.absLength - 1);
+        return Fail(OsError(errno, "stat", folder));
+      }
+      frame.device = st.st_dev;
+      frame.inode = st.st_ino;
+      closeFrame(frame);
     }
     return Ok();
   }
 
-  Status visitEntry(int fd, size_t depth, unsigned char type, std::string_view name) {
+  // Opens the deepest folder again, with those between it and the nearest open one, each from
+  // its parent. False when one of them is gone or another folder now: that one is reported
+  // and left with the folders below it.
+  Result<bool> reopen() {
+    size_t open = frames_.size() - 1;
+    while (frames_[open].fd < 0) --open;  // the root stays open
+    for (size_t depth = open + 1; depth < frames_.size(); ++depth) {
+      Frame& frame = frames_[depth];
+      const Frame& parent = frames_[depth - 1];
+      const ListedEntry& listed = parent.listing->entries[parent.next - 1];
+      const std::string_view name = parent.listing->NameOf(listed);
+      const std::string_view folder = std::string_view(absPath_).substr(0, frame.absLength - 1);
+      const int fd = OpenFolderAt(parent.fd, name.data());
+      if (fd < 0) {
+        const int err = errno;
+        const Error why = OsError(err, "open", folder);
+        if (!ChangedSinceListed(err)) return Fail(why);
+        TRY(leaveChanged(depth, name, why));
+        return false;
+      }
+      struct stat st;
+      const bool same =
+          ::fstat(fd, &st) == 0 && st.st_dev == frame.device && st.st_ino == frame.inode;
+      if (!same) {
+        ::close(fd);
+        TRY(leaveChanged(depth, name,
+                         Error(fmt::format("folder {} was replaced while walked", folder))));
+        return false;
+      }
+      frame.fd = fd;
+      ++openFolders_;
+      TRY(keepWithinBudget());
+    }
+    return true;
+  }
+
+  // Reports the folder at `depth` as vanished and leaves it with every folder below it.
+  Status leaveChanged(size_t depth, std::string_view name, const Error& why) {
+    WalkEntry entry;
+    entry.name_ = name;
+    entry.relPath_ = std::string_view(relPath_).substr(0, frames_[depth].relLength);
+    entry.absPath_ = std::string_view(absPath_).substr(0, frames_[depth].absLength - 1);
+    entry.kind_ = FileKind::kDirectory;
+    entry.folderHandle_ = frames_[depth - 1].fd;
+    TRY(visitor_.Vanished(entry, why));
+    while (frames_.size() > depth) leave();
+    return Ok();
+  }
+
+  Status visitEntry(int fd, unsigned char type, std::string_view name) {
     WalkEntry entry;
     entry.name_ = name;
     entry.relPath_ = relPath_;
@@ -152,8 +287,9 @@ class TreeWalker {
         // Some file systems do not report kinds in listings.
         struct stat st;
         if (::fstatat(fd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-          if (errno == ENOENT) return Ok();  // gone since the listing
-          return Fail(OsError(errno, "lstat", absPath_));
+          const int err = errno;
+          const Error why = OsError(err, "lstat", absPath_);
+          return err == ENOENT ? visitor_.Vanished(entry, why) : Fail(why);
         }
         entry.kind_ = KindOf(st.st_mode);
         break;
@@ -163,15 +299,27 @@ class TreeWalker {
 
     if (entry.kind_ != FileKind::kDirectory) return visitor_.VisitFile(entry);
     if (!visitor_.EnterDir(entry)) return Ok();
-    const Descriptor child(OpenFolderAt(fd, name.data()));
-    if (child.get() < 0) return Fail(OsError(errno, "open", absPath_));
+    const int child = OpenFolderAt(fd, name.data());
+    if (child < 0) {
+      const int err = errno;
+      const Error why = OsError(err, "open", absPath_);
+      return ChangedSinceListed(err) ? visitor_.Vanished(entry, why) : Fail(why);
+    }
     absPath_ += '/';
-    return walkFolder(child.get(), depth + 1);
+    Status entered = enter(child);
+    if (entered || !entered.error().IsNotExist()) return entered;
+    // Removed while it was listed.
+    leave();
+    absPath_.pop_back();
+    entry.absPath_ = absPath_;
+    return visitor_.Vanished(entry, entered.error());
   }
 
   WalkVisitor& visitor_;
   std::string absPath_;  // ends with "/" while a folder's entries are visited
   std::string relPath_;
+  std::vector<Frame> frames_;
+  size_t openFolders_ = 0;
   std::vector<std::unique_ptr<FolderListing>> listings_;
   std::unique_ptr<uint64_t[]> direntBuffer_;
 };

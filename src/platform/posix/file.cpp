@@ -13,6 +13,7 @@
 
 #include "base/path.h"
 #include "platform/posix/file_info.h"
+#include "platform/posix/open_regular.h"
 #include "platform/posix/os_error.h"
 
 namespace kestrova::platform {
@@ -291,9 +292,18 @@ Result<File> File::OpenRead(const std::string& path) {
   return OpenWith(path, O_RDONLY, 0, "open");
 }
 Result<File> File::OpenReadRegular(const std::string& path) {
+  return OpenRegularAt(AT_FDCWD, path.c_str(), 0, path);
+}
+
+Result<File> OpenRegularAt(int dirFd, const char* name, int extraFlags, const std::string& path) {
   // Without O_NONBLOCK, opening a pipe waits for a writer that may never come; on a regular
   // file the flag changes nothing.
-  TRY_ASSIGN(File file, OpenWith(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, "open"));
+  int fd;
+  do {
+    fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Fail(OsError(errno, "open", path));
+  File file = File::FromFd(fd, path);
   TRY_ASSIGN(const FileInfo info, file.Info());
   if (info.kind != FileKind::kRegular) return FailWrap("open " + path, ErrNotRegularFile);
   return file;
