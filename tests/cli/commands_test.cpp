@@ -422,7 +422,8 @@ TEST_F(CommandsTest, DoctorReportsEveryProject) {
   const ProcessOutput failed = Run({"snapshot", "--project", "gone"});
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_EQ(failed.out, "");
-  EXPECT_EQ(failed.err, "error: lstat " + gone + ": No such file or directory\n");
+  EXPECT_EQ(failed.err, "error: project folder " + gone + " does not exist: lstat " + gone +
+                           ": No such file or directory\n");
 }
 
 TEST_F(CommandsTest, ABackupFolderDeletedByHandIsMadeAgain) {

@@ -58,7 +58,8 @@ TEST_F(SnapshotsTest, ARootThatDisappearedFailsWithTheScannersError) {
   auto snapshots = service->Snapshot("web", "manual");
   ASSERT_FALSE(snapshots.has_value());
   EXPECT_TRUE(snapshots.error().IsNotExist());
-  EXPECT_EQ(snapshots.error().Message(), "lstat " + root + ": No such file or directory");
+  EXPECT_EQ(snapshots.error().Message(), "project folder " + root + " does not exist: lstat " +
+                                             root + ": No such file or directory");
 }
 
 TEST_F(SnapshotsTest, ABackupFolderDeletedByHandIsCreatedAgain) {
