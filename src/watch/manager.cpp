@@ -47,6 +47,8 @@ class WatchRegistrar final : public platform::WalkVisitor {
     if (failure_) return Fail(*failure_);
     return Ok();
   }
+  // Gone or replaced before the walk reached it: as above, nothing to watch there.
+  Status Vanished(const platform::WalkEntry&, const Error&) override { return Ok(); }
   const std::optional<Error>& failure() const { return failure_; }
 
  private:

@@ -63,6 +63,20 @@ TEST_F(WatchManagerTest, FoldersThatVanishBeforeTheyAreWatchedAreLeftOut) {
   EXPECT_TRUE(Stop().has_value());
 }
 
+// The same for a folder that goes after its parent was listed, before the walk opens it.
+TEST_F(WatchManagerTest, FoldersThatVanishBeforeTheWalkOpensThemAreLeftOut) {
+  MakeFolders({"src/a", "src/b/deep", "src/c"});
+  Start([this](FakeWatcher& w) {
+    w.BeforeAdding(In("src/a"), [this] { ASSERT_TRUE(platform::RemoveAll(In("src/b")).has_value()); });
+  });
+  ASSERT_TRUE(ready_.WaitForCount(1));
+  // The fake takes "src/b" although it is gone (the system's watcher would refuse it); the
+  // walk leaves out what it held.
+  EXPECT_THAT(watchers_.Wait()->Added(),
+              ElementsAre(In(""), In("src"), In("src/a"), In("src/b"), In("src/c")));
+  EXPECT_TRUE(Stop().has_value());
+}
+
 TEST_F(WatchManagerTest, BackupFoldersInsideTheProjectAreNeitherWatchedNorAChange) {
   // The project is a home folder, with the backup root below it: the project's own backup
   // folder, another project's and the backup root are all left alone.

@@ -134,6 +134,14 @@ bool FakeTimers::WaitForTicker() {
 }
 
 Status FakeWatcher::Add(const std::string& folder) {
+  std::vector<std::function<void()>> due;
+  {
+    const std::lock_guard lock(mu_);
+    for (const auto& [path, action] : actions_) {
+      if (path == folder) due.push_back(action);
+    }
+  }
+  for (const auto& action : due) action();
   const std::lock_guard lock(mu_);
   for (const auto& [path, error] : failures_) {
     if (path == folder) return Fail(error);
@@ -162,6 +170,11 @@ void FakeWatcher::Close() {
 void FakeWatcher::FailOn(std::string folder, Error error) {
   const std::lock_guard lock(mu_);
   failures_.emplace_back(std::move(folder), std::move(error));
+}
+
+void FakeWatcher::BeforeAdding(std::string folder, std::function<void()> action) {
+  const std::lock_guard lock(mu_);
+  actions_.emplace_back(std::move(folder), std::move(action));
 }
 
 std::vector<std::string> FakeWatcher::Added() {

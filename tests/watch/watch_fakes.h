@@ -4,6 +4,7 @@
 // records the reasons it was asked for.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,6 +58,8 @@ class FakeWatcher final : public FolderWatcher {
 
   // Adding this folder fails with `error`.
   void FailOn(std::string folder, Error error);
+  // Adding this folder first runs `action` (a change of the tree while watches are set up).
+  void BeforeAdding(std::string folder, std::function<void()> action);
   std::vector<std::string> Added();
   bool Closed();
 
@@ -65,6 +68,7 @@ class FakeWatcher final : public FolderWatcher {
   std::mutex mu_;
   std::vector<std::string> added_;
   std::vector<std::pair<std::string, Error>> failures_;
+  std::vector<std::pair<std::string, std::function<void()>>> actions_;
   bool closed_ = false;
 };
 
