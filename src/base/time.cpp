@@ -110,8 +110,13 @@ Result<Timestamp> ParseRFC3339(std::string_view text) {
   if (pos != text.size()) return bad();
 
   const int64_t days = std::chrono::sys_days{ymd}.time_since_epoch().count();
-  return Timestamp::FromUnix(days * kSecondsPerDay + hour * 3600 + minute * 60 + second - offset,
-                             nanos);
+  const Timestamp time = Timestamp::FromUnix(
+      days * kSecondsPerDay + hour * 3600 + minute * 60 + second - offset, nanos);
+  // An offset can move a time of the years 0000 or 9999 out of them in UTC.
+  if (ClampToRFC3339(time) != time) {
+    return Fail(fmt::format("parsing time \"{}\": outside the years 0000 to 9999 in UTC", text));
+  }
+  return time;
 }
 
 std::string FormatSnapshotID(Timestamp t) {

@@ -26,6 +26,17 @@ struct Timestamp {
   friend bool operator==(const Timestamp&, const Timestamp&) = default;
 };
 
+// The instants that RFC 3339 text can hold in UTC: the years 0000 to 9999.
+inline constexpr Timestamp kEarliestRFC3339Time{-62167219200, 0};
+inline constexpr Timestamp kLatestRFC3339Time{253402300799, 999999999};
+// `t`, or the nearest end of that range when it lies outside (a file system may record times
+// beyond it).
+inline Timestamp ClampToRFC3339(Timestamp t) {
+  return t < kEarliestRFC3339Time ? kEarliestRFC3339Time
+         : t > kLatestRFC3339Time ? kLatestRFC3339Time
+                                  : t;
+}
+
 // A calendar date and wall-clock time, in UTC or shifted by a zone offset.
 struct CivilTime {
   int64_t year;
@@ -36,7 +47,8 @@ CivilTime ToCivil(Timestamp t, int64_t offsetSeconds = 0);
 
 // RFC 3339 in UTC with as many fraction digits as needed (none for a whole second), "Z".
 std::string FormatRFC3339(Timestamp t);
-// Any RFC 3339 time ("Z" or a numeric offset, up to nine fraction digits).
+// Any RFC 3339 time ("Z" or a numeric offset, up to nine fraction digits) whose instant lies
+// in the years 0000 to 9999 in UTC, so that FormatRFC3339 writes every time it reads.
 Result<Timestamp> ParseRFC3339(std::string_view text);
 
 // YYYYMMDD-hhmmss.mmm in UTC, milliseconds truncated.

@@ -18,6 +18,8 @@ enum class FileKind { kRegular, kDirectory, kSymlink, kOther };
 struct FileInfo {
   FileKind kind = FileKind::kOther;
   int64_t size = 0;
+  // Within the years that manifests and state files can hold (ClampToRFC3339): some file
+  // systems record times far beyond them.
   Timestamp modTime;
   unsigned mode = 0;  // permission bits (rwx for user, group and others)
   bool IsDir() const { return kind == FileKind::kDirectory; }

@@ -18,6 +18,8 @@ struct FileMeta {
   int64_t Size = 0;
   Timestamp ModTime;
   std::string Hash;
+
+  friend bool operator==(const FileMeta&, const FileMeta&) = default;
 };
 
 using FileMetaMap = std::unordered_map<std::string, FileMeta>;

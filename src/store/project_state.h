@@ -18,6 +18,8 @@ struct ProjectState {
   Timestamp LastScanAt;
   std::string LastSnapshotID;
   FileMetaMap Files;
+
+  friend bool operator==(const ProjectState&, const ProjectState&) = default;
 };
 
 // The state without its file entries, which are only counted: enough to tell whether the state

@@ -20,6 +20,8 @@ struct SnapshotFile {
   Timestamp ModTime;
   std::string Hash;      // SHA-256 of the content, 64 lower-case hexadecimal digits
   std::string BlobPath;  // relative to the "blobs" folder, "/" separators
+
+  friend bool operator==(const SnapshotFile&, const SnapshotFile&) = default;
 };
 
 struct SnapshotSummary {
@@ -27,6 +29,8 @@ struct SnapshotSummary {
   int64_t AddedCount = 0;
   int64_t ChangedCount = 0;
   int64_t DeletedCount = 0;
+
+  friend bool operator==(const SnapshotSummary&, const SnapshotSummary&) = default;
 };
 
 struct Snapshot {
@@ -38,6 +42,8 @@ struct Snapshot {
   std::vector<SnapshotFile> Files;   // ascending byte order of RelPath
   std::vector<std::string> Deleted;  // ascending byte order
   SnapshotSummary Summary;
+
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 
 // What a snapshot list shows of a manifest: everything but its file entries and deleted paths.
@@ -47,6 +53,8 @@ struct SnapshotHead {
   Timestamp CreatedAt;
   std::string Reason;
   SnapshotSummary Summary;
+
+  friend bool operator==(const SnapshotHead&, const SnapshotHead&) = default;
 };
 
 // Returned when a snapshot was asked for only on change and nothing changed. Recognise it

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
@@ -43,6 +44,15 @@ std::optional<std::string> UnescapeSegment(std::string_view text) {
     i += 2;
   }
   return out;
+}
+
+// The second decoding can yield a separator, a parent reference or a control character (the
+// first one refuses control characters): never a name to write.
+bool UsableName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
 }
 
 Status RemoveIfPresent(const std::string& path) {
@@ -95,12 +105,7 @@ std::string downloadFileName(std::string_view address) {
   }
   const std::string element(path);
   const std::string name(TrimSpace(UnescapeSegment(element).value_or(element)));
-  // The second decoding can yield a separator or a parent reference: never a name to write.
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of("/\\") != std::string::npos) {
-    return std::string(kFallbackFileName);
-  }
-  return name;
+  return UsableName(name) ? name : std::string(kFallbackFileName);
 }
 
 Status downloadFile(const std::string& address, const std::string& target, ReleaseSize size,

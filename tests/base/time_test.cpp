@@ -79,6 +79,44 @@ TEST(TimeTest, ParseRFC3339RejectsMalformedTimes) {
   }
 }
 
+// Every time read must be written back as it was read: the writer has four digits for the year
+// in UTC, and an offset can push a time of the years 0000 or 9999 out of them.
+TEST(TimeTest, ParseRFC3339RefusesInstantsOutsideTheYearsItWrites) {
+  for (const std::string text : {"0000-01-01T00:00:00+00:01", "0000-01-01T00:59:59.9+01:00",
+                                 "9999-12-31T23:59:59.999999999-23:59",
+                                 "9999-12-31T23:30:00-00:30"}) {
+    auto t = ParseRFC3339(text);
+    ASSERT_FALSE(t.has_value()) << text << " read as " << FormatRFC3339(*t);
+    EXPECT_EQ(t.error().Message(),
+              "parsing time \"" + text + "\": outside the years 0000 to 9999 in UTC");
+  }
+  const struct {
+    std::string text;
+    Timestamp time;
+  } ends[] = {
+      {"0000-01-01T00:00:00Z", kEarliestRFC3339Time},
+      {"0000-01-01T01:00:00+01:00", kEarliestRFC3339Time},
+      {"9999-12-31T23:59:59.999999999Z", kLatestRFC3339Time},
+      {"9999-12-31T22:59:59.999999999-01:00", kLatestRFC3339Time},
+  };
+  for (const auto& end : ends) {
+    auto t = ParseRFC3339(end.text);
+    ASSERT_TRUE(t.has_value()) << end.text << ": " << t.error().Message();
+    EXPECT_EQ(*t, end.time) << end.text;
+    auto back = ParseRFC3339(FormatRFC3339(*t));
+    ASSERT_TRUE(back.has_value()) << end.text;
+    EXPECT_EQ(*back, *t) << end.text;
+  }
+}
+
+TEST(TimeTest, ClampToRFC3339KeepsTimesInTheYearsItWrites) {
+  const Timestamp inside = Timestamp::FromUnix(1741508130, 5);
+  EXPECT_EQ(ClampToRFC3339(inside), inside);
+  EXPECT_EQ(ClampToRFC3339(kLatestRFC3339Time), kLatestRFC3339Time);
+  EXPECT_EQ(ClampToRFC3339(Timestamp::FromUnix(253402300800, 0)), kLatestRFC3339Time);
+  EXPECT_EQ(ClampToRFC3339(Timestamp::FromUnix(-62167219200, -1)), kEarliestRFC3339Time);
+}
+
 TEST(TimeTest, FormatThenParseRoundTrips) {
   for (const int64_t seconds : {int64_t{-62135596800}, int64_t{-1}, int64_t{0},
                                 int64_t{1741508130}, int64_t{4102444800}}) {

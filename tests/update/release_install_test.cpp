@@ -27,6 +27,10 @@ TEST(DownloadFileName, TakesTheLastPathElementDecodedTwice) {
       {"https://d.example/a/%252E%252E", "update.bin"},
       {"https://d.example/a/x%252Fy", "update.bin"},
       {"https://d.example/a/x%255Cy", "update.bin"},
+      // Nor a control character, which the first decoding refuses.
+      {"https://d.example/a/kestrova%2500.exe", "update.bin"},
+      {"https://d.example/a/x%250Ay", "update.bin"},
+      {"https://d.example/a/%2509x%2509", "x"},  // trimmed
   };
   for (const Case& c : cases) EXPECT_EQ(downloadFileName(c.address), c.want) << c.address;
 }

@@ -14,7 +14,7 @@ inline FileKind KindOf(mode_t mode) {
 
 inline FileInfo InfoOf(const struct stat& st) {
   return FileInfo{KindOf(st.st_mode), static_cast<int64_t>(st.st_size),
-                  Timestamp::FromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec),
+                  ClampToRFC3339(Timestamp::FromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)),
                   static_cast<unsigned>(st.st_mode & 0777)};
 }
 
