@@ -364,7 +364,11 @@ TEST_F(UpdateModeTest, ATerminationDuringTheSwapWaitsForItToEnd) {
   server_.SetReply(std::string(kReleasePath), {.body = release_});
   const std::string preload = std::string(KESTROVA_TEST_HELPERS) + "/update_signal_at_link_preload.so";
   const testing::ProcessOutput ended =
-      StartUpdater("app/kestrova_update_t", {"LD_PRELOAD=" + preload})->Wait();
+      StartUpdater("app/kestrova_update_t",
+                   {"LD_PRELOAD=" + preload,
+                    // A sanitizer build wants its runtime first; this library only signals.
+                    "ASAN_OPTIONS=verify_asan_link_order=0"})
+          ->Wait();
   EXPECT_EQ(ended.exitCode, 0) << "-1: killed by the signal half-way\n" << ended.err;
   EXPECT_TRUE(ReadFileOrFail(old_) == release_);
 }
