@@ -119,7 +119,8 @@ for name in snaps:
             continue
         seen.add(blob)
         data = open(os.path.join(backup, "blobs", blob), "rb").read()
-        if hashlib.sha256(data).hexdigest() != os.path.basename(blob):
+        # A blob is named by the SHA-256 of its bytes: ab/cd/<digest>.blob
+        if hashlib.sha256(data).hexdigest() + ".blob" != os.path.basename(blob):
             bad += 1
 print(f"snapshots verified: {len(snaps)}, distinct blobs checked: {len(seen)}, bad: {bad}")
 sys.exit(1 if bad else 0)
