@@ -10,7 +10,7 @@
 #include "base/path.h"
 #include "default_rules.h"
 #include "platform/file.h"
-#include "scan/hash.h"
+#include "platform/file_digest.h"
 #include "scan/scanner.h"
 
 namespace kestrova {
@@ -57,7 +57,7 @@ void BM_FileSHA256(benchmark::State& state) {
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 2654435761u) >> 13);
   if (!platform::WriteFileAtomic(file, content)) return state.SkipWithError("cannot write");
   for (auto _ : state) {
-    auto digest = FileSHA256(file);
+    auto digest = platform::FileSHA256(file);
     if (!digest) return state.SkipWithError(digest.error().Message().c_str());
     benchmark::DoNotOptimize(digest->data());
   }

@@ -16,7 +16,7 @@
 #include "default_rules.h"
 #include "tool_main.h"
 #include "platform/file.h"
-#include "scan/hash.h"
+#include "platform/file_digest.h"
 #include "scan/scanner.h"
 
 namespace kestrova {
@@ -61,7 +61,7 @@ Result<FileMetaMap> LoadMeta(const std::string& file) {
 
 Status Run(std::string_view command, int argc, char** argv) {
   if (command == "hash" && argc == 3) {
-    TRY_ASSIGN(const std::string hex, ComputeHash(argv[2]));
+    TRY_ASSIGN(const std::string hex, platform::ComputeHash(argv[2]));
     std::printf("%s  %s\n", hex.c_str(), argv[2]);
     return Ok();
   }

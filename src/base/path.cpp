@@ -1,5 +1,9 @@
 #include "base/path.h"
 
+#include <unordered_set>
+
+#include "base/text.h"
+
 #include <vector>
 
 namespace kestrova::path {
@@ -79,6 +83,25 @@ bool RelativeBelow(std::string_view base, std::string_view target, std::string& 
   if (t.compare(0, prefix.size(), prefix) != 0) return false;
   rel = t.substr(prefix.size());
   return true;
+}
+
+bool Same(std::string_view a, std::string_view b) {
+  a = TrimSpace(a);
+  b = TrimSpace(b);
+  if (a.empty() || b.empty()) return false;
+  return Clean(a) == Clean(b);
+}
+
+std::vector<std::string> UniqueCleaned(const std::vector<std::string>& paths) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string> seen;
+  for (const std::string& item : paths) {
+    const std::string_view trimmed = TrimSpace(item);
+    if (trimmed.empty()) continue;
+    std::string cleaned = Clean(trimmed);
+    if (seen.insert(cleaned).second) out.push_back(std::move(cleaned));
+  }
+  return out;
 }
 
 }  // namespace kestrova::path

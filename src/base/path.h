@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrova::path {
 
@@ -28,6 +29,13 @@ bool IsAbs(std::string_view p);
 
 // `target` relative to `base` when it lies at or below it (lexically), else false.
 bool RelativeBelow(std::string_view base, std::string_view target, std::string& rel);
+
+// Both non-blank and the same after trimming and cleaning. Letter case counts: on this
+// platform another case is another folder.
+bool Same(std::string_view a, std::string_view b);
+// Each item trimmed and cleaned; blanks and repeats (as Same sees them) dropped, first order
+// kept.
+std::vector<std::string> UniqueCleaned(const std::vector<std::string>& paths);
 
 // Turns a relative native path into the "/" form stored in manifests and back. On this
 // platform both are the identity, since a backslash is an ordinary file-name character.

@@ -202,4 +202,13 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+std::vector<std::string> CleanStrings(const std::vector<std::string>& items) {
+  std::vector<std::string> out;
+  for (const std::string& item : items) {
+    const std::string_view trimmed = TrimSpace(item);
+    if (!trimmed.empty()) out.emplace_back(trimmed);
+  }
+  return out;
+}
+
 }  // namespace kestrova

@@ -29,6 +29,8 @@ std::string Quote(std::string_view text);
 std::string EscapeControls(std::string_view text);
 
 std::string Join(const std::vector<std::string>& parts, std::string_view separator);
+// Each item trimmed; blank items dropped; order and repeats kept.
+std::vector<std::string> CleanStrings(const std::vector<std::string>& items);
 
 // Length of the well-formed UTF-8 sequence starting at text[i], or 0 when it is malformed.
 size_t Utf8SequenceLength(std::string_view text, size_t i);

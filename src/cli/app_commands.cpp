@@ -5,13 +5,11 @@
 
 #include <cstdio>
 
+#include "base/csv.h"
 #include "base/text.h"
 #include "cli/app.h"
 #include "cli/command_progress.h"
 #include "cli/flag_set.h"
-#include "service/csv_list.h"
-#include "config/defaults.h"
-#include "config/lists.h"
 
 namespace kestrova {
 namespace {
@@ -34,24 +32,16 @@ void printPreview(const restore::Preview& preview) {
   list("delete", preview.Delete);
 }
 
-// Extensions are stored with a leading dot, so "Makefile" would select files ending in
-// ".makefile" and never the file itself; each entry written without the dot is pointed out.
-void warnAboutExtensionsWithoutDot(const std::vector<std::string>& entries) {
-  for (const std::string& entry : entries) {
-    const std::vector<std::string> taken = normalizeExts({entry});
-    if (taken.empty() || TrimSpace(entry).starts_with('.')) continue;
-    fmt::print(stderr, "warning: extension {} is taken as {}\n", Quote(entry), Quote(taken[0]));
-  }
-}
-
 Status add(Service& service, const std::vector<std::string>& args) {
   FlagSet flags("add");
   flags.String("name", "", "project name");
   flags.String("root", "", "project root path");
-  flags.String("ext", DefaultIncludeExtsCSV(), "comma separated extensions");
-  flags.String("exclude-dirs", DefaultExcludeDirsCSV(), "comma separated excluded directories");
+  const ProjectSettings defaults = Service::NewProjectDefaults();
+  flags.String("ext", Join(defaults.IncludeExt, ","), "comma separated extensions");
+  flags.String("exclude-dirs", Join(defaults.ExcludeDirs, ","),
+               "comma separated excluded directories");
   flags.String("exclude-globs", "", "comma separated excluded file globs");
-  flags.Int("max-file-mb", 50, "max file size in MB");
+  flags.Int("max-file-mb", defaults.MaxFileMB, "max file size in MB");
   flags.Bool("follow-symlinks", false, "follow symlinks");
   TRY(flags.Parse(args));
   if (flags.GetString("name").empty() || flags.GetString("root").empty()) {
@@ -62,16 +52,16 @@ Status add(Service& service, const std::vector<std::string>& args) {
     return value.empty() ? std::vector<std::string>{} : cleanStringsFromCSV(value);
   };
   const std::vector<std::string> extensions = list("ext");
-  warnAboutExtensionsWithoutDot(extensions);
   TRY_ASSIGN(const AddedProject added,
-             service.AddProject(AddProjectOptions{.Name = flags.GetString("name"),
-                                                  .Root = flags.GetString("root"),
-                                                  .Extensions = extensions,
-                                                  .ExcludeDirs = list("exclude-dirs"),
-                                                  .ExcludeFileGlobs = list("exclude-globs"),
-                                                  .MaxFileMB = flags.GetInt("max-file-mb"),
-                                                  .FollowSymlinks = flags.GetBool("follow-symlinks"),
-                                                  .KeepRecent = 200}));
+             service.AddProject(AddProjectOptions{
+                 .Name = flags.GetString("name"),
+                 .Root = flags.GetString("root"),
+                 .Settings = {.IncludeExt = extensions,
+                              .ExcludeDirs = list("exclude-dirs"),
+                              .ExcludeFileGlobs = list("exclude-globs"),
+                              .MaxFileMB = flags.GetInt("max-file-mb"),
+                              .FollowSymlinks = flags.GetBool("follow-symlinks")}}));
+  for (const std::string& warning : added.Warnings) fmt::print(stderr, "warning: {}\n", warning);
   fmt::print("project added: {}\nconfig: {}\nbackup: {}\n", added.Project.Name, added.ConfigPath,
              added.Project.BackupDir);
   return Ok();

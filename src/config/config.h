@@ -13,21 +13,29 @@ namespace kestrova {
 
 struct Config;
 
-// A bare record holds zeros and empty lists; Normalize fills in the defaults.
-struct ProjectConfig {
-  std::string Name;
-  std::string Root;
-  std::string BackupDir;
+// What a person chooses for a project besides its name and folders: the one record the
+// configuration, the add and update operations and the project form share. Zeros and empty
+// lists stand for the defaults, which normalisation fills in (DefaultProjectSettings).
+struct ProjectSettings {
   std::vector<std::string> IncludeExt;
   std::vector<std::string> ExcludeDirs;
   std::vector<std::string> ExcludeFileGlobs;
   int64_t MaxFileMB = 0;
   bool FollowSymlinks = false;
-  bool Paused = false;
   int64_t KeepRecent = 0;
-  std::vector<std::string> PinnedSnapshots;
-  int64_t ScanIntervalSecs = 0;
+  int64_t ScanIntervalSecs = 0;  // below 1 after normalisation: never; before it, the global one
   int64_t DebounceSeconds = 0;
+
+  friend bool operator==(const ProjectSettings&, const ProjectSettings&) = default;
+};
+
+// A bare record holds zeros and empty lists; Normalize fills in the defaults.
+struct ProjectConfig : ProjectSettings {
+  std::string Name;
+  std::string Root;
+  std::string BackupDir;
+  bool Paused = false;
+  std::vector<std::string> PinnedSnapshots;
   // Not stored: the backup root of the configuration the project was normalised with, so
   // that scans and watches keep out of it when it lies inside the project.
   std::string BackupRoot;

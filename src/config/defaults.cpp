@@ -6,6 +6,17 @@
 
 namespace kestrova {
 
+ProjectSettings DefaultProjectSettings(const Config& cfg) {
+  return ProjectSettings{
+      .IncludeExt = DefaultIncludeExts(),
+      .ExcludeDirs = DefaultExcludeDirs(),
+      .MaxFileMB = kDefaultMaxFileMB,
+      .KeepRecent = kDefaultKeepRecent,
+      .ScanIntervalSecs =
+          cfg.ScanIntervalSeconds > 0 ? cfg.ScanIntervalSeconds : kDefaultScanIntervalSeconds,
+      .DebounceSeconds = cfg.DebounceSeconds > 0 ? cfg.DebounceSeconds : kDefaultDebounceSeconds};
+}
+
 const std::vector<std::string>& defaultIncludeExts() {
   static const std::vector<std::string> kList = {
       ".go", ".ts", ".tsx", ".mts", ".cts", ".js", ".jsx", ".mjs", ".cjs", ".coffee", ".flow",
@@ -61,7 +72,5 @@ const std::vector<std::string>& legacyDefaultExcludeDirs() {
 
 std::vector<std::string> DefaultIncludeExts() { return defaultIncludeExts(); }
 std::vector<std::string> DefaultExcludeDirs() { return defaultExcludeDirs(); }
-std::string DefaultIncludeExtsCSV() { return Join(defaultIncludeExts(), ","); }
-std::string DefaultExcludeDirsCSV() { return Join(defaultExcludeDirs(), ","); }
 
 }  // namespace kestrova

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
+
 namespace kestrova {
 
 inline constexpr int64_t kDefaultDebounceSeconds = 30;
@@ -18,10 +20,11 @@ inline constexpr int64_t kDefaultKeepRecent = 200;
 inline constexpr int64_t kMaxFileMBLimit = (INT64_MAX >> 20);
 inline constexpr int64_t kMaxDelaySeconds = int64_t{100} * 365 * 24 * 60 * 60;
 
+// A new project's settings: the default lists and limits, and the global timing.
+ProjectSettings DefaultProjectSettings(const Config& cfg);
+
 std::vector<std::string> DefaultIncludeExts();
 std::vector<std::string> DefaultExcludeDirs();
-std::string DefaultIncludeExtsCSV();
-std::string DefaultExcludeDirsCSV();
 
 const std::vector<std::string>& defaultIncludeExts();
 const std::vector<std::string>& defaultExcludeDirs();

@@ -9,7 +9,7 @@
 #include <array>
 #include <memory>
 
-#include "gui/log_pane_source.h"
+#include "service/log_pane_source.h"
 
 namespace kestrova {
 class Service;

@@ -5,8 +5,8 @@
 #include <QTextCursor>
 
 #include "base/text.h"
-#include "logging/log_tail.h"
 #include "gui/main_window.h"
+#include "service/log_pane_source.h"
 #include "service/service.h"
 
 namespace kestrova::gui {
@@ -18,7 +18,7 @@ void uiMainWindow::connectLogFollower() {
   connect(logFollower.get(), &LogFollower::Prepended, this,
           [this](LogPane pane, const QString& lines) {
             const std::string& current = pane == LogPane::kUser ? userLogText : backendLogText;
-            showLogText(pane, prependBoundedLogText(current, lines.toStdString(),
+            showLogText(pane, LogPaneSource::Prepend(current, lines.toStdString(),
                                                     LogFollower::Placeholder(pane).toStdString()));
           });
   connect(logFollower.get(), &LogFollower::Cleared, this, [this](LogPane pane) {
@@ -67,7 +67,7 @@ void uiMainWindow::appendLog(std::string_view text) {
   if (trimmed.empty()) return;
   service.AppendUserLog(trimmed);
   if (userLogView != nullptr) {
-    showLogText(LogPane::kUser, prependBoundedLogText(userLogText, trimmed,
+    showLogText(LogPane::kUser, LogPaneSource::Prepend(userLogText, trimmed,
                                                       LogFollower::Placeholder(LogPane::kUser)
                                                           .toStdString()));
   }

@@ -12,19 +12,15 @@
 
 #include "base/path.h"
 #include "base/text.h"
-#include "config/defaults.h"
-#include "gui/csv_list.h"
 #include "gui/delete_project_dialog.h"
 #include "gui/opener.h"
 #include "gui/main_window.h"
 #include "gui/operation_dialog.h"
 #include "gui/palette.h"
-#include "gui/project_drop_rules.h"
 #include "gui/project_table_events.h"
 #include "gui/prompts.h"
 #include "gui/qt_text.h"
-#include "platform/file.h"
-#include "service/folder_ops.h"
+#include "platform/folder_tree.h"
 #include "service/service.h"
 
 namespace kestrova::gui {
@@ -32,25 +28,10 @@ namespace {
 
 constexpr auto kWatchStopTimeout = std::chrono::seconds(10);
 constexpr int kRestartAfterDropMs = 100;
-constexpr int64_t kDefaultScanIntervalSecs = 300;
-constexpr int64_t kDefaultDebounceSecs = 30;
 
 const Error& noSelection() {
   static const Error error("请先选择一个项目");
   return error;
-}
-
-// The form's values that the add and the update record share, filled into `options`.
-template <typename Options>
-Options withFormRules(Options options, const projectFormData& form) {
-  options.Root = form.Root;
-  options.ExcludeFileGlobs = splitCSVAllowEmpty(form.ExcludeGlobs);
-  options.MaxFileMB = form.MaxFileMB;
-  options.FollowSymlinks = form.FollowSymlinks;
-  options.KeepRecent = form.KeepRecent;
-  options.ScanIntervalSecs = form.ScanIntervalSecs;
-  options.DebounceSeconds = form.DebounceSeconds;
-  return options;
 }
 
 QString sizeText(uint64_t bytes) {
@@ -102,50 +83,34 @@ Status uiMainWindow::initProjectMenu() {
 }
 
 void uiMainWindow::onProjectTableDropFiles(const QStringList& paths, int nonLocalCount) {
+  std::vector<std::string> folders;
+  for (const QString& dropped : paths) folders.push_back(dropped.toStdString());
+  auto outcomes = service.AddDroppedFolders(folders);
+  if (!outcomes) {
+    showError(outcomes.error());
+    return;
+  }
   int skipped = nonLocalCount;
   int added = 0;
   std::vector<std::string> failed;
-  for (const QString& dropped : paths) {
-    const std::string folder(TrimSpace(dropped.toStdString()));
-    if (folder.empty()) continue;
-    auto info = platform::Stat(folder);
-    if (!info || !info->IsDir()) {
-      ++skipped;
-      continue;
+  for (const DroppedFolder& outcome : *outcomes) {
+    switch (outcome.Result) {
+      case DroppedFolder::Outcome::kAdded:
+        selectedName = outcome.Project;
+        appendLog("已拖入添加项目：" + outcome.Project);
+        ++added;
+        break;
+      case DroppedFolder::Outcome::kNotAFolder:
+      case DroppedFolder::Outcome::kAlreadyAProject:
+        ++skipped;
+        break;
+      case DroppedFolder::Outcome::kOverlapsBackupRoot:
+        appendLog("已跳过与备份目录重叠的文件夹：" + outcome.Folder);
+        break;
+      case DroppedFolder::Outcome::kFailed:
+        failed.push_back(path::Base(path::Clean(outcome.Folder)));
+        break;
     }
-    auto loaded = service.LoadConfig();
-    if (!loaded) {
-      showError(loaded.error());
-      continue;
-    }
-    const Config& cfg = loaded->config;
-    const bool registered = std::any_of(cfg.Projects.begin(), cfg.Projects.end(),
-                                        [&](const ProjectConfig& p) { return samePath(p.Root, folder); });
-    if (registered) {
-      ++skipped;
-      continue;
-    }
-    auto absolute = absPath(folder);
-    if (absolute && overlapsBackupRoot(*absolute, cfg.BackupRoot)) {
-      // Such a project would back up its own backups.
-      appendLog("已跳过与备份目录重叠的文件夹：" + folder);
-      continue;
-    }
-    auto project = service.AddProject(AddProjectOptions{
-        .Name = uniqueProjectName(cfg, path::Base(path::Clean(folder))),
-        .Root = folder,
-        .Extensions = defaultIncludeExts(),
-        .ExcludeDirs = defaultExcludeDirs(),
-        .MaxFileMB = 50,
-        .FollowSymlinks = false,
-        .KeepRecent = 200});
-    if (!project) {
-      failed.push_back(path::Base(path::Clean(folder)));
-      continue;
-    }
-    selectedName = project->Project.Name;
-    appendLog("已拖入添加项目：" + project->Project.Name);
-    ++added;
   }
   if (added > 0) {
     setStatus(QStringLiteral("已拖入添加 %1 个项目").arg(added), colorSuccess);
@@ -234,7 +199,7 @@ bool uiMainWindow::confirmBackupRemoval(const projectRow& row) {
   const Status measured = OperationDialog::Run(
       this, QStringLiteral("正在统计备份大小"),
       [&](const OperationControl&) -> Status {
-        TRY_ASSIGN(bytes, folderBytes(row.BackupDir));
+        TRY_ASSIGN(bytes, platform::TreeBytes(row.BackupDir));
         return Ok();
       },
       false);
@@ -303,25 +268,14 @@ void uiMainWindow::openFolder(const std::string& folder) {
 }
 
 void uiMainWindow::showAddProjectDialog() {
-  projectFormData data{.Exts = DefaultIncludeExtsCSV(),
-                       .ExcludeDirs = DefaultExcludeDirsCSV(),
-                       .MaxFileMB = 50,
-                       .KeepRecent = 200,
-                       .ScanIntervalSecs = settings.ScanIntervalSeconds > 0
-                                               ? settings.ScanIntervalSeconds
-                                               : kDefaultScanIntervalSecs,
-                       .DebounceSeconds = settings.DebounceSeconds > 0 ? settings.DebounceSeconds
-                                                                       : kDefaultDebounceSecs};
+  projectFormData data{.Settings = settings.NewProject};
   showProjectFormDialog(
       QStringLiteral("添加项目"), QStringLiteral("✅ 确定"), std::move(data),
       [this](const projectFormData& form) -> Status {
         // Blank lists: the service's defaults for extensions and folders, no file patterns.
         TRY_ASSIGN(const AddedProject added,
-                   service.AddProject(withFormRules(
-                       AddProjectOptions{.Name = form.Name,
-                                         .Extensions = splitCSVAllowEmpty(form.Exts),
-                                         .ExcludeDirs = splitCSVAllowEmpty(form.ExcludeDirs)},
-                       form)));
+                   service.AddProject(AddProjectOptions{
+                       .Name = form.Name, .Root = form.Root, .Settings = form.Settings}));
         appendLog("已添加项目：" + added.Project.Name);
         selectedName = added.Project.Name;
         refreshProjects();
@@ -347,16 +301,7 @@ void uiMainWindow::editSelectedProject() {
     return;
   }
   const ProjectConfig project = *found;
-  projectFormData data{.Name = project.Name,
-                       .Root = project.Root,
-                       .Exts = Join(project.IncludeExt, ","),
-                       .ExcludeDirs = Join(project.ExcludeDirs, ","),
-                       .ExcludeGlobs = Join(project.ExcludeFileGlobs, ","),
-                       .MaxFileMB = project.MaxFileMB,
-                       .KeepRecent = project.KeepRecent,
-                       .FollowSymlinks = project.FollowSymlinks,
-                       .ScanIntervalSecs = project.ScanIntervalSecs,
-                       .DebounceSeconds = project.DebounceSeconds};
+  projectFormData data{.Name = project.Name, .Root = project.Root, .Settings = project};
   showProjectFormDialog(
       QStringLiteral("编辑项目"), QStringLiteral("💾 保存修改"), std::move(data),
       [this, project](const projectFormData& form) -> Status {
@@ -364,12 +309,8 @@ void uiMainWindow::editSelectedProject() {
         // The control reaches the service once its update takes one.
         const auto update = [&](const OperationControl& control) -> Status {
           // A blank extension list keeps the project's; blank other lists empty theirs.
-          UpdateProjectOptions options = withFormRules(
-              UpdateProjectOptions{.Name = project.Name,
-                                   .Extensions = splitCSV(form.Exts),
-                                   .ExcludeDirs = splitCSVAllowEmpty(form.ExcludeDirs)},
-              form);
-          options.NewName = form.Name;
+          const UpdateProjectOptions options{
+              .Name = project.Name, .NewName = form.Name, .Root = form.Root, .Settings = form.Settings};
           TRY_ASSIGN(saved, service.UpdateProject(options, control));
           return Ok();
         };

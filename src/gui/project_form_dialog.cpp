@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/csv.h"
+#include "base/text.h"
 #include "gui/dialog_parts.h"
 #include "gui/folder_picker.h"
 #include "gui/palette.h"
@@ -68,9 +70,9 @@ ProjectFormDialog::ProjectFormDialog(QWidget* owner, const QString& title,
   chooseBtn->setAutoDefault(false);
   connect(chooseBtn, &QPushButton::clicked, this, &ProjectFormDialog::chooseRoot);
   rootRow->addWidget(chooseBtn);
-  extsEdit = lineEdit(data.Exts);
-  excludeDirsEdit = lineEdit(data.ExcludeDirs);
-  excludeGlobsEdit = lineEdit(data.ExcludeGlobs);
+  extsEdit = lineEdit(Join(data.Settings.IncludeExt, ","));
+  excludeDirsEdit = lineEdit(Join(data.Settings.ExcludeDirs, ","));
+  excludeGlobsEdit = lineEdit(Join(data.Settings.ExcludeFileGlobs, ","));
   const auto addRow = [form](int row, const QString& label, QLineEdit* edit, QLayout* cell) {
     QLabel* caption = colouredLabel(label, colorMuted);
     caption->setBuddy(edit);  // screen readers announce the edit by its label
@@ -94,15 +96,15 @@ ProjectFormDialog::ProjectFormDialog(QWidget* owner, const QString& title,
   grid->setContentsMargins(12, 12, 12, 12);
   grid->setSpacing(6);
   grid->addWidget(numberCell(QStringLiteral("最大文件大小(MB)"), maxFileEdit, 1, 4096, 1,
-                             data.MaxFileMB), 0, 0);
+                             data.Settings.MaxFileMB), 0, 0);
   grid->addWidget(numberCell(QStringLiteral("保留版本数"), keepRecentEdit, 1, 100000, 10,
-                             data.KeepRecent), 0, 1);
+                             data.Settings.KeepRecent), 0, 1);
   grid->addWidget(numberCell(QStringLiteral("项目扫描间隔(秒)"), scanIntervalEdit, 30, 86400,
-                             30, data.ScanIntervalSecs), 1, 0);
+                             30, data.Settings.ScanIntervalSecs), 1, 0);
   grid->addWidget(numberCell(QStringLiteral("项目防抖时间(秒)"), debounceEdit, 5, 600, 5,
-                             data.DebounceSeconds), 1, 1);
+                             data.Settings.DebounceSeconds), 1, 1);
   followSymlinksBox = new QCheckBox(QStringLiteral("跟随符号链接"));
-  followSymlinksBox->setChecked(data.FollowSymlinks);
+  followSymlinksBox->setChecked(data.Settings.FollowSymlinks);
   grid->addWidget(followSymlinksBox, 2, 0, 1, 2);
   box->addWidget(advanced);
   box->addStretch(1);
@@ -120,18 +122,18 @@ void ProjectFormDialog::chooseRoot() {
 void ProjectFormDialog::submit() {
   data.Name = trimmed(nameEdit);
   data.Root = trimmed(rootEdit);
-  data.Exts = trimmed(extsEdit);
-  data.ExcludeDirs = trimmed(excludeDirsEdit);
-  data.ExcludeGlobs = trimmed(excludeGlobsEdit);
+  data.Settings.IncludeExt = cleanStringsFromCSV(trimmed(extsEdit));
+  data.Settings.ExcludeDirs = cleanStringsFromCSV(trimmed(excludeDirsEdit));
+  data.Settings.ExcludeFileGlobs = cleanStringsFromCSV(trimmed(excludeGlobsEdit));
   // A number typed but not yet committed by the spin box counts as well.
   for (QSpinBox* edit : {maxFileEdit, keepRecentEdit, scanIntervalEdit, debounceEdit}) {
     edit->interpretText();
   }
-  data.MaxFileMB = maxFileEdit->value();
-  data.KeepRecent = keepRecentEdit->value();
-  data.ScanIntervalSecs = scanIntervalEdit->value();
-  data.DebounceSeconds = debounceEdit->value();
-  data.FollowSymlinks = followSymlinksBox->isChecked();
+  data.Settings.MaxFileMB = maxFileEdit->value();
+  data.Settings.KeepRecent = keepRecentEdit->value();
+  data.Settings.ScanIntervalSecs = scanIntervalEdit->value();
+  data.Settings.DebounceSeconds = debounceEdit->value();
+  data.Settings.FollowSymlinks = followSymlinksBox->isChecked();
   if (Status submitted = onSubmit(data); !submitted) {
     Prompts::Error(this, windowTitle(), toQString(submitted.error().Message()));
     return;

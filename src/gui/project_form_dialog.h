@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "service/service_types.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -16,17 +17,11 @@ class QSpinBox;
 
 namespace kestrova::gui {
 
+// The lists are edited as comma-separated text; blank pieces are dropped.
 struct projectFormData {
   std::string Name;
   std::string Root;
-  std::string Exts;          // comma separated
-  std::string ExcludeDirs;   // comma separated
-  std::string ExcludeGlobs;  // comma separated
-  int64_t MaxFileMB = 0;
-  int64_t KeepRecent = 0;
-  bool FollowSymlinks = false;
-  int64_t ScanIntervalSecs = 0;
-  int64_t DebounceSeconds = 0;
+  ProjectSettings Settings;
 };
 
 class ProjectFormDialog : public QDialog {

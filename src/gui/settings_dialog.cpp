@@ -20,7 +20,7 @@
 #include "gui/folder_picker.h"
 #include "gui/prompts.h"
 #include "gui/qt_text.h"
-#include "service/folder_ops.h"
+#include "base/path.h"
 #include "service/service.h"
 
 namespace kestrova::gui {
@@ -66,7 +66,7 @@ QString movedProjectsText(const BackupFolders& before, const BackupFolders& afte
   QStringList moved;
   for (const auto& [name, folder] : after) {
     for (const auto& [oldName, oldFolder] : before) {
-      if (oldName == name && !samePath(oldFolder, folder)) moved << toQString(name);
+      if (oldName == name && !path::Same(oldFolder, folder)) moved << toQString(name);
     }
   }
   if (moved.isEmpty()) return QStringLiteral("没有项目的备份被移动，所有项目仍使用原来的备份目录。");
@@ -184,7 +184,7 @@ void SettingsDialog::save() {
   const SettingsView old = window.Settings();
   const UpdateSettingsOptions options = formData();
   const std::string_view newRoot = TrimSpace(options.BackupRoot);
-  const bool rootChanged = !newRoot.empty() && !samePath(old.BackupRoot, newRoot);
+  const bool rootChanged = !newRoot.empty() && !path::Same(old.BackupRoot, newRoot);
   const bool movedFolders = options.MigrateBackupRoot && rootChanged;
   auto updated = update(options, movedFolders);
   if (!updated) {

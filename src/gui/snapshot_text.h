@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "service/service_types.h"
-#include "store/snapshot.h"
+#include "service/service_types.h"
 
 namespace kestrova::gui {
 

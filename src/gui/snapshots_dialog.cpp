@@ -22,7 +22,7 @@
 #include "gui/snapshot_cleanup.h"
 #include "gui/snapshot_file_list_model.h"
 #include "gui/snapshot_list_model.h"
-#include "service/folder_ops.h"
+#include "base/path.h"
 #include "service/service.h"
 
 namespace kestrova::gui {
@@ -233,7 +233,7 @@ void SnapshotsDialog::restoreSnapshot(const QString& destination) {
   if (row == nullptr) return;
   // Only the project's own folder loses what the snapshot lacks; another folder keeps it.
   const bool deleteExtra =
-      isBlank(destination) || samePath(destination.toStdString(), project.Root);
+      isBlank(destination) || path::Same(destination.toStdString(), project.Root);
   const std::optional<RestorePlan> plan =
       planRestore(QStringLiteral("正在预览恢复…"), RestoreRequest{.SnapshotID = row->ID,
                                                              .Scope = RestoreScope::kWhole,
@@ -260,7 +260,7 @@ void SnapshotsDialog::restoreChangedFiles(const QString& destination) {
                                              : QStringLiteral("恢复变更文件到");
   const SnapshotSummaryView* row = requireVersion(QStringLiteral("恢复变更文件"));
   if (row == nullptr) return;
-  const bool inProject = isBlank(destination) || samePath(destination.toStdString(), project.Root);
+  const bool inProject = isBlank(destination) || path::Same(destination.toStdString(), project.Root);
   const std::optional<RestorePlan> plan =
       planRestore(QStringLiteral("正在比较文件…"), RestoreRequest{.SnapshotID = row->ID,
                                                              .Scope = RestoreScope::kChanges,

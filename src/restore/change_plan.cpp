@@ -7,7 +7,7 @@
 #include "base/path.h"
 #include "platform/dir_handle.h"
 #include "platform/file.h"
-#include "scan/hash.h"
+#include "platform/file_digest.h"
 #include "scan/scanner.h"
 
 namespace kestrova {
@@ -42,7 +42,7 @@ Result<std::string> targetDigest(platform::FolderCursor& folders, const Candidat
     TRY_ASSIGN(const platform::FolderCursor::Place place, folders.Locate(file.RelPath, false));
     TRY_ASSIGN_WRAP(platform::File opened, "open file",
                     place.folder->OpenRead(place.name, followLinks));
-    return FileSHA256(opened);
+    return platform::FileSHA256(opened);
   }();
   if (!digest) return FailWrap("hash file " + file.AbsPath, digest.error());
   return digest;

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "service/backup_move_lock.h"
-#include "service/folder_ops.h"
+#include "platform/folder_tree.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/path.h"
@@ -48,7 +48,7 @@ Status checkMovable(const std::string& from, const std::string& to) {
   if (path::RelativeBelow(from, to, below)) {
     return Fail("target backup directory is inside the source directory: " + to);
   }
-  TRY_ASSIGN(const bool occupied, dirHasEntries(to));
+  TRY_ASSIGN(const bool occupied, platform::HasEntries(to));
   if (occupied) {
     return Fail(Error::Of(ErrNotEmpty, "target backup directory already exists and is not empty: " + to));
   }
@@ -59,7 +59,7 @@ Status checkMovable(const std::string& from, const std::string& to) {
 Status copyIntoPlace(const std::string& from, const std::string& to, ProgressMeter& meter) {
   const std::string staging = BackupMoveStagingDir(to);
   TRY(platform::RemoveAll(staging));
-  if (Status copied = copyTree(from, staging, &meter); !copied) {
+  if (Status copied = platform::CopyTree(from, staging, &meter); !copied) {
     (void)platform::RemoveAll(staging);
     return copied;
   }
@@ -190,7 +190,7 @@ namespace {
 
 const ProjectConfig* projectAt(const Config& cfg, std::string_view dir) {
   for (const ProjectConfig& project : cfg.Projects) {
-    if (samePath(project.BackupDir, dir)) return &project;
+    if (path::Same(project.BackupDir, dir)) return &project;
   }
   return nullptr;
 }

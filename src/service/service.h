@@ -82,6 +82,8 @@ class Service {
   std::string projectStatus(const ProjectConfig& project) const;
 
   // Projects.
+  // The settings a new project starts with (timing: the built-in global defaults).
+  static ProjectSettings NewProjectDefaults();
   Result<AddedProject> AddProject(const AddProjectOptions& options);
   // A new name moves the backup folder (phase "move"; stopped, the folder stays where it was
   // and the configuration is unchanged).
@@ -92,6 +94,9 @@ class Service {
   Status DeleteProject(std::string_view name, bool removeBackups,
                        const OperationControl& control = {});
   Status SetProjectPaused(std::string_view name, bool paused);
+  // Adds a project with the default settings for each folder dropped onto the project list,
+  // named after the folder (made unique); says what became of each one.
+  Result<std::vector<DroppedFolder>> AddDroppedFolders(const std::vector<std::string>& folders);
 
   // Snapshots.
   Result<std::vector<kestrova::Snapshot>> Snapshot(std::string_view name, std::string_view reason,

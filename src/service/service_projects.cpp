@@ -7,13 +7,15 @@
 #include "service/backup_move.h"
 #include "service/backup_move_lock.h"
 #include "service/backup_placement.h"
-#include "service/folder_ops.h"
+#include "platform/folder_tree.h"
+#include "service/backup_trash.h"
 #include "service/configured_projects.h"
 #include "service/project_selection.h"
 #include "service/service_impl.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "config/defaults.h"
+#include "config/lists.h"
 #include "platform/file.h"
 #include "store/layout.h"
 #include "store/project_lock.h"
@@ -25,7 +27,7 @@ constexpr std::string_view kTrashDirName = ".deleted-projects";
 
 // The root made absolute; it must be an existing folder.
 Result<std::string> checkedRoot(const std::string& root) {
-  TRY_ASSIGN_WRAP(std::string absolute, "resolve root path", absPath(root));
+  TRY_ASSIGN_WRAP(std::string absolute, "resolve root path", platform::AbsPath(root));
   TRY_ASSIGN_WRAP(const platform::FileInfo info, "stat root path", platform::Stat(absolute));
   if (!info.IsDir()) return Fail("root path is not a directory: " + absolute);
   return absolute;
@@ -48,7 +50,35 @@ Result<std::string> stageLocked(const std::string& trash, std::string_view name,
   return stageBackupDirForDeletion(trash, name, folder, index);
 }
 
+// The settings an update gives, over the project's: see UpdateProjectOptions.
+void applySettings(ProjectSettings& project, const ProjectSettings& given) {
+  std::vector<std::string> extensions = CleanStrings(given.IncludeExt);
+  if (!extensions.empty()) project.IncludeExt = std::move(extensions);
+  project.ExcludeDirs = CleanStrings(given.ExcludeDirs);
+  project.ExcludeFileGlobs = CleanStrings(given.ExcludeFileGlobs);
+  const auto positiveOr = [](int64_t value, int64_t current) { return value >= 1 ? value : current; };
+  project.MaxFileMB = positiveOr(given.MaxFileMB, project.MaxFileMB);
+  project.KeepRecent = positiveOr(given.KeepRecent, project.KeepRecent);
+  project.ScanIntervalSecs = positiveOr(given.ScanIntervalSecs, project.ScanIntervalSecs);
+  project.DebounceSeconds = positiveOr(given.DebounceSeconds, project.DebounceSeconds);
+  project.FollowSymlinks = given.FollowSymlinks;
+}
+
+// Extensions are stored with a leading dot, so "Makefile" would select files ending in
+// ".makefile" and never the file itself; each entry written without the dot is pointed out.
+std::vector<std::string> extensionWarnings(const std::vector<std::string>& entries) {
+  std::vector<std::string> warnings;
+  for (const std::string& entry : entries) {
+    const std::vector<std::string> taken = normalizeExts({entry});
+    if (taken.empty() || TrimSpace(entry).starts_with('.')) continue;
+    warnings.push_back(fmt::format("extension {} is taken as {}", Quote(entry), Quote(taken[0])));
+  }
+  return warnings;
+}
+
 }  // namespace
+
+ProjectSettings Service::NewProjectDefaults() { return DefaultProjectSettings(Default()); }
 
 Status Service::Impl::layOutProject(const ProjectConfig& project) {
   TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, moveLog()));
@@ -72,16 +102,12 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
   project.Name = name;
   project.Root = root;
   TRY_ASSIGN(project.BackupDir, freeDefaultBackupDir(cfg, name, root));
-  project.IncludeExt = cleanStrings(options.Extensions);
+  static_cast<ProjectSettings&>(project) = options.Settings;
+  project.IncludeExt = CleanStrings(project.IncludeExt);
   if (project.IncludeExt.empty()) project.IncludeExt = DefaultIncludeExts();
-  project.ExcludeDirs = cleanStrings(options.ExcludeDirs);
+  project.ExcludeDirs = CleanStrings(project.ExcludeDirs);
   if (project.ExcludeDirs.empty()) project.ExcludeDirs = DefaultExcludeDirs();
-  project.ExcludeFileGlobs = cleanStrings(options.ExcludeFileGlobs);
-  project.MaxFileMB = options.MaxFileMB;
-  project.FollowSymlinks = options.FollowSymlinks;
-  project.KeepRecent = options.KeepRecent;
-  project.ScanIntervalSecs = options.ScanIntervalSecs;
-  project.DebounceSeconds = options.DebounceSeconds;
+  project.ExcludeFileGlobs = CleanStrings(project.ExcludeFileGlobs);
   cfg.Projects.push_back(std::move(project));
   cfg.Normalize();
   TRY_ASSIGN(std::string configPath, Save(cfg));
@@ -89,7 +115,7 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
   const ProjectConfig* saved = cfg.ProjectByName(name);
   if (saved == nullptr) return Fail("project " + Quote(name) + " missing after save");
   TRY(impl->layOutProject(*saved));
-  return AddedProject{*saved, std::move(configPath)};
+  return AddedProject{*saved, std::move(configPath), extensionWarnings(options.Settings.IncludeExt)};
 }
 
 Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options,
@@ -117,24 +143,13 @@ Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options
 
   project->Name = newName;
   project->Root = root;
-  if (options.Extensions) {
-    std::vector<std::string> extensions = cleanStrings(*options.Extensions);
-    if (!extensions.empty()) project->IncludeExt = std::move(extensions);
-  }
-  if (options.ExcludeDirs) project->ExcludeDirs = cleanStrings(*options.ExcludeDirs);
-  if (options.ExcludeFileGlobs) project->ExcludeFileGlobs = cleanStrings(*options.ExcludeFileGlobs);
-  const auto positiveOr = [](int64_t given, int64_t current) { return given >= 1 ? given : current; };
-  project->MaxFileMB = positiveOr(options.MaxFileMB, before.MaxFileMB);
-  project->KeepRecent = positiveOr(options.KeepRecent, before.KeepRecent);
-  project->ScanIntervalSecs = positiveOr(options.ScanIntervalSecs, before.ScanIntervalSecs);
-  project->DebounceSeconds = positiveOr(options.DebounceSeconds, before.DebounceSeconds);
-  project->FollowSymlinks = options.FollowSymlinks;
+  if (options.Settings) applySettings(*project, *options.Settings);
   project->Normalize(cfg);
   // The folder follows the name below the current root, wherever it was before.
   project->BackupDir = backupDirFollowingName(cfg.BackupRoot, before, newName);
 
-  const bool moves = !samePath(before.BackupDir, project->BackupDir);
-  if (moves || !samePath(before.Root, project->Root)) {
+  const bool moves = !path::Same(before.BackupDir, project->BackupDir);
+  if (moves || !path::Same(before.Root, project->Root)) {
     TRY(checkBackupPlace({newName, project->Root, project->BackupDir},
                          projectPlaces(cfg, project)));
   }
@@ -179,7 +194,7 @@ Status Service::DeleteProject(std::string_view name, bool removeBackups,
   TRY(Save(cfg));
   if (!removeBackups) return Ok();
 
-  const std::vector<std::string> candidates = uniqueNonEmptyPaths(
+  const std::vector<std::string> candidates = path::UniqueCleaned(
       {project.BackupDir, path::Join(cfg.BackupRoot, sanitizeName(project.Name))});
   if (candidates.empty()) return Ok();
   const std::string trash = path::Join(cfg.BackupRoot, kTrashDirName);

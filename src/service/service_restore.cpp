@@ -5,7 +5,6 @@
 
 #include <optional>
 
-#include "service/folder_ops.h"
 #include "service/project_selection.h"
 #include "service/service_impl.h"
 #include "base/path.h"
@@ -41,7 +40,7 @@ std::vector<std::string> selectedFiles(const Snapshot& snapshot,
 // Whether `target` is the project's folder or lies below it.
 bool inProjectFolder(const ProjectConfig& project, const std::string& target) {
   std::string below;
-  return samePath(target, project.Root) ||
+  return path::Same(target, project.Root) ||
          path::RelativeBelow(path::Clean(project.Root), path::Clean(target), below);
 }
 
@@ -70,7 +69,7 @@ Result<SnapshotChangePlan> projectChanges(const ProjectConfig& project, const Sn
                                           const std::string& target,
                                           const OperationControl& control) {
   // Extras are deleted only in the project's own folder, never in a folder chosen elsewhere.
-  return buildSnapshotChangePlan(snapshot, target, samePath(target, project.Root),
+  return buildSnapshotChangePlan(snapshot, target, path::Same(target, project.Root),
                                  FromConfig(project), control);
 }
 

@@ -6,10 +6,11 @@
 #include "service/backup_move.h"
 #include "service/backup_move_lock.h"
 #include "service/backup_placement.h"
-#include "service/folder_ops.h"
+#include "platform/folder_tree.h"
 #include "service/service_impl.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "config/defaults.h"
 #include "platform/file.h"
 #include "platform/start_on_boot.h"
 
@@ -115,7 +116,8 @@ Result<SettingsView> Service::LoadSettings() {
                       .StartOnBoot = startOnBoot,
                       .ResumeWatchingOnLaunch = cfg.ResumeWatchingOnLaunch,
                       .ScanIntervalSeconds = cfg.ScanIntervalSeconds,
-                      .DebounceSeconds = cfg.DebounceSeconds};
+                      .DebounceSeconds = cfg.DebounceSeconds,
+                      .NewProject = DefaultProjectSettings(cfg)};
 }
 
 Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& options,
@@ -130,7 +132,7 @@ Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& option
   const Config before = cfg;
   const std::string_view requested = TrimSpace(options.BackupRoot);
   TRY_ASSIGN_WRAP(const std::string newRoot, "resolve backup root",
-                  absPath(requested.empty() ? cfg.BackupRoot : std::string(requested)));
+                  platform::AbsPath(requested.empty() ? cfg.BackupRoot : std::string(requested)));
 
   cfg.BackupRoot = newRoot;
   cfg.MinimizeToTrayOnClose = options.MinimizeToTrayOnClose;
@@ -140,7 +142,7 @@ Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& option
   if (options.DebounceSeconds > 0) cfg.DebounceSeconds = options.DebounceSeconds;
   syncProjectTimingSettings(cfg, before.ScanIntervalSeconds, before.DebounceSeconds);
 
-  if (options.MigrateBackupRoot && !samePath(before.BackupRoot, newRoot)) {
+  if (options.MigrateBackupRoot && !path::Same(before.BackupRoot, newRoot)) {
     Status migrated = impl->migrateProjectBackups(cfg, before, newRoot, control);
     // Every move is recorded or undone by now, whatever the outcome.
     TRY(SaveBackupMoveJournal({}));

@@ -16,39 +16,44 @@
 
 namespace kestrova {
 
+// Blank list items are dropped; an empty extension or folder list, and numbers below 1, stand
+// for the defaults (the global timing for the two delays).
 struct AddProjectOptions {
   std::string Name;
   std::string Root;
-  std::vector<std::string> Extensions;
-  std::vector<std::string> ExcludeDirs;
-  std::vector<std::string> ExcludeFileGlobs;
-  int64_t MaxFileMB = 0;
-  bool FollowSymlinks = false;
-  int64_t KeepRecent = 0;
-  // Below 1: the global value.
-  int64_t ScanIntervalSecs = 0;
-  int64_t DebounceSeconds = 0;
+  ProjectSettings Settings;
 };
 
-// An absent list leaves the project's list as it is; a present empty one empties it where
-// that is allowed. Numbers below 1 keep the current value.
+// Without settings the project's stay as they are. With them, an empty extension list and
+// numbers below 1 keep the project's current values; the other lists and the link choice are
+// replaced.
 struct UpdateProjectOptions {
   std::string Name;  // the project's current name
   std::string NewName;
   std::string Root;
-  std::optional<std::vector<std::string>> Extensions;
-  std::optional<std::vector<std::string>> ExcludeDirs;
-  std::optional<std::vector<std::string>> ExcludeFileGlobs;
-  int64_t MaxFileMB = 0;
-  bool FollowSymlinks = false;
-  int64_t KeepRecent = 0;
-  int64_t ScanIntervalSecs = 0;
-  int64_t DebounceSeconds = 0;
+  std::optional<ProjectSettings> Settings;
+};
+
+// What became of one folder dropped onto the project list.
+struct DroppedFolder {
+  enum class Outcome {
+    kAdded,
+    kNotAFolder,          // missing, or a file
+    kAlreadyAProject,     // some project's folder already
+    kOverlapsBackupRoot,  // the backup root, inside it or around it
+    kFailed,
+  };
+  std::string Folder;  // as dropped, trimmed
+  Outcome Result = Outcome::kFailed;
+  std::string Project;  // kAdded: the new project's name
+  std::string Error;    // kFailed: why
 };
 
 struct AddedProject {
   ProjectConfig Project;
   std::string ConfigPath;
+  // What the person should check, one sentence each (an extension given without its dot).
+  std::vector<std::string> Warnings;
 };
 
 // One row of the project list.
@@ -114,6 +119,8 @@ struct SettingsView {
   bool ResumeWatchingOnLaunch = false;
   int64_t ScanIntervalSeconds = 0;
   int64_t DebounceSeconds = 0;
+  // What a new project starts with.
+  ProjectSettings NewProject;
 
   friend bool operator==(const SettingsView&, const SettingsView&) = default;
 };

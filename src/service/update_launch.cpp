@@ -5,7 +5,7 @@
 #include "base/text.h"
 #include "platform/file.h"
 #include "platform/process.h"
-#include "service/folder_ops.h"
+#include "platform/folder_tree.h"
 #include "service/http_client.h"
 
 namespace kestrova {
@@ -14,7 +14,7 @@ namespace {
 Status CopyExecutable(const std::string& executable, const std::string& updater) {
   // Removed rather than overwritten: an updater still running could not be written to.
   (void)platform::Remove(updater);
-  TRY(copyFile(executable, updater));
+  TRY(platform::CopyFile(executable, updater));
   TRY_ASSIGN(const unsigned mode, platform::PermissionBits(executable));
   return platform::Chmod(updater, mode);  // a plain copy would not be executable
 }

@@ -6,7 +6,7 @@
 #include "base/path.h"
 #include "platform/file.h"
 #include "platform/stream_copy.h"
-#include "scan/sha256.h"
+#include "base/sha256.h"
 
 namespace kestrova {
 namespace {

@@ -10,8 +10,8 @@
 #include "platform/child_process.h"
 #include "platform/executable.h"
 #include "platform/file.h"
-#include "scan/hash.h"
-#include "service/folder_ops.h"
+#include "platform/file_digest.h"
+#include "platform/folder_tree.h"
 #include "service/product.h"
 
 namespace kestrova {
@@ -68,7 +68,7 @@ Status KeepPrevious(const std::string& oldPath, unsigned mode) {
   const std::string previous = previousExecutablePath(oldPath);
   TRY(RemoveIfPresent(previous));
   if (platform::HardLink(oldPath, previous)) return Ok();
-  TRY(copyFile(oldPath, previous));
+  TRY(platform::CopyFile(oldPath, previous));
   return platform::Chmod(previous, mode);
 }
 
@@ -144,7 +144,7 @@ Status verifyRelease(const std::string& release, std::string_view expectedSHA256
                      const std::string& reference, std::chrono::milliseconds answerTime) {
   Status verified = [&]() -> Status {
     if (!expectedSHA256.empty()) {
-      TRY_ASSIGN(const std::string actual, FileSHA256(release));
+      TRY_ASSIGN(const std::string actual, platform::FileSHA256(release));
       if (actual != ToLower(expectedSHA256)) {
         return Fail(fmt::format("downloaded release does not match its SHA-256: expected {}, got {}",
                                 ToLower(expectedSHA256), actual));

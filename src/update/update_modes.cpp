@@ -13,7 +13,7 @@
 #include "platform/file.h"
 #include "platform/open_url.h"
 #include "platform/process.h"
-#include "scan/hash.h"
+#include "platform/file_digest.h"
 #include "service/update_addresses.h"
 
 namespace kestrova {
@@ -45,8 +45,8 @@ struct UpdateRequest {
 // "<name>.previous" and lose the program that ran before.
 Status CheckProgramIsTheCopied(const UpdateRequest& request) {
   if (!platform::Exists(request.oldPath)) return Ok();  // nothing there to keep
-  TRY_ASSIGN(const std::string program, FileSHA256(request.oldPath));
-  TRY_ASSIGN_WRAP(const std::string copy, "read the updater copy", FileSHA256(request.newPath));
+  TRY_ASSIGN(const std::string program, platform::FileSHA256(request.oldPath));
+  TRY_ASSIGN_WRAP(const std::string copy, "read the updater copy", platform::FileSHA256(request.newPath));
   if (program == copy) return Ok();
   return Fail(fmt::format(
       "{} is no longer the program this updater was copied from: another update has replaced "

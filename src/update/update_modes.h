@@ -17,7 +17,7 @@
 #include "base/error.h"
 #include "service/http_client.h"
 #include "update/release_install.h"
-#include "update/updater_lock.h"
+#include "service/updater_lock.h"
 
 namespace kestrova {
 

@@ -6,6 +6,8 @@
 namespace kestrova {
 namespace {
 
+using Strings = std::vector<std::string>;
+
 TEST(PathTest, CleanJoinBaseDirExt) {
   const struct {
     std::string in, clean;
@@ -96,6 +98,32 @@ TEST(TextTest, CaseFoldingTouchesOnlyAsciiLetters) {
   EXPECT_TRUE(IsValidUtf8("汉字 ok"));
   EXPECT_FALSE(IsValidUtf8("\xed\xa0\x80"));  // an encoded surrogate
   EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));      // an overlong slash
+}
+
+TEST(PathTextListsTest, CleanStringsTrimsAndDropsBlanksKeepingOrderAndRepeats) {
+  EXPECT_EQ(CleanStrings({" b ", "", "\t", "a", "b", " 中文 "}), (Strings{"b", "a", "b", "中文"}));
+  EXPECT_EQ(CleanStrings({}), Strings{});
+}
+
+TEST(PathTextListsTest, UniqueNonEmptyPathsCleansAndKeepsLetterCase) {
+  EXPECT_EQ(path::UniqueCleaned({" /b/demo/ ", "/b//demo", "", "/b/./demo", "/B/demo", "/b/x/../demo"}),
+            (Strings{"/b/demo", "/B/demo"}));
+}
+
+TEST(PathTextListsTest, SamePath) {
+  const struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {"/a/b", "/a/b/", true},
+      {" /a/b ", "/a//b", true},
+      {"/a/c/../b", "/a/b", true},
+      {"/a/b", "/A/b", false},  // another letter case is another folder here
+      {"", "", false},
+      {" ", "/a", false},
+      {"/a/b", "/a/bc", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(path::Same(c.a, c.b), c.same) << c.a << " vs " << c.b;
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 
 #include "base/path.h"
 #include "config/config.h"
-#include "config/defaults.h"
+#include "base/text.h"
+#include "service/service.h"
 #include "platform/file.h"
 #include "store/catalogue.h"
 #include "support/isolated_home.h"
@@ -62,11 +63,11 @@ class CommandsTest : public testing::IsolatedHomeTest {
 std::string AddUsage() {
   return "Usage of add:\n"
          "  -exclude-dirs string\n"
-         "    \tcomma separated excluded directories (default \"" + DefaultExcludeDirsCSV() + "\")\n"
+         "    \tcomma separated excluded directories (default \"" + Join(Service::NewProjectDefaults().ExcludeDirs, ",") + "\")\n"
          "  -exclude-globs string\n"
          "    \tcomma separated excluded file globs\n"
          "  -ext string\n"
-         "    \tcomma separated extensions (default \"" + DefaultIncludeExtsCSV() + "\")\n"
+         "    \tcomma separated extensions (default \"" + Join(Service::NewProjectDefaults().IncludeExt, ",") + "\")\n"
          "  -follow-symlinks\n"
          "    \tfollow symlinks\n"
          "  -max-file-mb int\n"

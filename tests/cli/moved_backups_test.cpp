@@ -35,7 +35,7 @@ class MovedBackupsTest : public testing::IsolatedHomeTest {
   void SetUp() override {
     IsolatedHomeTest::SetUp();
     WriteFile("web/main.go", "package main");
-    auto added = service_.AddProject({.Name = "web", .Root = PathIn("web"), .DebounceSeconds = 1});
+    auto added = service_.AddProject({.Name = "web", .Root = PathIn("web"), .Settings = {.DebounceSeconds = 1}});
     ASSERT_TRUE(added.has_value()) << added.error().Message();
   }
 

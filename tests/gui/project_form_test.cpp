@@ -9,7 +9,8 @@
 #include <QSpinBox>
 #include <QTableView>
 
-#include "config/defaults.h"
+#include "base/text.h"
+#include "service/service.h"
 #include "gui/project_table_model.h"
 #include "platform/file.h"
 #include "window_fixture.h"
@@ -68,8 +69,8 @@ TEST_F(ProjectFormTest, AddShowsTheDefaultsAndSavesTrimmedValues) {
   OnNextDialog([&](QDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("添加项目"));
     EXPECT_EQ(Edit(dialog, "项目名称")->text(), QString());
-    EXPECT_EQ(Edit(dialog, "包含后缀")->text().toStdString(), DefaultIncludeExtsCSV());
-    EXPECT_EQ(Edit(dialog, "排除目录")->text().toStdString(), DefaultExcludeDirsCSV());
+    EXPECT_EQ(Edit(dialog, "包含后缀")->text().toStdString(), Join(Service::NewProjectDefaults().IncludeExt, ","));
+    EXPECT_EQ(Edit(dialog, "排除目录")->text().toStdString(), Join(Service::NewProjectDefaults().ExcludeDirs, ","));
     EXPECT_EQ(Number(dialog, "最大文件大小(MB)")->value(), 50);
     EXPECT_EQ(Number(dialog, "保留版本数")->value(), 200);
     EXPECT_EQ(Number(dialog, "项目扫描间隔(秒)")->value(), 600);

@@ -38,10 +38,9 @@ const std::map<std::string, std::set<std::string>>& allowedLayers() {
     a["watch"].insert({"retention", "restore", "logging", "watch"});
     a["service"] = a["watch"];
     a["service"].insert("service");
-    for (const char* front : {"cli", "update", "gui"}) {
-      a[front] = a["service"];
-      a[front].insert(front);
-    }
+    // The front ends reach everything through the service; the window also calls the
+    // platform (opening folders, single instance, the display).
+    for (const char* front : {"cli", "update", "gui"}) a[front] = {"base", "platform", "service", front};
     return a;
   }();
   return allowed;

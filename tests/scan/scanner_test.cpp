@@ -13,7 +13,7 @@
 #include "base/path.h"
 #include "config/defaults.h"
 #include "platform/file.h"
-#include "scan/hash.h"
+#include "platform/file_digest.h"
 #include "support/isolated_home.h"
 
 namespace kestrova {
@@ -197,9 +197,9 @@ TEST_F(ScannerTest, FollowSymlinksTakesLinksAsFilesWithTheirOwnMetadata) {
   // The link's own size: the length of the text it holds.
   EXPECT_EQ(result->Files[0].Size, static_cast<int64_t>(std::string("real.md").size()));
   // Its content is read through it.
-  const auto viaLink = FileSHA256(result->Files[0].AbsPath);
+  const auto viaLink = platform::FileSHA256(result->Files[0].AbsPath);
   ASSERT_TRUE(viaLink.has_value()) << viaLink.error().Message();
-  EXPECT_EQ(*viaLink, *FileSHA256(result->Files[1].AbsPath));
+  EXPECT_EQ(*viaLink, *platform::FileSHA256(result->Files[1].AbsPath));
 }
 
 TEST_F(ScannerTest, FollowedLinksToNoRegularFileAreSkippedWithANotice) {

@@ -15,7 +15,7 @@ class ProjectsTest : public testing::ServiceTest {};
 
 TEST_F(ProjectsTest, AddProjectSavesTheNormalisedProjectAndCreatesItsLayout) {
   const std::string root = Tree("src/my app", {{"main.go", "package main"}});
-  auto added = service->AddProject({.Name = "  My App ", .Root = root + "/", .KeepRecent = 0});
+  auto added = service->AddProject({.Name = "  My App ", .Root = root + "/", .Settings = {.KeepRecent = 0}});
   ASSERT_TRUE(added.has_value()) << added.error().Message();
   const ProjectConfig& p = added->Project;
   EXPECT_EQ(added->ConfigPath, PathIn(".config/Kestrova/config.json"));
@@ -39,14 +39,14 @@ TEST_F(ProjectsTest, AddProjectKeepsGivenListsAndFallsBackOnBlankOnes) {
   const std::string root = Tree("src", {});
   auto added = service->AddProject({.Name = "web",
                                     .Root = root,
-                                    .Extensions = {" GO", "", ".Ts "},
-                                    .ExcludeDirs = {" ", ""},
-                                    .ExcludeFileGlobs = {"*.min.js", " "},
-                                    .MaxFileMB = 7,
-                                    .FollowSymlinks = true,
-                                    .KeepRecent = 9,
-                                    .ScanIntervalSecs = 120,
-                                    .DebounceSeconds = 10});
+                                    .Settings = {.IncludeExt = {" GO", "", ".Ts "},
+                                                 .ExcludeDirs = {" ", ""},
+                                                 .ExcludeFileGlobs = {"*.min.js", " "},
+                                                 .MaxFileMB = 7,
+                                                 .FollowSymlinks = true,
+                                                 .KeepRecent = 9,
+                                                 .ScanIntervalSecs = 120,
+                                                 .DebounceSeconds = 10}});
   ASSERT_TRUE(added.has_value()) << added.error().Message();
   EXPECT_EQ(added->Project.IncludeExt, (std::vector<std::string>{".go", ".ts"}));
   EXPECT_EQ(added->Project.ExcludeDirs.size(), DefaultExcludeDirs().size());
@@ -132,11 +132,11 @@ TEST_F(ProjectsTest, UpdateProjectFieldRules) {
   ASSERT_TRUE(service
                   ->AddProject({.Name = "Demo",
                                 .Root = root,
-                                .Extensions = {".go"},
-                                .ExcludeDirs = {"vendor"},
-                                .ExcludeFileGlobs = {"*.tmp"},
-                                .MaxFileMB = 7,
-                                .KeepRecent = 9})
+                                .Settings = {.IncludeExt = {".go"},
+                                             .ExcludeDirs = {"vendor"},
+                                             .ExcludeFileGlobs = {"*.tmp"},
+                                             .MaxFileMB = 7,
+                                             .KeepRecent = 9}})
                   .has_value());
   EditConfig([](Config& cfg) {
     cfg.Projects[0].Paused = true;
@@ -146,20 +146,20 @@ TEST_F(ProjectsTest, UpdateProjectFieldRules) {
   auto updated = service->UpdateProject({.Name = "demo",
                                          .NewName = "demo",
                                          .Root = otherRoot,
-                                         .Extensions = std::vector<std::string>{" "},
-                                         .ExcludeDirs = std::nullopt,
-                                         .ExcludeFileGlobs = std::vector<std::string>{},
-                                         .MaxFileMB = 0,
-                                         .FollowSymlinks = true,
-                                         .KeepRecent = 3,
-                                         .ScanIntervalSecs = -1,
-                                         .DebounceSeconds = 12});
+                                         .Settings = ProjectSettings{.IncludeExt = {" "},
+                                                                     .ExcludeDirs = {"vendor "},
+                                                                     .ExcludeFileGlobs = {},
+                                                                     .MaxFileMB = 0,
+                                                                     .FollowSymlinks = true,
+                                                                     .KeepRecent = 3,
+                                                                     .ScanIntervalSecs = -1,
+                                                                     .DebounceSeconds = 12}});
   ASSERT_TRUE(updated.has_value()) << updated.error().Message();
   EXPECT_EQ(updated->Name, "demo");
   EXPECT_EQ(updated->Root, otherRoot);
   EXPECT_EQ(updated->BackupDir, path::Join(BackupRoot(), "demo"));
   EXPECT_EQ(updated->IncludeExt, std::vector<std::string>{".go"});        // blank list: kept
-  EXPECT_EQ(updated->ExcludeDirs, std::vector<std::string>{"vendor"});    // absent: kept
+  EXPECT_EQ(updated->ExcludeDirs, std::vector<std::string>{"vendor"});    // trimmed
   EXPECT_TRUE(updated->ExcludeFileGlobs.empty());                         // present, empty
   EXPECT_EQ(updated->MaxFileMB, 7);
   EXPECT_TRUE(updated->FollowSymlinks);
@@ -169,8 +169,14 @@ TEST_F(ProjectsTest, UpdateProjectFieldRules) {
   EXPECT_TRUE(updated->Paused);
   EXPECT_EQ(updated->PinnedSnapshots, std::vector<std::string>{"20250101-000000.000"});
 
-  auto cleared = service->UpdateProject(
-      {.Name = "demo", .Root = otherRoot, .ExcludeDirs = std::vector<std::string>{}});
+  // Without settings every one stays; with them, an empty folder list empties it.
+  auto unchanged = service->UpdateProject({.Name = "demo", .Root = otherRoot});
+  ASSERT_TRUE(unchanged.has_value()) << unchanged.error().Message();
+  EXPECT_EQ(static_cast<const ProjectSettings&>(*unchanged),
+            static_cast<const ProjectSettings&>(*updated));
+  ProjectSettings noFolders = *updated;
+  noFolders.ExcludeDirs.clear();
+  auto cleared = service->UpdateProject({.Name = "demo", .Root = otherRoot, .Settings = noFolders});
   ASSERT_TRUE(cleared.has_value());
   EXPECT_TRUE(cleared->ExcludeDirs.empty());
   EXPECT_EQ(cleared->Name, "demo");  // blank new name keeps the name
@@ -231,7 +237,7 @@ TEST_F(ProjectsTest, ANewProjectGetsAFreeBackupFolderAndKeepsIt) {
 
   // An edit that keeps the folder name keeps the numbered folder.
   auto kept = service->UpdateProject({.Name = "MY-APP", .NewName = "my-app", .Root = second,
-                                      .KeepRecent = 5});
+                                      .Settings = ProjectSettings{.KeepRecent = 5}});
   ASSERT_TRUE(kept.has_value()) << kept.error().Message();
   EXPECT_EQ(kept->BackupDir, path::Join(BackupRoot(), "my-app-2"));
   EXPECT_EQ(service->ListSnapshots("my-app")->size(), 1u);
@@ -341,6 +347,40 @@ TEST_F(ProjectsTest, SetProjectPaused) {
   auto missing = service->SetProjectPaused("x", true);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().Message(), "project \"x\" not found");
+}
+
+// Each dropped folder becomes a project with the default settings, or says why not.
+TEST_F(ProjectsTest, DroppedFoldersBecomeProjectsOrSayWhyNot) {
+  const std::string web = Tree("work/web", {{"a.go", "a"}});
+  const std::string other = Tree("elsewhere/web", {{"b.go", "b"}});
+  WriteFile("work/notes.txt", "a file");
+  ASSERT_TRUE(platform::MakeDirs(BackupRoot()).has_value());
+  auto dropped = service->AddDroppedFolders(
+      {" " + web + " ", "", other, web, PathIn("work/notes.txt"), PathIn("missing"),
+       BackupRoot(), path::Join(BackupRoot(), "inside")});
+  ASSERT_TRUE(dropped.has_value()) << dropped.error().Message();
+  using Outcome = DroppedFolder::Outcome;
+  const std::vector<std::pair<Outcome, std::string>> expected = {
+      {Outcome::kAdded, "web"},  {Outcome::kAdded, "web-2"},  // the name made unique
+      {Outcome::kAlreadyAProject, ""}, {Outcome::kNotAFolder, ""}, {Outcome::kNotAFolder, ""},
+      {Outcome::kOverlapsBackupRoot, ""}, {Outcome::kNotAFolder, ""}};
+  ASSERT_EQ(dropped->size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE((*dropped)[i].Folder);
+    EXPECT_EQ((*dropped)[i].Result, expected[i].first);
+    EXPECT_EQ((*dropped)[i].Project, expected[i].second);
+  }
+  EXPECT_EQ((*dropped)[0].Folder, web);  // trimmed
+  const Config cfg = Loaded();
+  ASSERT_EQ(cfg.Projects.size(), 2u);
+  const ProjectConfig* added = cfg.ProjectByName("web-2");
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->Root, other);
+  ProjectConfig defaults;
+  static_cast<ProjectSettings&>(defaults) = DefaultProjectSettings(cfg);
+  defaults.Normalize(cfg);
+  EXPECT_EQ(static_cast<const ProjectSettings&>(*added),
+            static_cast<const ProjectSettings&>(defaults));
 }
 
 }  // namespace

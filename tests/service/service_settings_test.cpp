@@ -4,6 +4,7 @@
 
 #include "platform/start_on_boot.h"
 #include "service_fixture.h"
+#include "config/defaults.h"
 
 namespace kestrova {
 namespace {
@@ -30,7 +31,8 @@ TEST_F(SettingsTest, DefaultsWithoutAConfigurationFile) {
                                  .StartOnBoot = false,
                                  .ResumeWatchingOnLaunch = true,
                                  .ScanIntervalSeconds = 300,
-                                 .DebounceSeconds = 30}));
+                                 .DebounceSeconds = 30,
+                                 .NewProject = DefaultProjectSettings(Loaded())}));
   EXPECT_FALSE(platform::Exists(PathIn(".config/Kestrova/config.json")));
 }
 
@@ -73,7 +75,8 @@ TEST_F(SettingsTest, UpdateSettingsWithoutMigration) {
                                  .StartOnBoot = true,
                                  .ResumeWatchingOnLaunch = false,
                                  .ScanIntervalSeconds = 600,
-                                 .DebounceSeconds = 30}));
+                                 .DebounceSeconds = 30,
+                                 .NewProject = DefaultProjectSettings(Loaded())}));
   const Config cfg = Loaded();
   EXPECT_EQ(cfg.Projects[0].ScanIntervalSecs, 600);
   EXPECT_EQ(cfg.Projects[2].ScanIntervalSecs, 120);  // its own value stays

@@ -24,7 +24,13 @@ TEST_F(ViewsTest, DoctorReportsFoldersWithoutFailing) {
   Add("fine", ok);
   Add("gone", gone);
   Add("nobackup", ok);
-  EditConfig([&](Config& cfg) { cfg.Projects.push_back({.Name = "file", .Root = file, .IncludeExt = {".go"}}); });
+  EditConfig([&](Config& cfg) {
+    ProjectConfig onFile;
+    onFile.Name = "file";
+    onFile.Root = file;
+    onFile.IncludeExt = {".go"};
+    cfg.Projects.push_back(onFile);
+  });
   ASSERT_TRUE(service->Snapshot("fine", "manual").has_value());
   ASSERT_TRUE(platform::RemoveAll(gone).has_value());
   ASSERT_TRUE(platform::RemoveAll(path::Join(BackupRoot(), "nobackup")).has_value());

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "service/backup_move.h"
-#include "service/folder_ops.h"
+#include "platform/folder_tree.h"
 #include "service_fixture.h"
 #include "store/catalogue.h"
 
@@ -34,7 +34,7 @@ class UnfinishedMovesTest : public ServiceTest {
     return manifests ? manifests->size() : 0;
   }
   void Copy(const std::string& from, const std::string& to) const {
-    ASSERT_TRUE(copyTree(from, to).has_value());
+    ASSERT_TRUE(platform::CopyTree(from, to).has_value());
   }
   void Rename(const std::string& from, const std::string& to) const {
     ASSERT_TRUE(platform::Rename(from, to).has_value());

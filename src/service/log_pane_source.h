@@ -1,14 +1,15 @@
 #pragma once
 // Follows the newest log file of one kind for one log pane: a full load, or only what was
-// appended since the last read. Qt-free; runs on the log-follow thread.
+// appended since the last read. Free of any toolkit; the window runs it off its UI thread.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
-namespace kestrova::gui {
+namespace kestrova {
 
 struct LogPaneUpdate {
   enum class Kind {
@@ -39,6 +40,10 @@ class LogPaneSource {
   // Empties the newest file; afterwards the pane shows the placeholder.
   Status Clear();
 
+  // `added` above a pane's `current` text, cut so that the pane stays bounded.
+  static std::string Prepend(std::string_view current, std::string_view added,
+                             std::string_view placeholder);
+
  private:
   LogPaneUpdate fullReload(const std::string& path);
 
@@ -48,4 +53,4 @@ class LogPaneSource {
   int64_t size_ = 0;  // its size when last read
 };
 
-}  // namespace kestrova::gui
+}  // namespace kestrova

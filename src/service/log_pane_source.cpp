@@ -1,10 +1,10 @@
-#include "gui/log_pane_source.h"
+#include "service/log_pane_source.h"
 
 #include "logging/log_tail.h"
 #include "logging/log_files.h"
 #include "platform/file.h"
 
-namespace kestrova::gui {
+namespace kestrova {
 
 LogPaneUpdate LogPaneSource::Load() {
   auto path = pathOf_();
@@ -55,6 +55,11 @@ LogPaneUpdate LogPaneSource::fullReload(const std::string& path) {
           normalizeLogTextReverse(tail->text, texts_.placeholder)};
 }
 
+std::string LogPaneSource::Prepend(std::string_view current, std::string_view added,
+                                   std::string_view placeholder) {
+  return prependBoundedLogText(current, added, placeholder);
+}
+
 Status LogPaneSource::Clear() {
   TRY(clearLogFile(pathOf_));
   path_.clear();
@@ -62,4 +67,4 @@ Status LogPaneSource::Clear() {
   return Ok();
 }
 
-}  // namespace kestrova::gui
+}  // namespace kestrova

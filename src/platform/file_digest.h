@@ -6,14 +6,14 @@
 #include "base/error.h"
 #include "platform/file.h"
 
-namespace kestrova {
+namespace kestrova::platform {
 
 // 64 lower-case hexadecimal digits; errors "open file: ..." and "hash file: ...".
 Result<std::string> FileSHA256(const std::string& path);
 // As FileSHA256, of a file already open: read from its current position to its end, then
 // closed.
-Result<std::string> FileSHA256(platform::File& file);
+Result<std::string> FileSHA256(File& file);
 // As FileSHA256, the error wrapped as "hash file <path>: ...".
 Result<std::string> ComputeHash(const std::string& path);
 
-}  // namespace kestrova
+}  // namespace kestrova::platform

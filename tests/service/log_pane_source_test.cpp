@@ -1,5 +1,5 @@
 // Following one log file: full loads, appended bytes only, a new or shrunk file, no file.
-#include "gui/log_pane_source.h"
+#include "service/log_pane_source.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/file.h"
 #include "support/isolated_home.h"
 
-namespace kestrova::gui {
+namespace kestrova {
 namespace {
 
 class LogPaneSourceTest : public testing::IsolatedHomeTest {
@@ -92,4 +92,4 @@ TEST_F(LogPaneSourceTest, EmptiedFileAndClearShowThePlaceholder) {
 }
 
 }  // namespace
-}  // namespace kestrova::gui
+}  // namespace kestrova

@@ -1,4 +1,4 @@
-#include "service/csv_list.h"
+#include "base/csv.h"
 
 namespace kestrova {
 

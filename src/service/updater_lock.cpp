@@ -1,4 +1,4 @@
-#include "update/updater_lock.h"
+#include "service/updater_lock.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "scan/hash.h"
+#include "platform/file_digest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/file.h"
-#include "scan/sha256.h"
+#include "base/sha256.h"
 #include "support/isolated_home.h"
 #include "support/pipe_guard.h"
 
@@ -36,10 +36,10 @@ class FileHashTest : public testing::IsolatedHomeTest {};
 TEST_F(FileHashTest, KnownDigests) {
   for (const Vector& v : kVectors) {
     const std::string file = WriteFile("data.bin", v.content);
-    const auto digest = FileSHA256(file);
+    const auto digest = platform::FileSHA256(file);
     ASSERT_TRUE(digest.has_value()) << digest.error().Message();
     EXPECT_EQ(*digest, v.digest) << v.content.size() << " bytes";
-    const auto wrapped = ComputeHash(file);
+    const auto wrapped = platform::ComputeHash(file);
     ASSERT_TRUE(wrapped.has_value()) << wrapped.error().Message();
     EXPECT_EQ(*wrapped, v.digest);
   }
@@ -47,12 +47,12 @@ TEST_F(FileHashTest, KnownDigests) {
 
 TEST_F(FileHashTest, MissingFileFailsToOpen) {
   const std::string missing = PathIn("missing.go");
-  const auto digest = FileSHA256(missing);
+  const auto digest = platform::FileSHA256(missing);
   ASSERT_FALSE(digest.has_value());
   EXPECT_THAT(digest.error().Message(), StartsWith("open file: open " + missing + ": "));
   EXPECT_TRUE(digest.error().IsNotExist());
 
-  const auto wrapped = ComputeHash(missing);
+  const auto wrapped = platform::ComputeHash(missing);
   ASSERT_FALSE(wrapped.has_value());
   EXPECT_EQ(wrapped.error().Message(), "hash file " + missing + ": " + digest.error().Message());
   EXPECT_TRUE(wrapped.error().IsNotExist());
@@ -61,7 +61,7 @@ TEST_F(FileHashTest, MissingFileFailsToOpen) {
 TEST_F(FileHashTest, ReadFailureIsAHashError) {
   // A regular file that opens but cannot be read from its start.
   const std::string memory = "/proc/self/mem";
-  const auto digest = ComputeHash(memory);
+  const auto digest = platform::ComputeHash(memory);
   ASSERT_FALSE(digest.has_value());
   EXPECT_EQ(digest.error().Message(),
             "hash file " + memory + ": hash file: read " + memory + ": Input/output error");
@@ -72,7 +72,7 @@ TEST_F(FileHashTest, OnlyRegularFilesAreOpenedAndAPipeIsNeverWaitedOn) {
   const std::string fifo = PathIn("pipe.go");
   ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
   for (const std::string& path : {Home(), fifo}) {
-    const auto digest = testing::ReturnsWithoutWaitingOn(fifo, [&] { return FileSHA256(path); });
+    const auto digest = testing::ReturnsWithoutWaitingOn(fifo, [&] { return platform::FileSHA256(path); });
     ASSERT_FALSE(digest.has_value()) << path;
     EXPECT_EQ(digest.error().Message(), "open file: open " + path + ": not a regular file");
     EXPECT_TRUE(digest.error().Is(platform::ErrNotRegularFile));

@@ -1,4 +1,4 @@
-#include "scan/sha256.h"
+#include "base/sha256.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>

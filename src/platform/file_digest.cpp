@@ -1,11 +1,11 @@
-#include "scan/hash.h"
+#include "platform/file_digest.h"
 
 #include <memory>
 
+#include "base/sha256.h"
 #include "platform/file.h"
-#include "scan/sha256.h"
 
-namespace kestrova {
+namespace kestrova::platform {
 namespace {
 
 // Large enough that the per-read system call cost vanishes next to hashing, small enough to
@@ -22,11 +22,11 @@ char* PieceBuffer() {
 }  // namespace
 
 Result<std::string> FileSHA256(const std::string& path) {
-  TRY_ASSIGN_WRAP(platform::File file, "open file", platform::File::OpenReadRegular(path));
+  TRY_ASSIGN_WRAP(File file, "open file", File::OpenReadRegular(path));
   return FileSHA256(file);
 }
 
-Result<std::string> FileSHA256(platform::File& file) {
+Result<std::string> FileSHA256(File& file) {
   TRY_ASSIGN_WRAP(Sha256 hasher, "hash file", Sha256::Create());
   char* const buffer = PieceBuffer();
   for (;;) {
@@ -44,4 +44,4 @@ Result<std::string> ComputeHash(const std::string& path) {
   return hex;
 }
 
-}  // namespace kestrova
+}  // namespace kestrova::platform
