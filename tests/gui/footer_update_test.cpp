@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <optional>
 
-#include "gui/about_dialog.h"
-#include "gui/footer_link.h"
-#include "gui/opener.h"
+#include "gui/dialogs/about_dialog.h"
+#include "gui/window/footer_link.h"
+#include "gui/shell/opener.h"
 #include "support/http_test_server.h"
 #include "support/scoped_env.h"
 #include "window_fixture.h"

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QTableView>
 
-#include "gui/project_table_model.h"
-#include "gui/tray_icon.h"
+#include "gui/models/project_table_model.h"
+#include "gui/window/tray_icon.h"
 #include "window_fixture.h"
 
 namespace kestrova::testing {

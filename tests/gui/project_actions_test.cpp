@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QUrl>
 
-#include "gui/project_table_model.h"
+#include "gui/models/project_table_model.h"
 #include "window_fixture.h"
 
 namespace kestrova::testing {

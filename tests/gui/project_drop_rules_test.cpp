@@ -1,8 +1,8 @@
 // The comma lists of the project form and the rules for folders dropped onto the list.
 #include <gtest/gtest.h>
 
-#include "gui/csv_list.h"
-#include "gui/project_drop_rules.h"
+#include "gui/models/csv_list.h"
+#include "gui/models/project_drop_rules.h"
 #include "platform/file.h"
 #include "support/isolated_home.h"
 

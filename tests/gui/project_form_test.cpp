@@ -10,7 +10,7 @@
 #include <QTableView>
 
 #include "config/defaults.h"
-#include "gui/project_table_model.h"
+#include "gui/models/project_table_model.h"
 #include "platform/file.h"
 #include "window_fixture.h"
 

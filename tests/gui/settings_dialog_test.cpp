@@ -5,7 +5,7 @@
 #include <QSpinBox>
 
 #include "dialog_fixture.h"
-#include "gui/settings_dialog.h"
+#include "gui/dialogs/settings_dialog.h"
 
 namespace kestrova::testing {
 namespace {

@@ -5,10 +5,10 @@
 #include <QTableView>
 
 #include "dialog_fixture.h"
-#include "gui/snapshot_cleanup_dialog.h"
-#include "gui/snapshot_file_list_model.h"
-#include "gui/snapshot_list_model.h"
-#include "gui/snapshots_dialog.h"
+#include "gui/dialogs/snapshot_cleanup_dialog.h"
+#include "gui/models/snapshot_file_list_model.h"
+#include "gui/models/snapshot_list_model.h"
+#include "gui/dialogs/snapshots_dialog.h"
 
 namespace kestrova::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <QTableView>
 
 #include "config/app_state.h"
-#include "gui/project_table_model.h"
+#include "gui/models/project_table_model.h"
 #include "window_fixture.h"
 
 namespace kestrova::testing {

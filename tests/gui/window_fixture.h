@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "gui/opener.h"
-#include "gui/folder_picker.h"
-#include "gui/main_window.h"
-#include "gui/prompts.h"
+#include "gui/shell/opener.h"
+#include "gui/shell/folder_picker.h"
+#include "gui/window/main_window.h"
+#include "gui/shell/prompts.h"
 #include "service/service_fixture.h"
 
 namespace kestrova::testing {

@@ -1,0 +1,93 @@
+#include "gui/dialogs/operation_dialog.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QProgressDialog>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+#include "gui/widgets/qt_text.h"
+
+namespace kestrova::gui {
+namespace {
+
+constexpr int kShowAfterMs = 400;
+constexpr int kScale = 1000;  // the bar's resolution
+
+QString megabytes(uint64_t bytes) {
+  return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 1);
+}
+
+}  // namespace
+
+QString describeProgress(const Progress& progress) {
+  QString text = toQString(progress.phase);
+  if (progress.filesTotal > 0) {
+    text += QStringLiteral("\n已处理 %1/%2 个文件").arg(progress.filesDone).arg(progress.filesTotal);
+  } else if (progress.filesDone > 0) {
+    text += QStringLiteral("\n已处理 %1 个文件").arg(progress.filesDone);
+  }
+  if (progress.bytesTotal > 0) {
+    text += QStringLiteral("，%1/%2 MB").arg(megabytes(progress.bytesDone), megabytes(progress.bytesTotal));
+  } else if (progress.bytesDone > 0) {
+    text += QStringLiteral("，%1 MB").arg(megabytes(progress.bytesDone));
+  }
+  return text;
+}
+
+Status OperationDialog::Run(QWidget* parent, const QString& title, const Work& work,
+                            bool cancellable) {
+  QProgressDialog dialog(parent);
+  dialog.setWindowTitle(title);
+  dialog.setLabelText(title);
+  dialog.setRange(0, 0);  // busy until the first report with a total
+  dialog.setMinimumDuration(kShowAfterMs);
+  dialog.setWindowModality(Qt::WindowModal);
+  dialog.setAutoClose(false);
+  dialog.setAutoReset(false);
+  if (cancellable) {
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+  } else {
+    dialog.setCancelButton(nullptr);
+  }
+
+  std::stop_source stop;
+  QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&dialog, &stop] {
+    stop.request_stop();
+    dialog.setLabelText(QStringLiteral("正在取消…"));
+  });
+
+  QPointer<QProgressDialog> guard(&dialog);
+  OperationControl control;
+  control.stop = stop.get_token();
+  control.progress = [guard](const Progress& progress) {
+    const QString text = describeProgress(progress);
+    const uint64_t done = progress.bytesTotal ? progress.bytesDone : progress.filesDone;
+    const uint64_t total = progress.bytesTotal ? progress.bytesTotal : progress.filesTotal;
+    QMetaObject::invokeMethod(guard.data(), [guard, text, done, total] {
+      if (!guard || guard->wasCanceled()) return;
+      guard->setLabelText(text);
+      if (total > 0) {
+        guard->setRange(0, kScale);
+        guard->setValue(static_cast<int>(std::min<uint64_t>(done, total) * kScale / total));
+      }
+    }, Qt::QueuedConnection);
+  };
+
+  QEventLoop loop;
+  std::optional<Status> result;
+  std::jthread worker([&] {
+    Status status = work(control);
+    QMetaObject::invokeMethod(&loop, [&loop, &result, status = std::move(status)] {
+      result = status;
+      loop.quit();
+    }, Qt::QueuedConnection);
+  });
+  dialog.setValue(0);  // starts the minimum-duration clock
+  if (!result) loop.exec();
+  worker.join();
+  return std::move(*result);
+}
+
+}  // namespace kestrova::gui

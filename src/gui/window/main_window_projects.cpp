@@ -1,0 +1,394 @@
+// The project list's actions: its buttons and context menu, folders dropped onto it, manual
+// snapshots, pausing, deletion, opening folders, and the add and edit forms.
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <optional>
+
+#include "base/path.h"
+#include "base/text.h"
+#include "config/defaults.h"
+#include "gui/models/csv_list.h"
+#include "gui/dialogs/delete_project_dialog.h"
+#include "gui/shell/opener.h"
+#include "gui/window/main_window.h"
+#include "gui/dialogs/operation_dialog.h"
+#include "gui/widgets/palette.h"
+#include "gui/models/project_drop_rules.h"
+#include "gui/window/project_table_events.h"
+#include "gui/shell/prompts.h"
+#include "gui/widgets/qt_text.h"
+#include "platform/file.h"
+#include "service/folder_ops.h"
+#include "service/service.h"
+
+namespace kestrova::gui {
+namespace {
+
+constexpr auto kWatchStopTimeout = std::chrono::seconds(10);
+constexpr int kRestartAfterDropMs = 100;
+constexpr int64_t kDefaultScanIntervalSecs = 300;
+constexpr int64_t kDefaultDebounceSecs = 30;
+
+const Error& noSelection() {
+  static const Error error("请先选择一个项目");
+  return error;
+}
+
+// The form's values that the add and the update record share, filled into `options`.
+template <typename Options>
+Options withFormRules(Options options, const projectFormData& form) {
+  options.Root = form.Root;
+  options.ExcludeFileGlobs = splitCSVAllowEmpty(form.ExcludeGlobs);
+  options.MaxFileMB = form.MaxFileMB;
+  options.FollowSymlinks = form.FollowSymlinks;
+  options.KeepRecent = form.KeepRecent;
+  options.ScanIntervalSecs = form.ScanIntervalSecs;
+  options.DebounceSeconds = form.DebounceSeconds;
+  return options;
+}
+
+QString sizeText(uint64_t bytes) {
+  return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(static_cast<qint64>(bytes));
+}
+
+}  // namespace
+
+void uiMainWindow::buildProjectActions(QHBoxLayout& row) {
+  const auto add = [&](const QString& text, void (uiMainWindow::*action)()) {
+    auto* button = new QPushButton(text);
+    if (action != nullptr) connect(button, &QPushButton::clicked, this, action);
+    row.addWidget(button);
+    return button;
+  };
+  add(QStringLiteral("📁 项目位置"), &uiMainWindow::openProjectRoot);
+  add(QStringLiteral("🗂 备份位置"), &uiMainWindow::openBackupRoot);
+  // The menu item presses this button.
+  snapshotsBtn = add(QStringLiteral("🕘 版本列表"), &uiMainWindow::showSnapshotsDialog);
+  add(QStringLiteral("📝 日志目录"), &uiMainWindow::openLogsDir);
+  add(QStringLiteral("📸 立即备份"), &uiMainWindow::snapshotSelectedProject);
+  pauseBtn = add(QStringLiteral("⏸ 暂停项目"), &uiMainWindow::toggleProjectPause);
+  add(QStringLiteral("🗑 删除项目"), &uiMainWindow::deleteSelectedProject);
+}
+
+Status uiMainWindow::initProjectMenu() {
+  projectMenu = new QMenu(this);
+  const auto add = [this](const QString& text, auto slot) {
+    QAction* action = projectMenu->addAction(text);
+    connect(action, &QAction::triggered, this, slot);
+  };
+  add(QStringLiteral("📁 项目位置"), &uiMainWindow::openProjectRoot);
+  add(QStringLiteral("🗂 备份位置"), &uiMainWindow::openBackupRoot);
+  add(QStringLiteral("🕘 版本列表"), [this] { snapshotsBtn->click(); });
+  add(QStringLiteral("📝 日志目录"), &uiMainWindow::openLogsDir);
+  add(QStringLiteral("📸 立即备份"), &uiMainWindow::snapshotSelectedProject);
+  projectMenu->addSeparator();
+  add(QStringLiteral("⏯ 暂停/恢复项目"), &uiMainWindow::toggleProjectPause);
+  add(QStringLiteral("✏ 编辑项目"), &uiMainWindow::editSelectedProject);
+  add(QStringLiteral("🗑 删除项目"), &uiMainWindow::deleteSelectedProject);
+
+  projectTable->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(projectTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    projectMenu->popup(projectTable->viewport()->mapToGlobal(at));
+  });
+  auto* events = new ProjectTableEvents(*projectTable);
+  connect(events, &ProjectTableEvents::Dropped, this, &uiMainWindow::onProjectTableDropFiles);
+  return Ok();
+}
+
+void uiMainWindow::onProjectTableDropFiles(const QStringList& paths, int nonLocalCount) {
+  int skipped = nonLocalCount;
+  int added = 0;
+  std::vector<std::string> failed;
+  for (const QString& dropped : paths) {
+    const std::string folder(TrimSpace(dropped.toStdString()));
+    if (folder.empty()) continue;
+    auto info = platform::Stat(folder);
+    if (!info || !info->IsDir()) {
+      ++skipped;
+      continue;
+    }
+    auto loaded = service.LoadConfig();
+    if (!loaded) {
+      showError(loaded.error());
+      continue;
+    }
+    const Config& cfg = loaded->config;
+    const bool registered = std::any_of(cfg.Projects.begin(), cfg.Projects.end(),
+                                        [&](const ProjectConfig& p) { return samePath(p.Root, folder); });
+    if (registered) {
+      ++skipped;
+      continue;
+    }
+    auto absolute = absPath(folder);
+    if (absolute && overlapsBackupRoot(*absolute, cfg.BackupRoot)) {
+      // Such a project would back up its own backups.
+      appendLog("已跳过与备份目录重叠的文件夹：" + folder);
+      continue;
+    }
+    auto project = service.AddProject(AddProjectOptions{
+        .Name = uniqueProjectName(cfg, path::Base(path::Clean(folder))),
+        .Root = folder,
+        .Extensions = defaultIncludeExts(),
+        .ExcludeDirs = defaultExcludeDirs(),
+        .MaxFileMB = 50,
+        .FollowSymlinks = false,
+        .KeepRecent = 200});
+    if (!project) {
+      failed.push_back(path::Base(path::Clean(folder)));
+      continue;
+    }
+    selectedName = project->Project.Name;
+    appendLog("已拖入添加项目：" + project->Project.Name);
+    ++added;
+  }
+  if (added > 0) {
+    setStatus(QStringLiteral("已拖入添加 %1 个项目").arg(added), colorSuccess);
+    QTimer::singleShot(kRestartAfterDropMs, this, &uiMainWindow::requestWatchRestart);
+  }
+  if (skipped > 0) {
+    appendLog(QStringLiteral("已跳过 %1 个非文件夹或已存在的项目目录").arg(skipped).toStdString());
+  }
+  if (!failed.empty()) appendLog("拖入添加失败：" + Join(failed, "、"));
+}
+
+void uiMainWindow::snapshotSelectedProject() {
+  const projectRow* row = selectedRow();
+  if (row == nullptr) {
+    showError(noSelection());
+    return;
+  }
+  if (snapshotRunning) {
+    appendLog("正在备份，请等待当前备份完成");
+    return;
+  }
+  snapshotRunning = true;
+  const std::string name = row->Name;
+  std::vector<Snapshot> written;
+  // The control reaches the service once its snapshot takes one.
+  const Status result = OperationDialog::Run(
+      this, QStringLiteral("正在备份 %1").arg(toQString(name)),
+      [&](const OperationControl& control) -> Status {
+        TRY_ASSIGN(written, service.Snapshot(name, "界面手动快照", control));
+        return Ok();
+      });
+  snapshotRunning = false;
+  if (!result) {
+    showError(result.error());
+    return;
+  }
+  for (const Snapshot& snapshot : written) {
+    appendLog("已备份 " + snapshot.ProjectName + "：" + snapshot.ID);
+  }
+  refreshProjects();
+}
+
+void uiMainWindow::toggleProjectPause() {
+  const projectRow* row = selectedRow();
+  if (row == nullptr) {
+    showError(noSelection());
+    return;
+  }
+  const std::string name = row->Name;
+  const bool wasPaused = row->Paused;
+  if (Status changed = service.SetProjectPaused(name, !wasPaused); !changed) {
+    showError(changed.error());
+    return;
+  }
+  appendLog((wasPaused ? "已恢复项目：" : "已暂停项目：") + name);
+  refreshProjects();
+  requestWatchRestart();
+}
+
+void uiMainWindow::deleteSelectedProject() {
+  const projectRow* selected = selectedRow();
+  if (selected == nullptr) {
+    showError(noSelection());
+    return;
+  }
+  const projectRow row = *selected;
+  const DeleteProjectChoice choice = showDeleteProjectDialog(this, toQString(row.Name));
+  if (!choice.confirmed) return;
+  if (choice.removeBackups && !confirmBackupRemoval(row)) return;
+  const Status deleted = runWithWatchStopped(
+      QStringLiteral("正在删除项目 %1").arg(toQString(row.Name)),
+      // The control reaches the service once its deletion takes one.
+      [&](const OperationControl& control) {
+        return service.DeleteProject(row.Name, choice.removeBackups, control);
+      });
+  if (!deleted) {
+    showError(deleted.error());
+    return;
+  }
+  appendLog((choice.removeBackups ? "已删除项目，备份正在后台清理：" : "已删除项目：") + row.Name);
+  refreshProjects();
+}
+
+bool uiMainWindow::confirmBackupRemoval(const projectRow& row) {
+  uint64_t bytes = 0;
+  const Status measured = OperationDialog::Run(
+      this, QStringLiteral("正在统计备份大小"),
+      [&](const OperationControl&) -> Status {
+        TRY_ASSIGN(bytes, folderBytes(row.BackupDir));
+        return Ok();
+      },
+      false);
+  const QString size = measured ? sizeText(bytes) : QStringLiteral("未知大小");
+  return Prompts::Question(
+      this, QStringLiteral("删除项目"),
+      QStringLiteral("将永久删除项目“%1”的 %2 个版本（备份数据 %3），此操作不可恢复。确定继续吗？")
+          .arg(toQString(row.Name), toQString(row.Snapshots), size));
+}
+
+Status uiMainWindow::runWithWatchStopped(const QString& title,
+                                         const OperationDialog::Work& work) {
+  const bool wasWatching = isWatching();
+  if (wasWatching) {
+    watchRestartHeld = true;
+    requestWatchRestart();
+    waitForWatchStop(kWatchStopTimeout);  // a time-out is logged; the work goes on
+  }
+  Status result = OperationDialog::Run(this, title, work, false);
+  if (wasWatching) releaseWatchHold();
+  return result;
+}
+
+void uiMainWindow::releaseWatchHold() {
+  watchRestartHeld = false;
+  if (!std::exchange(restartAfterHold, false)) return;  // the watch task has not ended yet
+  appendLog("监控配置已更新，正在重启监控");
+  startWatch(false, false);
+}
+
+void uiMainWindow::openProjectRoot() {
+  const projectRow* row = selectedRow();
+  if (row == nullptr) {
+    showError(noSelection());
+    return;
+  }
+  openFolder(row->Root);
+}
+
+void uiMainWindow::openBackupRoot() {
+  const projectRow* row = selectedRow();
+  if (row == nullptr) {
+    showError(noSelection());
+    return;
+  }
+  openFolder(row->BackupDir);
+}
+
+void uiMainWindow::openLogsDir() {
+  auto dir = service.LogsDir();
+  if (!dir) {
+    showError(dir.error());
+    return;
+  }
+  openFolder(*dir);
+}
+
+void uiMainWindow::openFolder(const std::string& folder) {
+  if (TrimSpace(folder).empty()) {
+    showError(Error("路径为空"));
+    return;
+  }
+  if (!Opener::OpenFolder(toQString(folder))) {
+    showError(Error("无法打开目录：" + folder));
+  }
+}
+
+void uiMainWindow::showAddProjectDialog() {
+  projectFormData data{.Exts = DefaultIncludeExtsCSV(),
+                       .ExcludeDirs = DefaultExcludeDirsCSV(),
+                       .MaxFileMB = 50,
+                       .KeepRecent = 200,
+                       .ScanIntervalSecs = settings.ScanIntervalSeconds > 0
+                                               ? settings.ScanIntervalSeconds
+                                               : kDefaultScanIntervalSecs,
+                       .DebounceSeconds = settings.DebounceSeconds > 0 ? settings.DebounceSeconds
+                                                                       : kDefaultDebounceSecs};
+  showProjectFormDialog(
+      QStringLiteral("添加项目"), QStringLiteral("✅ 确定"), std::move(data),
+      [this](const projectFormData& form) -> Status {
+        // Blank lists: the service's defaults for extensions and folders, no file patterns.
+        TRY_ASSIGN(const AddedProject added,
+                   service.AddProject(withFormRules(
+                       AddProjectOptions{.Name = form.Name,
+                                         .Extensions = splitCSVAllowEmpty(form.Exts),
+                                         .ExcludeDirs = splitCSVAllowEmpty(form.ExcludeDirs)},
+                       form)));
+        appendLog("已添加项目：" + added.Project.Name);
+        selectedName = added.Project.Name;
+        refreshProjects();
+        requestWatchRestart();
+        return Ok();
+      });
+}
+
+void uiMainWindow::editSelectedProject() {
+  const projectRow* row = selectedRow();
+  if (row == nullptr) {
+    showError(noSelection());
+    return;
+  }
+  auto loaded = service.LoadConfig();
+  if (!loaded) {
+    showError(loaded.error());
+    return;
+  }
+  const ProjectConfig* found = loaded->config.ProjectByName(row->Name);
+  if (found == nullptr) {
+    showError(Error("项目 " + Quote(row->Name) + " 不存在"));
+    return;
+  }
+  const ProjectConfig project = *found;
+  projectFormData data{.Name = project.Name,
+                       .Root = project.Root,
+                       .Exts = Join(project.IncludeExt, ","),
+                       .ExcludeDirs = Join(project.ExcludeDirs, ","),
+                       .ExcludeGlobs = Join(project.ExcludeFileGlobs, ","),
+                       .MaxFileMB = project.MaxFileMB,
+                       .KeepRecent = project.KeepRecent,
+                       .FollowSymlinks = project.FollowSymlinks,
+                       .ScanIntervalSecs = project.ScanIntervalSecs,
+                       .DebounceSeconds = project.DebounceSeconds};
+  showProjectFormDialog(
+      QStringLiteral("编辑项目"), QStringLiteral("💾 保存修改"), std::move(data),
+      [this, project](const projectFormData& form) -> Status {
+        std::optional<ProjectConfig> saved;
+        // The control reaches the service once its update takes one.
+        const auto update = [&](const OperationControl& control) -> Status {
+          // A blank extension list keeps the project's; blank other lists empty theirs.
+          UpdateProjectOptions options = withFormRules(
+              UpdateProjectOptions{.Name = project.Name,
+                                   .Extensions = splitCSV(form.Exts),
+                                   .ExcludeDirs = splitCSVAllowEmpty(form.ExcludeDirs)},
+              form);
+          options.NewName = form.Name;
+          TRY_ASSIGN(saved, service.UpdateProject(options, control));
+          return Ok();
+        };
+        // A new name moves the backup folder: nothing may write into it meanwhile.
+        TRY(runWithWatchStopped(
+            QStringLiteral("正在保存项目 %1").arg(toQString(project.Name)), update));
+        appendLog("已更新项目：" + saved->Name);
+        selectedName = saved->Name;
+        // A running watch was restarted with the change by runWithWatchStopped.
+        refreshProjects();
+        return Ok();
+      });
+}
+
+bool uiMainWindow::showProjectFormDialog(const QString& title, const QString& submitText,
+                                         projectFormData data,
+                                         ProjectFormDialog::Submit onSubmit) {
+  ProjectFormDialog dialog(this, title, submitText, std::move(data), std::move(onSubmit));
+  return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace kestrova::gui
