@@ -1,5 +1,5 @@
 // Following one log file: full loads, appended bytes only, a new or shrunk file, no file.
-#include "gui/window/log_pane_source.h"
+#include "gui/jobs/log_pane_source.h"
 
 #include <gtest/gtest.h>
 

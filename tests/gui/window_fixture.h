@@ -63,8 +63,37 @@ class WindowTest : public ServiceTest {
                                 .checkForUpdatesAtStart = checkForUpdatesAtStart,
                                 .startUpdate = startUpdate});
     ended = std::make_unique<QSignalSpy>(window.get(), &gui::uiMainWindow::Ended);
+    shown = std::make_unique<QSignalSpy>(window.get(), &gui::uiMainWindow::ProjectsShown);
     auto started = window->Start();
     ASSERT_TRUE(started.has_value()) << started.error().Message();
+    ASSERT_TRUE(ProjectsShown());
+  }
+
+  // Waits until the project list has been read and shown once more than `before` times.
+  bool ProjectsShown(qsizetype before = 0) const {
+    return WaitFor([&] { return shown->size() > before; });
+  }
+  // Runs `act` (which reads the project list again) and waits until the list is shown.
+  template <typename Act>
+  bool AndProjectsShown(Act act) const {
+    const qsizetype before = shown->size();
+    act();
+    return ProjectsShown(before);
+  }
+  // Presses "▶ 启动监控" and waits until the watch runs (its button then says so).
+  bool StartWatching() const {
+    Click(QStringLiteral("▶ 启动监控"));
+    return WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); });
+  }
+  bool HasButton(const QString& text) const {
+    for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+      if (button->text() == text) return true;
+    }
+    return false;
+  }
+  // Waits until no watch run is under way (a stopped run has returned).
+  bool WatchEnded() const {
+    return WaitFor([&] { return !window->Watch().RunUnderWay(); });
   }
 
   QPushButton* Button(const QString& text) const { return ButtonIn(*window, text); }
@@ -80,17 +109,24 @@ class WindowTest : public ServiceTest {
   QString UserPane() const { return LogView(0)->toPlainText(); }
   QString BackendPane() const { return LogView(1)->toPlainText(); }
 
-  // Runs `act` on the next modal dialog once it is open (a dialog's exec blocks the test).
+  // Runs `act` on the next modal dialog once it is open (a dialog's exec blocks the test; what
+  // it shows may be read off the UI thread first). Gives up after a few seconds.
   template <typename Act>
   static void OnNextDialog(Act act) {
-    QTimer::singleShot(0, [act] {
+    auto* timer = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, ticks] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr && ++*ticks <= 500) return;
+      timer->stop();
+      timer->deleteLater();
       if (dialog == nullptr) {
         ADD_FAILURE() << "no dialog open";
         return;
       }
       act(*dialog);
     });
+    timer->start(10);
   }
 
   static QPushButton* ButtonIn(const QWidget& parent, const QString& text) {
@@ -112,6 +148,7 @@ class WindowTest : public ServiceTest {
   std::function<Status(const UpdateCheckInfo&)> startUpdate;  // empty: the service's hand-over
   std::unique_ptr<gui::uiMainWindow> window;
   std::unique_ptr<QSignalSpy> ended;
+  std::unique_ptr<QSignalSpy> shown;  // ProjectsShown
   std::vector<gui::Prompt> prompts;
   std::vector<gui::Prompt> questions;
   bool questionReply = true;

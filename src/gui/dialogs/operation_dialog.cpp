@@ -1,11 +1,8 @@
 #include "gui/dialogs/operation_dialog.h"
 
 #include <QEventLoop>
-#include <QPointer>
 #include <QProgressDialog>
 #include <optional>
-#include <stop_token>
-#include <thread>
 
 #include "gui/widgets/qt_text.h"
 
@@ -36,8 +33,8 @@ QString describeProgress(const Progress& progress) {
   return text;
 }
 
-Status OperationDialog::Run(QWidget* parent, const QString& title, const Work& work,
-                            bool cancellable) {
+Status OperationDialog::Run(QWidget* parent, Jobs& jobs, const QString& title,
+                            const Work& work, bool cancellable) {
   QProgressDialog dialog(parent);
   dialog.setWindowTitle(title);
   dialog.setLabelText(title);
@@ -52,41 +49,30 @@ Status OperationDialog::Run(QWidget* parent, const QString& title, const Work& w
     dialog.setCancelButton(nullptr);
   }
 
-  std::stop_source stop;
-  QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&dialog, &stop] {
-    stop.request_stop();
-    dialog.setLabelText(QStringLiteral("正在取消…"));
-  });
-
-  QPointer<QProgressDialog> guard(&dialog);
-  OperationControl control;
-  control.stop = stop.get_token();
-  control.progress = [guard](const Progress& progress) {
-    const QString text = describeProgress(progress);
-    const uint64_t done = progress.bytesTotal ? progress.bytesDone : progress.filesDone;
-    const uint64_t total = progress.bytesTotal ? progress.bytesTotal : progress.filesTotal;
-    QMetaObject::invokeMethod(guard.data(), [guard, text, done, total] {
-      if (!guard || guard->wasCanceled()) return;
-      guard->setLabelText(text);
-      if (total > 0) {
-        guard->setRange(0, kScale);
-        guard->setValue(static_cast<int>(std::min<uint64_t>(done, total) * kScale / total));
-      }
-    }, Qt::QueuedConnection);
-  };
-
   QEventLoop loop;
   std::optional<Status> result;
-  std::jthread worker([&] {
-    Status status = work(control);
-    QMetaObject::invokeMethod(&loop, [&loop, &result, status = std::move(status)] {
-      result = status;
-      loop.quit();
-    }, Qt::QueuedConnection);
+  const JobHandle job = jobs.Run<Status>(
+      &dialog, work,
+      [&loop, &result](Status status) {
+        result = std::move(status);
+        loop.quit();
+      },
+      [&dialog](const Progress& progress) {
+        if (dialog.wasCanceled()) return;
+        dialog.setLabelText(describeProgress(progress));
+        const uint64_t done = progress.bytesTotal ? progress.bytesDone : progress.filesDone;
+        const uint64_t total = progress.bytesTotal ? progress.bytesTotal : progress.filesTotal;
+        if (total > 0) {
+          dialog.setRange(0, kScale);
+          dialog.setValue(static_cast<int>(std::min<uint64_t>(done, total) * kScale / total));
+        }
+      });
+  QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&dialog, &job] {
+    job.Cancel();
+    dialog.setLabelText(QStringLiteral("正在取消…"));
   });
   dialog.setValue(0);  // starts the minimum-duration clock
   if (!result) loop.exec();
-  worker.join();
   return std::move(*result);
 }
 

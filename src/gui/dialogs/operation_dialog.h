@@ -1,13 +1,14 @@
 #pragma once
-// Long service work run off the UI thread behind a modal progress dialog: the window keeps
-// repainting, the dialog shows files and bytes as the service reports them, and its cancel
-// button requests a stop that the service honours at its next safe point.
+// Long service work run as a job behind a modal progress dialog: the window keeps repainting,
+// the dialog shows files and bytes as the service reports them, and its cancel button requests
+// a stop that the service honours at its next safe point.
 
 #include <QString>
 #include <functional>
 
 #include "base/error.h"
 #include "base/progress.h"
+#include "gui/jobs/jobs.h"
 
 class QWidget;
 
@@ -17,9 +18,10 @@ class OperationDialog {
  public:
   using Work = std::function<Status(const OperationControl&)>;
 
-  // Runs `work` on a worker thread and returns its status once it has ended. The dialog appears
-  // only when the work lasts longer than a moment; without `cancellable` it has no cancel button.
-  static Status Run(QWidget* parent, const QString& title, const Work& work,
+  // Runs `work` as a job of `jobs` and returns its status once it has ended; the dialog is
+  // modal meanwhile, as every dialog's own loop is. It appears only when the work lasts longer
+  // than a moment; without `cancellable` it has no cancel button.
+  static Status Run(QWidget* parent, Jobs& jobs, const QString& title, const Work& work,
                     bool cancellable = true);
 };
 

@@ -15,8 +15,8 @@
 
 #include "base/text.h"
 #include "gui/widgets/widget_factories.h"
-#include "gui/window/main_window.h"
 #include "gui/dialogs/operation_dialog.h"
+#include "gui/watch/watch_controller.h"
 #include "gui/shell/folder_picker.h"
 #include "gui/shell/prompts.h"
 #include "gui/widgets/qt_text.h"
@@ -76,8 +76,9 @@ QString movedProjectsText(const BackupFolders& before, const BackupFolders& afte
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(uiMainWindow& window, Service& service, const SettingsView& current)
-    : QDialog(&window), window(window), service(service) {
+SettingsDialog::SettingsDialog(QWidget* owner, const DialogContext& context,
+                               const SettingsView& current)
+    : QDialog(owner), context(context), current(current) {
   setWindowTitle(QStringLiteral("设置"));
   setMinimumSize(640, 420);
   auto* box = new QVBoxLayout(this);
@@ -164,24 +165,28 @@ void SettingsDialog::chooseRoot() {
 Result<SettingsView> SettingsDialog::update(const UpdateSettingsOptions& options, bool moving) {
   // No snapshot may be written into a backup folder while it moves: the watch stops first
   // and starts again once the folders have arrived (or the move failed).
-  WatchTask* held = moving ? window.holdWatchForMove() : nullptr;
-  const BackupFolders before = moving ? backupFolders(service) : BackupFolders{};
+  WatchHold hold = moving ? context.watch.Hold() : WatchHold{};
+  Service& service = context.service;
   Result<SettingsView> updated = Fail("settings not saved");
+  QString moved;
   const QString title = moving ? QStringLiteral("正在迁移备份…") : QStringLiteral("正在保存设置…");
-  const Status ran = OperationDialog::Run(this, title, [&](const OperationControl& control) -> Status {
+  const Status ran = OperationDialog::Run(this, context.jobs, title,
+                                          [&](const OperationControl& control) -> Status {
+    TRY(hold.WaitUntilStopped(control));
+    const BackupFolders before = moving ? backupFolders(service) : BackupFolders{};
     updated = service.UpdateSettings(options, control);
+    if (moving && !updated) moved = movedProjectsText(before, backupFolders(service));
     return Ok();
   });
-  if (held != nullptr) window.resumeHeldWatch(held);
+  hold.Release();
   if (ran && updated) return updated;
   const Error failure = ran ? updated.error() : ran.error();
-  if (!moving) return Fail(failure);
-  const QString moved = movedProjectsText(before, backupFolders(service));
+  if (moved.isEmpty()) return Fail(failure);
   return Fail(failure.Message() + "\n\n" + moved.toStdString());
 }
 
 void SettingsDialog::save() {
-  const SettingsView old = window.Settings();
+  const SettingsView& old = current;
   const UpdateSettingsOptions options = formData();
   const std::string_view newRoot = TrimSpace(options.BackupRoot);
   const bool rootChanged = !newRoot.empty() && !samePath(old.BackupRoot, newRoot);
@@ -191,21 +196,22 @@ void SettingsDialog::save() {
     Prompts::Error(this, QStringLiteral("设置"), toQString(updated.error().Message()));
     return;
   }
-  window.setSettings(*updated);
-  window.appendLog("设置已更新");
+  WindowNotices& notices = context.notices;
+  notices.SettingsSaved(*updated);
+  notices.AppendLog("设置已更新");
   const bool timingChanged = updated->ScanIntervalSeconds != old.ScanIntervalSeconds ||
                              updated->DebounceSeconds != old.DebounceSeconds;
   if (rootChanged) {
-    window.appendLog("新的备份根目录：" + updated->BackupRoot);
-    if (options.MigrateBackupRoot) window.appendLog("现有备份已迁移到新的备份目录");
+    notices.AppendLog("新的备份根目录：" + updated->BackupRoot);
+    if (options.MigrateBackupRoot) notices.AppendLog("现有备份已迁移到新的备份目录");
   }
   if (timingChanged) {
-    window.appendLog(fmt::format("监控参数已更新：扫描间隔 {} 秒，防抖 {} 秒",
+    notices.AppendLog(fmt::format("监控参数已更新：扫描间隔 {} 秒，防抖 {} 秒",
                                  updated->ScanIntervalSeconds, updated->DebounceSeconds));
   }
   // A migration has already restarted the watch it stopped.
-  if ((rootChanged || timingChanged) && !movedFolders) window.requestWatchRestart();
-  window.refreshProjects();
+  if ((rootChanged || timingChanged) && !movedFolders) context.watch.Restart();
+  notices.ProjectsChanged();
   accept();
 }
 

@@ -4,25 +4,20 @@
 
 #include <QDialog>
 
+#include "gui/dialogs/dialog_context.h"
 #include "service/service_types.h"
 
 class QCheckBox;
 class QLineEdit;
 class QSpinBox;
 
-namespace kestrova {
-class Service;
-}
-
 namespace kestrova::gui {
-
-class uiMainWindow;
 
 class SettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  SettingsDialog(uiMainWindow& window, Service& service, const SettingsView& current);
+  SettingsDialog(QWidget* owner, const DialogContext& context, const SettingsView& current);
 
   // "💾 保存设置": closes as accepted once the service took the settings.
   void save();
@@ -30,11 +25,11 @@ class SettingsDialog : public QDialog {
  private:
   UpdateSettingsOptions formData() const;
   void chooseRoot();
-  // Runs the update behind a progress dialog; a migration runs with the watch stopped.
+  // Runs the update behind a progress dialog; a migration runs with the watch held.
   Result<SettingsView> update(const UpdateSettingsOptions& options, bool moving);
 
-  uiMainWindow& window;
-  Service& service;
+  DialogContext context;
+  const SettingsView current;
   QLineEdit* rootEdit = nullptr;
   QCheckBox* migrateBox = nullptr;
   QCheckBox* trayBox = nullptr;

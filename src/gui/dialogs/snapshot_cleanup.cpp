@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "gui/window/main_window.h"
 #include "gui/dialogs/operation_dialog.h"
 #include "gui/shell/prompts.h"
 #include "gui/dialogs/snapshot_cleanup_dialog.h"
@@ -10,29 +9,29 @@
 
 namespace kestrova::gui {
 
-std::optional<CleanupOutcome> runSnapshotCleanup(uiMainWindow& window, Service& service,
-                                                 QWidget* owner, const std::string& projectName,
+std::optional<CleanupOutcome> runSnapshotCleanup(const DialogContext& context, QWidget* owner,
+                                                 const std::string& projectName,
                                                  int totalSnapshots) {
   const std::optional<int> keep = showSnapshotCleanupDialog(owner, totalSnapshots);
   if (!keep) return std::nullopt;
   CleanupOutcome outcome{.keep = *keep};
-  const Status cleaned = OperationDialog::Run(owner, QStringLiteral("正在清理版本…"),
+  const Status cleaned = OperationDialog::Run(owner, context.jobs, QStringLiteral("正在清理版本…"),
                                               [&](const OperationControl& control) -> Status {
-    TRY_ASSIGN(outcome.removed, service.CleanupSnapshots(projectName, outcome.keep, control));
+    TRY_ASSIGN(outcome.removed, context.service.CleanupSnapshots(projectName, outcome.keep, control));
     return Ok();
   });
   if (!cleaned) {
-    window.showError(cleaned.error());
+    context.notices.ShowError(cleaned.error());
     return std::nullopt;
   }
   return outcome;
 }
 
-void reportSnapshotCleanup(uiMainWindow& window, QWidget* owner, const std::string& projectName,
-                           const CleanupOutcome& outcome) {
+void reportSnapshotCleanup(const DialogContext& context, QWidget* owner,
+                           const std::string& projectName, const CleanupOutcome& outcome) {
   const std::string mode = outcome.keep > 0 ? fmt::format("保留最后 {} 个", outcome.keep)
                                             : std::string("全部清空");
-  window.appendLog(
+  context.notices.AppendLog(
       fmt::format("已清理项目 {} 的版本：{}，删除 {} 个", projectName, mode, outcome.removed));
   Prompts::Information(owner, QStringLiteral("清理版本"),
                        QStringLiteral("清理完成，已删除 %1 个版本。").arg(outcome.removed));

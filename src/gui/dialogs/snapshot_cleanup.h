@@ -6,15 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "gui/dialogs/dialog_context.h"
+
 class QWidget;
 
-namespace kestrova {
-class Service;
-}
-
 namespace kestrova::gui {
-
-class uiMainWindow;
 
 struct CleanupOutcome {
   int keep = 0;  // 0: every snapshot was removed
@@ -22,13 +18,13 @@ struct CleanupOutcome {
 };
 
 // Asks how many snapshots to keep and removes the others; nothing when the user cancelled or
-// the cleanup failed (the window has shown the error).
-std::optional<CleanupOutcome> runSnapshotCleanup(uiMainWindow& window, Service& service,
-                                                 QWidget* owner, const std::string& projectName,
+// the cleanup failed (the error has been shown).
+std::optional<CleanupOutcome> runSnapshotCleanup(const DialogContext& context, QWidget* owner,
+                                                 const std::string& projectName,
                                                  int totalSnapshots);
 
 // The user-log line and the message box of a finished cleanup.
-void reportSnapshotCleanup(uiMainWindow& window, QWidget* owner, const std::string& projectName,
-                           const CleanupOutcome& outcome);
+void reportSnapshotCleanup(const DialogContext& context, QWidget* owner,
+                           const std::string& projectName, const CleanupOutcome& outcome);
 
 }  // namespace kestrova::gui

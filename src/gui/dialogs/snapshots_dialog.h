@@ -1,13 +1,16 @@
 #pragma once
 // The versions of one project and the files of one version: browsing, restoring in the three
-// ways (whole, only what differs, chosen files), cleanup and deletion. Every change is
-// confirmed first; reading and writing files runs behind a progress dialog.
+// ways (whole, only what differs, chosen files; snapshots_dialog_restore.cpp), cleanup and
+// deletion. Every change is confirmed first; reading and writing files runs behind a progress
+// dialog.
 
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gui/dialogs/dialog_context.h"
 #include "gui/models/project_table_model.h"
 #include "service/service_types.h"
 
@@ -16,21 +19,16 @@ class QLineEdit;
 class QSortFilterProxyModel;
 class QTableView;
 
-namespace kestrova {
-class Service;
-}
-
 namespace kestrova::gui {
 
 class snapshotFileListModel;
 class snapshotListModel;
-class uiMainWindow;
 
 class SnapshotsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  SnapshotsDialog(uiMainWindow& window, Service& service, projectRow project,
+  SnapshotsDialog(QWidget* owner, const DialogContext& context, projectRow project,
                   std::vector<SnapshotSummaryView> versions);
 
   // "<ID> · <time> · <reason>" of a listed version; the ID alone when it is not listed.
@@ -41,6 +39,8 @@ class SnapshotsDialog : public QDialog {
   void restoreSnapshot(const QString& destination);
   void restoreChangedFiles(const QString& destination);
   void restoreSelected(const QString& destination);
+  // Asks for a folder, then restores the chosen files there.
+  void restoreSelectedElsewhere();
   void cleanupSnapshots();
   void deleteSnapshot();
 
@@ -50,8 +50,10 @@ class SnapshotsDialog : public QDialog {
   const SnapshotSummaryView* currentVersion() const;
   // The version the restore buttons act on; warns with `title` when none is chosen.
   const SnapshotSummaryView* requireVersion(const QString& title);
+  void warnNoVersion(const QString& title);
   void restoreTo(void (SnapshotsDialog::*restore)(const QString&), const QString& title);
-  bool reloadVersions();
+  // Reads the list again off the UI thread, then shows it and runs `then`.
+  void reloadVersions(std::function<void()> then = {});
   // Whether the project folder differs from the newest listed version, so that a restore into
   // it would lose work that no version keeps; and keeping that work as a version first. Both
   // run on the worker of the restore.
@@ -60,8 +62,7 @@ class SnapshotsDialog : public QDialog {
   void updateSelectionLabel();
   std::vector<std::string> chosenPaths() const;
 
-  uiMainWindow& window;
-  Service& service;
+  DialogContext context;
   const projectRow project;
   std::string currentSnapshotID;
 

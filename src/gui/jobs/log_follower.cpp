@@ -1,7 +1,5 @@
 #include "gui/jobs/log_follower.h"
 
-#include <QMetaObject>
-
 #include "service/service.h"
 
 namespace kestrova::gui {
@@ -14,76 +12,63 @@ size_t indexOf(LogPane pane) { return static_cast<size_t>(pane); }
 
 }  // namespace
 
-LogFollower::LogFollower(const Service& service) {
-  sources_[indexOf(LogPane::kUser)] = std::make_unique<LogPaneSource>(
+LogFollower::LogFollower(const Service& service, Jobs& jobs,
+                         std::chrono::milliseconds pollInterval, QObject* parent)
+    : QObject(parent), sources_(std::make_shared<Sources>()), lane_(jobs) {
+  (*sources_)[indexOf(LogPane::kUser)] = std::make_unique<LogPaneSource>(
       [&service] { return service.UserLogPath(); },
       LogPaneTexts{kPlaceholders[0], kReadFailures[0]});
-  sources_[indexOf(LogPane::kBackend)] = std::make_unique<LogPaneSource>(
+  (*sources_)[indexOf(LogPane::kBackend)] = std::make_unique<LogPaneSource>(
       [&service] { return service.ProjectLogPath(); },
       LogPaneTexts{kPlaceholders[1], kReadFailures[1]});
-  thread_.setObjectName("log-follow");
-  // The timer is made before the move, so that it moves with its parent to the thread.
-  worker_ = new QObject;
-  timer_ = new QTimer(worker_);
-  timer_->setInterval(kPollIntervalMs);
-  connect(timer_, &QTimer::timeout, worker_, [this] { pollAll(); });
-  worker_->moveToThread(&thread_);
-  connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-  thread_.start();
-}
-
-LogFollower::~LogFollower() {
-  thread_.quit();
-  thread_.wait();
+  timer_.setInterval(pollInterval);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    if (lane_.Idle()) RequestPoll();  // a slow disk gets no pile of reads
+  });
 }
 
 QString LogFollower::Placeholder(LogPane pane) {
   return QString::fromUtf8(kPlaceholders[indexOf(pane)]);
 }
 
-template <typename Fn>
-void LogFollower::onThread(Fn fn) {
-  QMetaObject::invokeMethod(worker_, std::move(fn), Qt::QueuedConnection);
+void LogFollower::read(Updates (*reader)(Sources&)) {
+  lane_.Run<Updates>(
+      this, [sources = sources_, reader](const OperationControl&) { return reader(*sources); },
+      [this](Updates updates) {
+        for (LogPane pane : {LogPane::kUser, LogPane::kBackend}) {
+          deliver(pane, updates[indexOf(pane)]);
+        }
+      });
 }
 
 void LogFollower::RequestLoad() {
-  onThread([this] {
-    for (LogPane pane : {LogPane::kUser, LogPane::kBackend}) {
-      deliver(pane, sources_[indexOf(pane)]->Load());
-    }
-  });
+  read([](Sources& sources) { return Updates{sources[0]->Load(), sources[1]->Load()}; });
 }
 
 void LogFollower::RequestPoll() {
-  onThread([this] { pollAll(); });
+  read([](Sources& sources) { return Updates{sources[0]->Poll(), sources[1]->Poll()}; });
 }
 
 void LogFollower::RequestClear(LogPane pane) {
-  onThread([this, pane] {
-    const Status cleared = sources_[indexOf(pane)]->Clear();
-    if (cleared) {
-      emit Cleared(pane);
-    } else {
-      emit ClearFailed(pane, QString::fromStdString(cleared.error().Message()));
-    }
-  });
+  lane_.Run<Status>(
+      this,
+      [sources = sources_, pane](const OperationControl&) {
+        return (*sources)[indexOf(pane)]->Clear();
+      },
+      [this, pane](Status cleared) {
+        if (cleared) {
+          emit Cleared(pane);
+        } else {
+          emit ClearFailed(pane, QString::fromStdString(cleared.error().Message()));
+        }
+      });
 }
 
-void LogFollower::StartFollowing() {
-  onThread([this] { timer_->start(); });
-}
+void LogFollower::StartFollowing() { timer_.start(); }
 
-void LogFollower::StopFollowing() {
-  onThread([this] { timer_->stop(); });
-}
+void LogFollower::StopFollowing() { timer_.stop(); }
 
-void LogFollower::pollAll() {
-  for (LogPane pane : {LogPane::kUser, LogPane::kBackend}) {
-    deliver(pane, sources_[indexOf(pane)]->Poll());
-  }
-}
-
-void LogFollower::deliver(LogPane pane, LogPaneUpdate update) {
+void LogFollower::deliver(LogPane pane, const LogPaneUpdate& update) {
   switch (update.kind) {
     case LogPaneUpdate::Kind::kNone:
       return;

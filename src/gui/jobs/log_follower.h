@@ -1,15 +1,18 @@
 #pragma once
-// Reads the two log panes' files on a thread of its own, so the window never waits for the
-// disk: a full load on request, and every two seconds while following, only what changed.
+// Reads the two log panes' files off the UI thread, so the window never waits for the disk: a
+// full load on request, and every poll interval while following, only what changed. Reads run
+// as jobs of one lane, so the panes' read positions are only ever used by one at a time; the
+// poll timer lives on the UI thread and skips a tick while a read is still under way.
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <QTimer>
 #include <array>
+#include <chrono>
 #include <memory>
 
-#include "gui/window/log_pane_source.h"
+#include "gui/jobs/jobs.h"
+#include "gui/jobs/log_pane_source.h"
 
 namespace kestrova {
 class Service;
@@ -23,17 +26,18 @@ class LogFollower : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kPollIntervalMs = 2000;
+  static constexpr std::chrono::milliseconds kPollInterval{2000};
 
-  explicit LogFollower(const Service& service);
-  ~LogFollower() override;
+  LogFollower(const Service& service, Jobs& jobs,
+              std::chrono::milliseconds pollInterval = kPollInterval, QObject* parent = nullptr);
 
-  // Each request is queued to the follow thread and handled there in order.
-  void RequestLoad();                 // both panes, in full
-  void RequestPoll();                 // both panes, what changed
-  void RequestClear(LogPane pane);    // empty the newest file of that kind
-  void StartFollowing();              // poll every kPollIntervalMs (restarts the period)
+  // Each request is a job of the lane, handled in order.
+  void RequestLoad();               // both panes, in full
+  void RequestPoll();               // both panes, what changed
+  void RequestClear(LogPane pane);  // empty the newest file of that kind
+  void StartFollowing();            // poll every interval (restarts the period)
   void StopFollowing();
+  bool Following() const { return timer_.isActive(); }
 
   static QString Placeholder(LogPane pane);
 
@@ -44,15 +48,15 @@ class LogFollower : public QObject {
   void ClearFailed(kestrova::gui::LogPane pane, const QString& message);
 
  private:
-  void deliver(LogPane pane, LogPaneUpdate update);
-  void pollAll();
-  template <typename Fn>
-  void onThread(Fn fn);
+  using Sources = std::array<std::unique_ptr<LogPaneSource>, 2>;
+  using Updates = std::array<LogPaneUpdate, 2>;
+  void read(Updates (*reader)(Sources&));
+  void deliver(LogPane pane, const LogPaneUpdate& update);
 
-  std::array<std::unique_ptr<LogPaneSource>, 2> sources_;
-  QThread thread_;
-  QObject* worker_ = nullptr;  // lives on thread_, owns the timer
-  QTimer* timer_ = nullptr;
+  // Shared with the lane's jobs, which may still run when the follower goes.
+  std::shared_ptr<Sources> sources_;
+  JobLane lane_;
+  QTimer timer_;
 };
 
 }  // namespace kestrova::gui

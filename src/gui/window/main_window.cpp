@@ -19,7 +19,6 @@
 #include "gui/widgets/qt_text.h"
 #include "gui/widgets/widget_factories.h"
 #include "gui/window/tray_icon.h"
-#include "gui/watch/watch_task.h"
 #include "gui/window/window_bounds.h"
 #include "service/product.h"
 #include "service/service.h"
@@ -63,6 +62,7 @@ Status uiMainWindow::Start() {
   TRY_ASSIGN(appIcon, LoadAppIcon());
   QGuiApplication::setWindowIcon(appIcon);  // every dialog carries it too
   registerListeners();
+  connectWatch();
   buildWindow();
   TRY(initProjectMenu());
   TRY(initFooterLinks());
@@ -162,7 +162,7 @@ QWidget* uiMainWindow::buildProjectsPanel() {
   header->addStretch(1);
   header->addWidget(makeLabel(QStringLiteral("可直接拖入文件夹快速添加"), colorMuted, 9));
   auto* refreshBtn = new QPushButton(QStringLiteral("🔄 刷新"));
-  connect(refreshBtn, &QPushButton::clicked, this, &uiMainWindow::refreshProjects);
+  connect(refreshBtn, &QPushButton::clicked, this, [this] { refreshProjects(); });
   header->addWidget(refreshBtn);
   box->addLayout(header);
 
@@ -248,13 +248,31 @@ void uiMainWindow::setStatus(const QString& text, const QColor& colour) {
   emit StatusChanged(text);
 }
 
-void uiMainWindow::refreshProjects() {
-  auto items = service.ListProjectItems();
-  if (!items) {
-    showError(items.error());
+void uiMainWindow::refreshProjects(std::function<void()> then) {
+  if (then) afterRefresh.push_back(std::move(then));
+  if (refreshing) {
+    refreshAgain = true;  // one more read once this one is shown
     return;
   }
-  const bool watchingNow = isWatching();
+  refreshing = true;
+  jobs.Run<Result<std::vector<ProjectListItem>>>(
+      this, [&service = service](const OperationControl&) { return service.ListProjectItems(); },
+      [this](Result<std::vector<ProjectListItem>> items) {
+        refreshing = false;
+        showProjects(items);
+        if (std::exchange(refreshAgain, false)) {
+          refreshProjects();
+          return;
+        }
+        for (const auto& step : std::exchange(afterRefresh, {})) step();
+      });
+}
+
+void uiMainWindow::showProjects(const Result<std::vector<ProjectListItem>>& items) {
+  if (!items) {
+    ShowError(items.error());
+    return;
+  }
   std::vector<projectRow> rows;
   rows.reserve(items->size());
   for (const ProjectListItem& item : *items) rows.push_back(projectRow::FromItem(item));
@@ -273,11 +291,12 @@ void uiMainWindow::refreshProjects() {
   } else {
     updatePauseButton();
   }
-  if (watchingNow) {
+  if (isWatching()) {
     setStatus(QStringLiteral("监控运行中，项目数：%1").arg(projectModel->RowCount()), colorSuccess);
   } else {
     setStatus(QStringLiteral("项目数：%1").arg(projectModel->RowCount()), colorAccent);
   }
+  emit ProjectsShown();
 }
 
 void uiMainWindow::updateProjectCount(int count) {

@@ -1,25 +1,27 @@
 #pragma once
 // The main window: toolbar, project table, the two log panes and the footer, with the tray
-// icon, the watch task and the log-follow thread it drives. Every widget is touched on the UI
-// thread only; other threads post to it.
+// icon. It owns the jobs that run every service call off the UI thread, the watch controller
+// and the log follower; dialogs get a `DialogContext` and report through `WindowNotices`.
+// Every widget is touched on the UI thread only; other threads post to it.
 
 #include <QMainWindow>
 #include <QPointer>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
-#include "gui/jobs/log_follower.h"
+#include "gui/dialogs/dialog_context.h"
 #include "gui/dialogs/operation_dialog.h"
 #include "gui/dialogs/project_form_dialog.h"
+#include "gui/jobs/jobs.h"
+#include "gui/jobs/log_follower.h"
 #include "gui/models/project_table_model.h"
-#include "gui/jobs/update_check_threads.h"
+#include "gui/watch/watch_controller.h"
 #include "service/service_types.h"
 #include "service/update_check.h"
 
@@ -40,18 +42,20 @@ namespace kestrova::gui {
 class AboutDialog;
 class ActivationServer;
 class TrayIcon;
-class WatchTask;
+struct DropOutcome;
 
 // What the window asks of the desktop, replaceable in tests.
 struct DesktopEnvironment {
   std::function<bool()> trayAvailable;  // empty: ask the desktop (QSystemTrayIcon)
   bool listenForActivation = true;      // take second-start requests on the local socket
   bool checkForUpdatesAtStart = true;   // ask the update server shortly after the start
+  // How often the shown log panes look for new lines.
+  std::chrono::milliseconds logPollInterval = LogFollower::kPollInterval;
   // Hands over to the updater; empty: the service's hand-over.
   std::function<Status(const UpdateCheckInfo&)> startUpdate;
 };
 
-class uiMainWindow : public QMainWindow {
+class uiMainWindow : public QMainWindow, public WindowNotices {
   Q_OBJECT
 
  public:
@@ -64,29 +68,31 @@ class uiMainWindow : public QMainWindow {
   // After the message loop: waits for the watch task to leave its current attempt.
   void Shutdown();
 
-  // Operations shared with the dialogs.
-  void showError(const Error& error);
-  void appendLog(std::string_view text);
+  // What dialogs report (WindowNotices).
+  void ShowError(const Error& error) override;
+  void AppendLog(std::string_view text) override;
+  void ProjectsChanged() override { refreshProjects(); }
+  void SettingsSaved(const SettingsView& view) override { settings = view; }
+
   void appendBackendLog(std::string_view text);
-  void refreshProjects();
+  // Reads the project list off the UI thread and shows it (ProjectsShown), once more when
+  // asked again meanwhile; then runs `then` (which may set the status line the list set).
+  void refreshProjects(std::function<void()> then = {});
+  // Restarts a running watch with the configuration of now.
   void requestWatchRestart();
-  bool isWatching() const;
-  bool waitForWatchStop(std::chrono::milliseconds timeout);
+  bool isWatching() const { return watch.Watching(); }
   void requestExit();
   void showMainWindow();
   void hideToTray(bool showBalloon);
   TrayIcon* Tray() const { return tray; }
+  WatchController& Watch() { return watch; }
+  // What the window's dialogs are given.
+  DialogContext Context() { return DialogContext{service, jobs, watch, *this}; }
 
   // Dialogs (main_window_dialogs.cpp).
   void showSettingsDialog();
   void showSnapshotsDialog();
-  void showCleanupDialog(const std::string& projectName);
   const SettingsView& Settings() const { return settings; }
-  void setSettings(const SettingsView& view) { settings = view; }
-  // Stops a running watch and waits for it, so that backup folders can move; the stopped task
-  // (nullptr when nothing was watched) goes to resumeHeldWatch afterwards.
-  WatchTask* holdWatchForMove();
-  void resumeHeldWatch(WatchTask* stopped);
 
   // Runs `fn` on the UI thread after what is already queued; callable from any thread.
   void post(std::function<void()> fn);
@@ -96,6 +102,8 @@ class uiMainWindow : public QMainWindow {
   void Ended();
   // The status text changed (also shown in the toolbar).
   void StatusChanged(const QString& text);
+  // The project table shows the list as just read.
+  void ProjectsShown();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -110,6 +118,7 @@ class uiMainWindow : public QMainWindow {
   void registerListeners();
   void setStatus(const QString& text, const QColor& colour);
   void onProjectSelectionChanged();
+  void showProjects(const Result<std::vector<ProjectListItem>>& items);
   void updateProjectCount(int count);
   const projectRow* selectedRow() const;
 
@@ -117,6 +126,7 @@ class uiMainWindow : public QMainWindow {
   void buildProjectActions(QHBoxLayout& row);
   Status initProjectMenu();
   void onProjectTableDropFiles(const QStringList& paths, int nonLocalCount);
+  void reportDroppedFolders(const DropOutcome& outcome);
   void snapshotSelectedProject();
   void toggleProjectPause();
   void deleteSelectedProject();
@@ -126,30 +136,32 @@ class uiMainWindow : public QMainWindow {
   void openFolder(const std::string& path);
   void showAddProjectDialog();
   void editSelectedProject();
+  void editProject(const ProjectConfig& project);
   bool showProjectFormDialog(const QString& title, const QString& submitText,
                              projectFormData data, ProjectFormDialog::Submit onSubmit);
   bool confirmBackupRemoval(const projectRow& row);
-  // Runs `work` off the UI thread behind a progress dialog, with the watch stopped and
-  // waited for first when it runs, so nothing writes into a backup folder the work moves or
-  // removes; the watch starts again afterwards.
-  Status runWithWatchStopped(const QString& title, const OperationDialog::Work& work);
-  void releaseWatchHold();
+  // Runs `work` off the UI thread behind a progress dialog with the watch held, waited for
+  // first on the worker, so nothing writes into a backup folder the work moves or removes;
+  // the watch starts again afterwards.
+  Status runWithWatchHeld(const QString& title, const OperationDialog::Work& work);
 
   // Tray, visibility and exit (main_window_tray.cpp).
   void initTray();
   bool trayAvailable() const;
-  void stopWatchForShutdown();
   void finishShutdownStep();
 
   // Watch control (main_window_watch.cpp).
+  void connectWatch();
   void toggleWatch();
   void startWatch(bool saveState, bool notify);
   void userStopWatch();
   void resumeWatchIfNeeded();
-  void onWatchFinished(WatchTask* task, const Status& result);
+  void onWatchStarted();
+  void onWatchRefused(WatchRefusal why);
+  void onWatchEnded(const WatchEnd& end);
   void setWatchButtonState(bool watchingNow);
   void updatePauseButton();
-  void saveWatchingStateLogged(bool watchingNow);
+  void saveWatchingStateLogged(bool watchingNow, bool logFailure = true);
 
   // Log panes (main_window_logs.cpp).
   void loadLogs();
@@ -169,15 +181,17 @@ class uiMainWindow : public QMainWindow {
   void checkForUpdates();
   void scheduleStartupUpdateCheck();
   void runUpdateCheck(bool requested);
-  bool beginUpdateCheck(bool requested);
-  void finishUpdateCheckBackground();
-  void finishUpdateCheckUI(bool requested);
+  void finishUpdateCheck(bool requested);
   void refreshUpdateLinkText();
   void handleUpdateCheckResult(bool requested,
                                const Result<std::optional<UpdateCheckInfo>>& result);
   Status startUpdateProcess(const UpdateCheckInfo& info);
 
   Service& service;
+  // First, so that it goes last: waiting for every job, it outlives what they use.
+  Jobs jobs;
+  WatchController watch{service, jobs};
+  JobLane stateSaves{jobs};  // the saved watching state, written in the order asked
   DesktopEnvironment environment;
   SettingsView settings;
   QIcon appIcon;
@@ -205,27 +219,22 @@ class uiMainWindow : public QMainWindow {
   TrayIcon* tray = nullptr;
   bool trayMissingLogged = false;
   std::unique_ptr<ActivationServer> activation;
-  std::unique_ptr<LogFollower> logFollower;
+  LogFollower* logFollower = nullptr;  // a child of the window
 
   std::string selectedName;
   bool startHidden = false;
   bool quitting = false;
-
-  // Watch state and the update check's guard; `mu` guards these five.
-  mutable std::mutex mu;
-  bool updateChecking = false;
-  bool watching = false;
-  bool restartPending = false;
-  WatchTask* watchCancel = nullptr;  // the task to cancel, if any
-  WatchTask* watchDone = nullptr;    // the task whose end is awaited, if any
-  // While work on backup folders runs, a restart or start of the watch waits for its end
-  // (UI thread only).
-  bool watchRestartHeld = false;
-  bool restartAfterHold = false;
-  // Every task not yet joined (UI thread only).
-  std::vector<std::unique_ptr<WatchTask>> watchTasks;
-  // Last, so that it goes first: its threads use the members above.
-  UpdateCheckThreads updateThreads;
+  bool updateChecking = false;  // one update check at a time
+  bool watchButtonWatching = false;  // the watch button says "⏹ 停止监控"
+  bool refreshing = false;      // a project list is being read
+  bool refreshAgain = false;    // and another was asked for meanwhile
+  std::vector<std::function<void()>> afterRefresh;
+  // How the start under way was asked for: saving the watching state, telling the user
+  // why nothing was started.
+  struct StartRequest {
+    bool saveState = false;
+    bool notify = false;
+  } startRequest;
 };
 
 }  // namespace kestrova::gui

@@ -47,10 +47,10 @@ Status uiMainWindow::initFooterLinks() {
 void uiMainWindow::openMoreTools() {
   const std::string page = DownloadPageAddress();
   if (page.empty()) {
-    showError(Error("no web site configured"));
+    ShowError(Error("no web site configured"));
     return;
   }
-  if (Status opened = Opener::OpenURL(toQString(page)); !opened) showError(opened.error());
+  if (Status opened = Opener::OpenURL(toQString(page)); !opened) ShowError(opened.error());
 }
 
 void uiMainWindow::showAboutDialog() {

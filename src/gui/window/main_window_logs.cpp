@@ -1,5 +1,4 @@
-// The two log panes: loading and following the newest log files (read on the log-follow
-// thread), the interface's own user-log lines, and clearing.
+// The two log panes: loading and following the newest log files (read as jobs), the interface's own user-log lines, and clearing.
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextCursor>
@@ -12,43 +11,43 @@
 namespace kestrova::gui {
 
 void uiMainWindow::connectLogFollower() {
-  logFollower = std::make_unique<LogFollower>(service);
-  connect(logFollower.get(), &LogFollower::Replaced, this,
+  logFollower = new LogFollower(service, jobs, environment.logPollInterval, this);
+  connect(logFollower, &LogFollower::Replaced, this,
           [this](LogPane pane, const QString& text) { showLogText(pane, text.toStdString()); });
-  connect(logFollower.get(), &LogFollower::Prepended, this,
+  connect(logFollower, &LogFollower::Prepended, this,
           [this](LogPane pane, const QString& lines) {
             const std::string& current = pane == LogPane::kUser ? userLogText : backendLogText;
             showLogText(pane, prependBoundedLogText(current, lines.toStdString(),
                                                     LogFollower::Placeholder(pane).toStdString()));
           });
-  connect(logFollower.get(), &LogFollower::Cleared, this, [this](LogPane pane) {
+  connect(logFollower, &LogFollower::Cleared, this, [this](LogPane pane) {
     showLogText(pane, LogFollower::Placeholder(pane).toStdString());
   });
-  connect(logFollower.get(), &LogFollower::ClearFailed, this,
+  connect(logFollower, &LogFollower::ClearFailed, this,
           [this](LogPane pane, const QString& message) {
             const char* prefix = pane == LogPane::kUser ? "清空用户日志失败：" : "清空后端日志失败：";
-            showError(Error(prefix + message.toStdString()));
+            ShowError(Error(prefix + message.toStdString()));
           });
 }
 
 void uiMainWindow::loadLogs() {
-  if (logFollower) logFollower->RequestLoad();
+  if (logFollower != nullptr) logFollower->RequestLoad();
 }
 
 void uiMainWindow::startLogTail() {
-  if (logFollower) logFollower->StartFollowing();
+  if (logFollower != nullptr) logFollower->StartFollowing();
 }
 
 void uiMainWindow::stopLogTail() {
-  if (logFollower) logFollower->StopFollowing();
+  if (logFollower != nullptr) logFollower->StopFollowing();
 }
 
 void uiMainWindow::reloadLogsIfChanged() {
-  if (logFollower) logFollower->RequestPoll();
+  if (logFollower != nullptr) logFollower->RequestPoll();
 }
 
 void uiMainWindow::clearCurrentLog() {
-  if (logTabs == nullptr || !logFollower) return;
+  if (logTabs == nullptr || logFollower == nullptr) return;
   logFollower->RequestClear(logTabs->currentIndex() == 1 ? LogPane::kBackend : LogPane::kUser);
 }
 
@@ -62,7 +61,7 @@ void uiMainWindow::showLogText(LogPane pane, std::string text) {
   view->moveCursor(QTextCursor::Start);  // the newest lines are at the top
 }
 
-void uiMainWindow::appendLog(std::string_view text) {
+void uiMainWindow::AppendLog(std::string_view text) {
   const std::string_view trimmed = TrimSpace(text);
   if (trimmed.empty()) return;
   service.AppendUserLog(trimmed);

@@ -17,6 +17,7 @@
 #include "gui/dialogs/delete_project_dialog.h"
 #include "gui/shell/opener.h"
 #include "gui/window/main_window.h"
+#include "gui/window/project_drop.h"
 #include "gui/dialogs/operation_dialog.h"
 #include "gui/widgets/palette.h"
 #include "gui/models/project_drop_rules.h"
@@ -30,7 +31,6 @@
 namespace kestrova::gui {
 namespace {
 
-constexpr auto kWatchStopTimeout = std::chrono::seconds(10);
 constexpr int kRestartAfterDropMs = 100;
 constexpr int64_t kDefaultScanIntervalSecs = 300;
 constexpr int64_t kDefaultDebounceSecs = 30;
@@ -102,69 +102,46 @@ Status uiMainWindow::initProjectMenu() {
 }
 
 void uiMainWindow::onProjectTableDropFiles(const QStringList& paths, int nonLocalCount) {
-  int skipped = nonLocalCount;
-  int added = 0;
-  std::vector<std::string> failed;
-  for (const QString& dropped : paths) {
-    const std::string folder(TrimSpace(dropped.toStdString()));
-    if (folder.empty()) continue;
-    auto info = platform::Stat(folder);
-    if (!info || !info->IsDir()) {
-      ++skipped;
-      continue;
-    }
-    auto loaded = service.LoadConfig();
-    if (!loaded) {
-      showError(loaded.error());
-      continue;
-    }
-    const Config& cfg = loaded->config;
-    const bool registered = std::any_of(cfg.Projects.begin(), cfg.Projects.end(),
-                                        [&](const ProjectConfig& p) { return samePath(p.Root, folder); });
-    if (registered) {
-      ++skipped;
-      continue;
-    }
-    auto absolute = absPath(folder);
-    if (absolute && overlapsBackupRoot(*absolute, cfg.BackupRoot)) {
-      // Such a project would back up its own backups.
-      appendLog("已跳过与备份目录重叠的文件夹：" + folder);
-      continue;
-    }
-    auto project = service.AddProject(AddProjectOptions{
-        .Name = uniqueProjectName(cfg, path::Base(path::Clean(folder))),
-        .Root = folder,
-        .Extensions = defaultIncludeExts(),
-        .ExcludeDirs = defaultExcludeDirs(),
-        .MaxFileMB = 50,
-        .FollowSymlinks = false,
-        .KeepRecent = 200});
-    if (!project) {
-      failed.push_back(path::Base(path::Clean(folder)));
-      continue;
-    }
-    selectedName = project->Project.Name;
-    appendLog("已拖入添加项目：" + project->Project.Name);
-    ++added;
+  std::vector<std::string> folders;
+  for (const QString& path : paths) folders.push_back(path.toStdString());
+  jobs.Run<DropOutcome>(
+      this,
+      [&service = service, folders = std::move(folders)](const OperationControl&) {
+        return addDroppedFolders(service, folders);
+      },
+      [this, nonLocalCount](DropOutcome outcome) {
+        outcome.skipped += nonLocalCount;
+        reportDroppedFolders(outcome);
+      });
+}
+
+void uiMainWindow::reportDroppedFolders(const DropOutcome& outcome) {
+  for (const std::string& error : outcome.errors) ShowError(Error(error));
+  for (const std::string& folder : outcome.overlapping) {
+    AppendLog("已跳过与备份目录重叠的文件夹：" + folder);
   }
-  if (added > 0) {
-    setStatus(QStringLiteral("已拖入添加 %1 个项目").arg(added), colorSuccess);
+  for (const std::string& name : outcome.added) {
+    selectedName = name;
+    AppendLog("已拖入添加项目：" + name);
+  }
+  if (!outcome.added.empty()) {
+    setStatus(QStringLiteral("已拖入添加 %1 个项目").arg(outcome.added.size()), colorSuccess);
     QTimer::singleShot(kRestartAfterDropMs, this, &uiMainWindow::requestWatchRestart);
   }
-  if (skipped > 0) {
-    appendLog(QStringLiteral("已跳过 %1 个非文件夹或已存在的项目目录").arg(skipped).toStdString());
+  if (outcome.skipped > 0) {
+    AppendLog(QStringLiteral("已跳过 %1 个非文件夹或已存在的项目目录").arg(outcome.skipped).toStdString());
   }
-  if (!failed.empty()) appendLog("拖入添加失败：" + Join(failed, "、"));
+  if (!outcome.failed.empty()) AppendLog("拖入添加失败：" + Join(outcome.failed, "、"));
 }
 
 void uiMainWindow::snapshotSelectedProject() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    showError(noSelection());
+    ShowError(noSelection());
     return;
   }
   if (snapshotRunning) {
-    appendLog("正在备份，请等待当前备份完成");
+    AppendLog("正在备份，请等待当前备份完成");
     return;
   }
   snapshotRunning = true;
@@ -172,18 +149,18 @@ void uiMainWindow::snapshotSelectedProject() {
   std::vector<Snapshot> written;
   // The control reaches the service once its snapshot takes one.
   const Status result = OperationDialog::Run(
-      this, QStringLiteral("正在备份 %1").arg(toQString(name)),
+      this, jobs, QStringLiteral("正在备份 %1").arg(toQString(name)),
       [&](const OperationControl& control) -> Status {
         TRY_ASSIGN(written, service.Snapshot(name, "界面手动快照", control));
         return Ok();
       });
   snapshotRunning = false;
   if (!result) {
-    showError(result.error());
+    ShowError(result.error());
     return;
   }
   for (const Snapshot& snapshot : written) {
-    appendLog("已备份 " + snapshot.ProjectName + "：" + snapshot.ID);
+    AppendLog("已备份 " + snapshot.ProjectName + "：" + snapshot.ID);
   }
   refreshProjects();
 }
@@ -191,48 +168,54 @@ void uiMainWindow::snapshotSelectedProject() {
 void uiMainWindow::toggleProjectPause() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    showError(noSelection());
+    ShowError(noSelection());
     return;
   }
   const std::string name = row->Name;
   const bool wasPaused = row->Paused;
-  if (Status changed = service.SetProjectPaused(name, !wasPaused); !changed) {
-    showError(changed.error());
-    return;
-  }
-  appendLog((wasPaused ? "已恢复项目：" : "已暂停项目：") + name);
-  refreshProjects();
-  requestWatchRestart();
+  jobs.Run<Status>(
+      this,
+      [&service = service, name, wasPaused](const OperationControl&) {
+        return service.SetProjectPaused(name, !wasPaused);
+      },
+      [this, name, wasPaused](Status changed) {
+        if (!changed) {
+          ShowError(changed.error());
+          return;
+        }
+        AppendLog((wasPaused ? "已恢复项目：" : "已暂停项目：") + name);
+        requestWatchRestart();
+      });
 }
 
 void uiMainWindow::deleteSelectedProject() {
   const projectRow* selected = selectedRow();
   if (selected == nullptr) {
-    showError(noSelection());
+    ShowError(noSelection());
     return;
   }
   const projectRow row = *selected;
   const DeleteProjectChoice choice = showDeleteProjectDialog(this, toQString(row.Name));
   if (!choice.confirmed) return;
   if (choice.removeBackups && !confirmBackupRemoval(row)) return;
-  const Status deleted = runWithWatchStopped(
+  const Status deleted = runWithWatchHeld(
       QStringLiteral("正在删除项目 %1").arg(toQString(row.Name)),
       // The control reaches the service once its deletion takes one.
       [&](const OperationControl& control) {
         return service.DeleteProject(row.Name, choice.removeBackups, control);
       });
   if (!deleted) {
-    showError(deleted.error());
+    ShowError(deleted.error());
     return;
   }
-  appendLog((choice.removeBackups ? "已删除项目，备份正在后台清理：" : "已删除项目：") + row.Name);
+  AppendLog((choice.removeBackups ? "已删除项目，备份正在后台清理：" : "已删除项目：") + row.Name);
   refreshProjects();
 }
 
 bool uiMainWindow::confirmBackupRemoval(const projectRow& row) {
   uint64_t bytes = 0;
   const Status measured = OperationDialog::Run(
-      this, QStringLiteral("正在统计备份大小"),
+      this, jobs, QStringLiteral("正在统计备份大小"),
       [&](const OperationControl&) -> Status {
         TRY_ASSIGN(bytes, folderBytes(row.BackupDir));
         return Ok();
@@ -245,30 +228,18 @@ bool uiMainWindow::confirmBackupRemoval(const projectRow& row) {
           .arg(toQString(row.Name), toQString(row.Snapshots), size));
 }
 
-Status uiMainWindow::runWithWatchStopped(const QString& title,
-                                         const OperationDialog::Work& work) {
-  const bool wasWatching = isWatching();
-  if (wasWatching) {
-    watchRestartHeld = true;
-    requestWatchRestart();
-    waitForWatchStop(kWatchStopTimeout);  // a time-out is logged; the work goes on
-  }
-  Status result = OperationDialog::Run(this, title, work, false);
-  if (wasWatching) releaseWatchHold();
-  return result;
-}
-
-void uiMainWindow::releaseWatchHold() {
-  watchRestartHeld = false;
-  if (!std::exchange(restartAfterHold, false)) return;  // the watch task has not ended yet
-  appendLog("监控配置已更新，正在重启监控");
-  startWatch(false, false);
+Status uiMainWindow::runWithWatchHeld(const QString& title, const OperationDialog::Work& work) {
+  const WatchHold hold = watch.Hold();
+  return OperationDialog::Run(this, jobs, title, [&](const OperationControl& control) -> Status {
+    TRY(hold.WaitUntilStopped(control));
+    return work(control);
+  }, false);
 }
 
 void uiMainWindow::openProjectRoot() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    showError(noSelection());
+    ShowError(noSelection());
     return;
   }
   openFolder(row->Root);
@@ -277,28 +248,31 @@ void uiMainWindow::openProjectRoot() {
 void uiMainWindow::openBackupRoot() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    showError(noSelection());
+    ShowError(noSelection());
     return;
   }
   openFolder(row->BackupDir);
 }
 
 void uiMainWindow::openLogsDir() {
-  auto dir = service.LogsDir();
-  if (!dir) {
-    showError(dir.error());
-    return;
-  }
-  openFolder(*dir);
+  jobs.Run<Result<std::string>>(
+      this, [&service = service](const OperationControl&) { return service.LogsDir(); },
+      [this](Result<std::string> dir) {
+        if (!dir) {
+          ShowError(dir.error());
+          return;
+        }
+        openFolder(*dir);
+      });
 }
 
 void uiMainWindow::openFolder(const std::string& folder) {
   if (TrimSpace(folder).empty()) {
-    showError(Error("路径为空"));
+    ShowError(Error("路径为空"));
     return;
   }
   if (!Opener::OpenFolder(toQString(folder))) {
-    showError(Error("无法打开目录：" + folder));
+    ShowError(Error("无法打开目录：" + folder));
   }
 }
 
@@ -316,15 +290,21 @@ void uiMainWindow::showAddProjectDialog() {
       QStringLiteral("添加项目"), QStringLiteral("✅ 确定"), std::move(data),
       [this](const projectFormData& form) -> Status {
         // Blank lists: the service's defaults for extensions and folders, no file patterns.
-        TRY_ASSIGN(const AddedProject added,
-                   service.AddProject(withFormRules(
-                       AddProjectOptions{.Name = form.Name,
-                                         .Extensions = splitCSVAllowEmpty(form.Exts),
-                                         .ExcludeDirs = splitCSVAllowEmpty(form.ExcludeDirs)},
-                       form)));
-        appendLog("已添加项目：" + added.Project.Name);
+        const AddProjectOptions options = withFormRules(
+            AddProjectOptions{.Name = form.Name,
+                              .Extensions = splitCSVAllowEmpty(form.Exts),
+                              .ExcludeDirs = splitCSVAllowEmpty(form.ExcludeDirs)},
+            form);
+        AddedProject added;
+        TRY(OperationDialog::Run(
+            this, jobs, QStringLiteral("正在添加项目…"),
+            [&](const OperationControl&) -> Status {
+              TRY_ASSIGN(added, service.AddProject(options));
+              return Ok();
+            },
+            false));
+        AppendLog("已添加项目：" + added.Project.Name);
         selectedName = added.Project.Name;
-        refreshProjects();
         requestWatchRestart();
         return Ok();
       });
@@ -333,20 +313,26 @@ void uiMainWindow::showAddProjectDialog() {
 void uiMainWindow::editSelectedProject() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    showError(noSelection());
+    ShowError(noSelection());
     return;
   }
-  auto loaded = service.LoadConfig();
-  if (!loaded) {
-    showError(loaded.error());
-    return;
-  }
-  const ProjectConfig* found = loaded->config.ProjectByName(row->Name);
-  if (found == nullptr) {
-    showError(Error("项目 " + Quote(row->Name) + " 不存在"));
-    return;
-  }
-  const ProjectConfig project = *found;
+  jobs.Run<Result<LoadedConfig>>(
+      this, [&service = service](const OperationControl&) { return service.LoadConfig(); },
+      [this, name = row->Name](Result<LoadedConfig> loaded) {
+        if (!loaded) {
+          ShowError(loaded.error());
+          return;
+        }
+        const ProjectConfig* found = loaded->config.ProjectByName(name);
+        if (found == nullptr) {
+          ShowError(Error("项目 " + Quote(name) + " 不存在"));
+          return;
+        }
+        editProject(*found);
+      });
+}
+
+void uiMainWindow::editProject(const ProjectConfig& project) {
   projectFormData data{.Name = project.Name,
                        .Root = project.Root,
                        .Exts = Join(project.IncludeExt, ","),
@@ -374,11 +360,11 @@ void uiMainWindow::editSelectedProject() {
           return Ok();
         };
         // A new name moves the backup folder: nothing may write into it meanwhile.
-        TRY(runWithWatchStopped(
+        TRY(runWithWatchHeld(
             QStringLiteral("正在保存项目 %1").arg(toQString(project.Name)), update));
-        appendLog("已更新项目：" + saved->Name);
+        AppendLog("已更新项目：" + saved->Name);
         selectedName = saved->Name;
-        // A running watch was restarted with the change by runWithWatchStopped.
+        // A running watch starts again with the change once the hold is gone.
         refreshProjects();
         return Ok();
       });

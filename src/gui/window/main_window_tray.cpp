@@ -7,7 +7,6 @@
 #include "gui/shell/prompts.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/window/tray_icon.h"
-#include "gui/watch/watch_task.h"
 #include "service/service.h"
 
 namespace kestrova::gui {
@@ -23,7 +22,7 @@ void uiMainWindow::initTray() {
     // the tray shows the window minimised instead of hiding it where nobody can reach it.
     if (!trayMissingLogged) {
       trayMissingLogged = true;
-      appendLog("系统托盘不可用：关闭窗口将退出程序，托盘模式启动时窗口最小化显示。");
+      AppendLog("系统托盘不可用：关闭窗口将退出程序，托盘模式启动时窗口最小化显示。");
     }
     return;
   }
@@ -79,21 +78,10 @@ void uiMainWindow::requestExit() {
 
 void uiMainWindow::finishShutdownStep() {
   stopLogTail();
-  stopWatchForShutdown();
+  watch.Stop();  // the saved state stays: the next start resumes
   delete tray;
   tray = nullptr;
   emit Ended();
-}
-
-void uiMainWindow::stopWatchForShutdown() {
-  WatchTask* cancel;
-  {
-    const std::lock_guard lock(mu);
-    cancel = std::exchange(watchCancel, nullptr);
-    watching = false;
-    restartPending = false;
-  }
-  if (cancel != nullptr) cancel->Cancel();
 }
 
 void uiMainWindow::Shutdown() {
@@ -101,19 +89,14 @@ void uiMainWindow::Shutdown() {
   // the next start finds nothing half-written.
   hide();
   stopLogTail();
-  for (const auto& task : watchTasks) task->Cancel();
-  for (const auto& task : watchTasks) task->Join();
-  watchTasks.clear();
-  {
-    const std::lock_guard lock(mu);
-    watchCancel = nullptr;
-    watchDone = nullptr;
-  }
+  watch.Stop();
+  jobs.CancelAll();
+  jobs.WaitAll();
 }
 
-void uiMainWindow::showError(const Error& error) {
+void uiMainWindow::ShowError(const Error& error) {
   const QString message = QString::fromStdString(error.Message());
-  appendLog("错误：" + error.Message());
+  AppendLog("错误：" + error.Message());
   setStatus(QStringLiteral("发生错误"), colorDanger);
   if (isVisible()) {
     Prompts::Error(this, mainWindowTitle(), message);

@@ -1,6 +1,6 @@
 // Checking for a newer release, shortly after the start and on request, and handing over to
-// the updater. The network request runs on a thread of its own; its result is handled on the
-// UI thread.
+// the updater. The network request runs as a job; its result is handled on the UI thread, and
+// a window going away waits for a check still under way.
 #include <QLabel>
 #include <QTimer>
 #include <chrono>
@@ -29,54 +29,35 @@ Error updateFailure(std::string_view context, const Error& cause) {
 
 }  // namespace
 
-void uiMainWindow::checkForUpdates() {
-  if (beginUpdateCheck(true)) updateThreads.Start([this] { runUpdateCheck(true); });
-}
+void uiMainWindow::checkForUpdates() { runUpdateCheck(true); }
 
 void uiMainWindow::scheduleStartupUpdateCheck() {
   // The timer belongs to the window: a window that has gone starts nothing.
-  QTimer::singleShot(kStartupUpdateCheckDelay, this, [this] {
-    if (beginUpdateCheck(false)) updateThreads.Start([this] { runUpdateCheck(false); });
-  });
+  QTimer::singleShot(kStartupUpdateCheckDelay, this, [this] { runUpdateCheck(false); });
 }
 
-bool uiMainWindow::beginUpdateCheck(bool requested) {
-  {
-    const std::lock_guard lock(mu);
-    if (updateChecking || quitting) return false;
-    updateChecking = true;
-  }
+void uiMainWindow::runUpdateCheck(bool requested) {
+  if (updateChecking || quitting) return;
+  updateChecking = true;
   if (requested && footerLinks.size() > kCheckUpdateLink && footerLinks[kCheckUpdateLink]) {
     QLabel* link = footerLinks[kCheckUpdateLink];
     link->setEnabled(false);
     link->setText(footerLinkMarkup(kCheckUpdateTarget, QStringLiteral("⌛ 检查更新")));
   }
-  return true;
+  jobs.Run<Result<std::optional<UpdateCheckInfo>>>(
+      this, [&service = service](const OperationControl&) { return service.CheckUpdate(); },
+      [this, requested](Result<std::optional<UpdateCheckInfo>> result) {
+        if (!quitting) handleUpdateCheckResult(requested, result);
+        finishUpdateCheck(requested);
+      });
 }
 
-void uiMainWindow::runUpdateCheck(bool requested) {
-  Result<std::optional<UpdateCheckInfo>> result = service.CheckUpdate();
-  if (updateThreads.Stopping()) {
-    finishUpdateCheckBackground();
-    return;
-  }
-  post([this, requested, result = std::move(result)] {
-    if (!quitting) handleUpdateCheckResult(requested, result);
-    finishUpdateCheckUI(requested);
-  });
-}
-
-void uiMainWindow::finishUpdateCheckBackground() {
-  const std::lock_guard lock(mu);
-  updateChecking = false;
-}
-
-void uiMainWindow::finishUpdateCheckUI(bool requested) {
+void uiMainWindow::finishUpdateCheck(bool requested) {
   if (requested && footerLinks.size() > kCheckUpdateLink && footerLinks[kCheckUpdateLink]) {
     refreshUpdateLinkText();
     footerLinks[kCheckUpdateLink]->setEnabled(true);
   }
-  finishUpdateCheckBackground();
+  updateChecking = false;
 }
 
 void uiMainWindow::refreshUpdateLinkText() {
@@ -89,7 +70,7 @@ void uiMainWindow::handleUpdateCheckResult(
     bool requested, const Result<std::optional<UpdateCheckInfo>>& result) {
   if (!result) {
     if (requested) {
-      showError(result.error());
+      ShowError(result.error());
     } else {
       appendBackendLog("启动检查更新失败：" + result.error().Message());
     }
@@ -109,13 +90,13 @@ void uiMainWindow::handleUpdateCheckResult(
     case UpdateAction::kForced:
       updateAvailable = false;
       refreshUpdateLinkText();
-      appendLog("检测到强制更新，正在立即更新到 v" + info->Version);
+      AppendLog("检测到强制更新，正在立即更新到 v" + info->Version);
       Prompts::Information(
           this, QStringLiteral("强制更新"),
           QStringLiteral("检测到重要新版本 v%1，必须立即更新，点击确定后将自动更新。")
               .arg(toQString(info->Version)));
       if (Status started = startUpdateProcess(*info); !started) {
-        showError(updateFailure("强制更新失败", started.error()));
+        ShowError(updateFailure("强制更新失败", started.error()));
       }
       return;
     case UpdateAction::kOffer:
@@ -125,15 +106,15 @@ void uiMainWindow::handleUpdateCheckResult(
           Prompts::Question(this, QStringLiteral("下载更新"),
                             QStringLiteral("发现新的版本 v%1，是否更新？").arg(toQString(info->Version)),
                             true)) {
-        if (Status started = startUpdateProcess(*info); !started) showError(started.error());
+        if (Status started = startUpdateProcess(*info); !started) ShowError(started.error());
       }
       return;
     case UpdateAction::kAutomatic:
       updateAvailable = false;
       refreshUpdateLinkText();
-      appendLog("检测到新版本 v" + info->Version + "，正在自动更新");
+      AppendLog("检测到新版本 v" + info->Version + "，正在自动更新");
       if (Status started = startUpdateProcess(*info); !started) {
-        showError(updateFailure("自动更新失败", started.error()));
+        ShowError(updateFailure("自动更新失败", started.error()));
       }
       return;
   }

@@ -1,24 +1,29 @@
-// Watch control: the watch task's start, stop, restart after a change and resumption at
-// launch, the saved watching state, and the two buttons that follow it.
+// Watch control: starting and stopping through the watch controller, restarts after a change,
+// resumption at launch, the saved watching state, and the two buttons that follow it.
 #include <QPushButton>
-#include <algorithm>
 
-#include "gui/window/main_window.h"
-#include "gui/widgets/palette.h"
 #include "gui/shell/prompts.h"
+#include "gui/widgets/palette.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/window/main_window.h"
 #include "gui/window/tray_icon.h"
-#include "gui/watch/watch_task.h"
 #include "service/service.h"
 
 namespace kestrova::gui {
-bool uiMainWindow::isWatching() const {
-  const std::lock_guard lock(mu);
-  return watching;
+
+void uiMainWindow::connectWatch() {
+  connect(&watch, &WatchController::Started, this, &uiMainWindow::onWatchStarted);
+  connect(&watch, &WatchController::Refused, this, &uiMainWindow::onWatchRefused);
+  connect(&watch, &WatchController::Stopping, this, [this](bool resuming) {
+    setWatchButtonState(false);
+    if (resuming) setStatus(QStringLiteral("正在重载监控配置"), colorWarning);
+  });
+  connect(&watch, &WatchController::Ended, this, &uiMainWindow::onWatchEnded);
 }
 
 void uiMainWindow::toggleWatch() {
-  if (isWatching()) {
+  // The button's word counts: a run still checking for projects has not started yet.
+  if (watchButtonWatching) {
     userStopWatch();
   } else {
     startWatch(true, true);
@@ -26,95 +31,55 @@ void uiMainWindow::toggleWatch() {
 }
 
 void uiMainWindow::startWatch(bool saveState, bool notify) {
-  auto items = service.ListProjectItems();
-  if (!items) {
-    if (notify) showError(items.error());
-    return;
-  }
-  const auto refuse = [&](const char* message, const char* status) {
-    if (saveState) (void)service.SaveWatchingState(false);
-    setStatus(QString::fromUtf8(status), colorWarning);
-    if (notify && isVisible()) {
-      appendLog(message);
-      Prompts::Information(this, mainWindowTitle(), QString::fromUtf8(message));
-    }
-  };
-  if (items->empty()) {
-    refuse("当前还没有项目，请先添加项目。", "未配置项目");
-    return;
-  }
-  const bool anyActive = std::any_of(items->begin(), items->end(),
-                                     [](const ProjectListItem& item) { return !item.Paused; });
-  if (!anyActive) {
-    refuse("当前没有可监控的项目，请先恢复至少一个项目。", "没有可监控项目");
-    return;
-  }
-  if (watchRestartHeld) {
-    restartAfterHold = true;  // started once the work on backup folders has ended
-    return;
-  }
-  WatchTask* task;
-  {
-    const std::lock_guard lock(mu);
-    if (watching) return;
-    watchTasks.push_back(std::make_unique<WatchTask>(
-        service, [this](WatchTask& finished, const Status& result) {
-          post([this, task = &finished, result] { onWatchFinished(task, result); });
-        }));
-    task = watchTasks.back().get();
-    watchCancel = task;
-    watchDone = task;
-    watching = true;
-    restartPending = false;
-  }
-  if (saveState) saveWatchingStateLogged(true);
-  appendLog("自动监控已启动");
+  // A start already on its way takes the wishes of this one too.
+  startRequest.saveState = startRequest.saveState || saveState;
+  startRequest.notify = startRequest.notify || notify;
+  watch.Start();  // checks for projects to watch on its worker first
+}
+
+void uiMainWindow::onWatchStarted() {
+  const StartRequest request = std::exchange(startRequest, {});
+  if (request.saveState) saveWatchingStateLogged(true);
+  AppendLog("自动监控已启动");
   setWatchButtonState(true);
   setStatus(QStringLiteral("监控运行中"), colorSuccess);
   refreshProjects();
-  task->Start();
 }
 
-void uiMainWindow::onWatchFinished(WatchTask* task, const Status& result) {
-  // A step that arrives after the shutdown joined and dropped its task has nothing to do.
-  const auto owned = std::find_if(watchTasks.begin(), watchTasks.end(),
-                                  [task](const auto& each) { return each.get() == task; });
-  if (owned == watchTasks.end()) return;
-  bool restart;
-  {
-    const std::lock_guard lock(mu);
-    restart = restartPending;
-    watching = false;
-    restartPending = false;
-    watchCancel = nullptr;
-    if (watchDone == task) watchDone = nullptr;
+void uiMainWindow::onWatchRefused(WatchRefusal why) {
+  const StartRequest request = std::exchange(startRequest, {});
+  const bool none = why == WatchRefusal::kNoProjects;
+  const QString message = none ? QStringLiteral("当前还没有项目，请先添加项目。")
+                               : QStringLiteral("当前没有可监控的项目，请先恢复至少一个项目。");
+  if (request.saveState) saveWatchingStateLogged(false, false);
+  setWatchButtonState(false);
+  setStatus(none ? QStringLiteral("未配置项目") : QStringLiteral("没有可监控项目"), colorWarning);
+  if (request.notify && isVisible()) {
+    AppendLog(message.toStdString());
+    Prompts::Information(this, mainWindowTitle(), message);
   }
-  const bool cancelled = task->Cancelled();
-  // The task has returned from the run; its thread ends right after posting this step.
-  watchTasks.erase(owned);
+}
 
-  if (result || cancelled) {
-    if (!cancelled) (void)service.SaveWatchingState(false);
-    setWatchButtonState(false);
+void uiMainWindow::onWatchEnded(const WatchEnd& end) {
+  const Status& result = end.result;
+  startRequest = {};
+  setWatchButtonState(false);
+  if (result || end.stopped) {
+    if (!end.stopped) saveWatchingStateLogged(false, false);
     if (quitting) return;
-    refreshProjects();
     loadLogs();
-    if (restart && watchRestartHeld) {
-      restartAfterHold = true;
-    } else if (restart) {
-      appendLog("监控配置已更新，正在重启监控");
-      startWatch(false, false);
+    if (end.resuming) {
+      AppendLog("监控配置已更新，正在重启监控");
+      refreshProjects();
     } else {
-      appendLog("监控线程已退出");
-      setStatus(QStringLiteral("空闲"), colorAccent);
+      AppendLog("监控线程已退出");
+      refreshProjects([this] { setStatus(QStringLiteral("空闲"), colorAccent); });
     }
     return;
   }
-  (void)service.SaveWatchingState(false);
-  appendLog("监控失败：" + result.error().Message());
-  setWatchButtonState(false);
-  refreshProjects();
-  setStatus(QStringLiteral("监控失败"), colorDanger);
+  saveWatchingStateLogged(false, false);
+  AppendLog("监控失败：" + result.error().Message());
+  refreshProjects([this] { setStatus(QStringLiteral("监控失败"), colorDanger); });
   const QString message = QString::fromStdString(result.error().Message());
   if (isVisible()) {
     Prompts::Error(this, mainWindowTitle(), message);
@@ -124,68 +89,44 @@ void uiMainWindow::onWatchFinished(WatchTask* task, const Status& result) {
 }
 
 void uiMainWindow::userStopWatch() {
-  WatchTask* cancel;
-  {
-    const std::lock_guard lock(mu);
-    cancel = std::exchange(watchCancel, nullptr);
-    watching = false;
-    restartPending = false;
-  }
-  restartAfterHold = false;
+  watch.Stop();
   saveWatchingStateLogged(false);
-  if (cancel != nullptr) cancel->Cancel();
-  appendLog("自动监控已停止");
-  setWatchButtonState(false);
-  refreshProjects();
-  setStatus(QStringLiteral("监控已停止"), colorWarning);
+  AppendLog("自动监控已停止");
+  setWatchButtonState(false);  // also when the run was still checking for projects
+  refreshProjects([this] { setStatus(QStringLiteral("监控已停止"), colorWarning); });
 }
 
 void uiMainWindow::requestWatchRestart() {
-  WatchTask* cancel = nullptr;
-  bool wasWatching;
-  {
-    const std::lock_guard lock(mu);
-    wasWatching = watching;
-    if (wasWatching) {
-      cancel = std::exchange(watchCancel, nullptr);
-      watching = false;
-      restartPending = true;
+  watch.Restart();
+  refreshProjects([this] {
+    if (watch.RunUnderWay() && !isWatching()) {
+      setStatus(QStringLiteral("正在重载监控配置"), colorWarning);
     }
-  }
-  if (wasWatching) {
-    if (cancel != nullptr) cancel->Cancel();
-    setWatchButtonState(false);
-  }
-  refreshProjects();
-  if (wasWatching) setStatus(QStringLiteral("正在重载监控配置"), colorWarning);
+  });
 }
 
 void uiMainWindow::resumeWatchIfNeeded() {
   if (!settings.ResumeWatchingOnLaunch) return;
-  auto state = service.LoadAppState();
-  if (state && state->Watching) startWatch(false, false);
+  jobs.Run<Result<AppState>>(
+      this, [&service = service](const OperationControl&) { return service.LoadAppState(); },
+      [this](Result<AppState> state) {
+        if (state && state->Watching) startWatch(false, false);
+      });
 }
 
-bool uiMainWindow::waitForWatchStop(std::chrono::milliseconds timeout) {
-  WatchTask* done;
-  {
-    const std::lock_guard lock(mu);
-    done = watchDone;
-  }
-  if (done == nullptr) return true;
-  if (timeout <= std::chrono::milliseconds::zero()) timeout = std::chrono::seconds(10);
-  if (done->WaitDone(timeout)) return true;
-  appendLog("等待监控线程退出超时，已继续执行当前操作");
-  return false;
-}
-
-void uiMainWindow::saveWatchingStateLogged(bool watchingNow) {
-  if (Status saved = service.SaveWatchingState(watchingNow); !saved) {
-    appendLog("保存监控状态失败：" + saved.error().Message());
-  }
+void uiMainWindow::saveWatchingStateLogged(bool watchingNow, bool logFailure) {
+  stateSaves.Run<Status>(
+      this,
+      [&service = service, watchingNow](const OperationControl&) {
+        return service.SaveWatchingState(watchingNow);
+      },
+      [this, logFailure](Status saved) {
+        if (!saved && logFailure) AppendLog("保存监控状态失败：" + saved.error().Message());
+      });
 }
 
 void uiMainWindow::setWatchButtonState(bool watchingNow) {
+  watchButtonWatching = watchingNow;
   if (watchBtn == nullptr) return;
   watchBtn->setText(watchingNow ? QStringLiteral("⏹ 停止监控") : QStringLiteral("▶ 启动监控"));
 }

@@ -1,4 +1,4 @@
-#include "gui/window/log_pane_source.h"
+#include "gui/jobs/log_pane_source.h"
 
 #include "logging/log_tail.h"
 #include "logging/log_files.h"
