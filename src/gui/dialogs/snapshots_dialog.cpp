@@ -211,7 +211,7 @@ void SnapshotsDialog::cleanupSnapshots() {
   const std::optional<CleanupOutcome> outcome =
       runSnapshotCleanup(context, this, project.Name, versionModel->RowCount());
   if (!outcome) return;
-  reloadVersions([this, outcome = *outcome] {
+  reloadVersions(true, [this, outcome = *outcome] {
     reportSnapshotCleanup(context, this, project.Name, outcome);
   });
 }
@@ -236,13 +236,13 @@ void SnapshotsDialog::deleteSnapshot() {
   reloadVersions();
 }
 
-void SnapshotsDialog::reloadVersions(std::function<void()> then) {
+void SnapshotsDialog::reloadVersions(bool show, std::function<void()> then) {
   context.jobs.Run<Result<std::vector<SnapshotSummaryView>>>(
       this,
       [&service = context.service, name = project.Name](const OperationControl&) {
         return service.ListSnapshots(name);
       },
-      [this, then = std::move(then)](Result<std::vector<SnapshotSummaryView>> versions) {
+      [this, show, then = std::move(then)](Result<std::vector<SnapshotSummaryView>> versions) {
         if (!versions) {
           context.notices.ShowError(versions.error());
           return;
@@ -257,7 +257,7 @@ void SnapshotsDialog::reloadVersions(std::function<void()> then) {
           }
         }
         context.notices.ProjectsChanged();
-        showVersions();
+        if (show) showVersions();
         if (then) then();
       });
 }

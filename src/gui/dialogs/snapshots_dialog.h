@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,13 +53,14 @@ class SnapshotsDialog : public QDialog {
   const SnapshotSummaryView* requireVersion(const QString& title);
   void warnNoVersion(const QString& title);
   void restoreTo(void (SnapshotsDialog::*restore)(const QString&), const QString& title);
-  // Reads the list again off the UI thread, then shows it and runs `then`.
-  void reloadVersions(std::function<void()> then = {});
-  // Whether the project folder differs from the newest listed version, so that a restore into
-  // it would lose work that no version keeps; and keeping that work as a version first. Both
-  // run on the worker of the restore.
-  Result<bool> unsavedWork(const std::string& newestID);
-  Status keepUnsavedWork();
+  // Reads the list again off the UI thread, then shows it (unless `show` is false) and runs
+  // `then`.
+  void reloadVersions(bool show = true, std::function<void()> then = {});
+  // The plan of a restore of this project, found behind a progress dialog; none (the error
+  // shown) when it fails.
+  std::optional<RestorePlan> planRestore(const QString& busyText, RestoreRequest request);
+  // Carries the plan out, keeping unsaved work in the project folder first as a version.
+  std::optional<RestoreOutcome> applyRestore(const RestorePlan& plan);
   void updateSelectionLabel();
   std::vector<std::string> chosenPaths() const;
 
