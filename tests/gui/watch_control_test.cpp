@@ -3,6 +3,7 @@
 #include <QTableView>
 
 #include "config/app_state.h"
+#include "logging/log_files.h"
 #include "gui/models/project_table_model.h"
 #include "window_fixture.h"
 
@@ -104,8 +105,10 @@ TEST_F(WatchControlTest, WatchingResumesAtLaunchQuietly) {
   EditConfig([](Config& cfg) { cfg.ResumeWatchingOnLaunch = true; });
   ASSERT_TRUE(service->SaveWatchingState(true).has_value());
   StartWindow(/*startHidden=*/true);
-  EXPECT_TRUE(WaitFor([&] { return UserPane().startsWith(QStringLiteral("自动监控已启动")); }));
+  EXPECT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));
   EXPECT_TRUE(window->isWatching());
+  // The hidden window's pane may show it only once shown; the user log has it.
+  EXPECT_NE(ReadFileOrFail(*LatestUserLogPath()).find("自动监控已启动"), std::string::npos);
   EXPECT_TRUE(prompts.empty());
 
   // Exit keeps the saved state, so the next start resumes again.

@@ -10,9 +10,11 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "gui/window/main_window.h"
 #include "gui/shell/prompts.h"
 #include "service/service_fixture.h"
+#include "ui_dispatch.h"
 
 namespace kestrova::testing {
 
@@ -44,9 +47,24 @@ class WindowTest : public ServiceTest {
       opened.push_back(path);
       return true;
     });
+    // The window never waits for the disk or the network: every service call that an event
+    // leads to (a click, a timer, a result handed back) runs off the UI thread. The test's
+    // own calls, made outside event delivery, are not the window's.
+    service->SetCallObserver([this](std::string_view operation) {
+      if (QThread::currentThread() != qApp->thread() || uiDispatchDepth() == 0) return;
+      const std::lock_guard lock(uiCallsMutex);
+      uiCalls.emplace_back(operation);
+    });
   }
   void TearDown() override {
+    {
+      const std::lock_guard lock(uiCallsMutex);
+      for (const std::string& operation : uiCalls) {
+        ADD_FAILURE() << "service call on the UI thread: " << operation;
+      }
+    }
     window.reset();
+    service->SetCallObserver(nullptr);
     gui::Prompts::SetAnswerer(nullptr);
     gui::Prompts::SetQuestionAnswerer(nullptr);
     gui::SetFolderPickerAnswerer(nullptr);
@@ -147,6 +165,8 @@ class WindowTest : public ServiceTest {
   bool checkForUpdatesAtStart = false;
   std::function<Status(const UpdateCheckInfo&)> startUpdate;  // empty: the service's hand-over
   std::unique_ptr<gui::uiMainWindow> window;
+  std::mutex uiCallsMutex;
+  std::vector<std::string> uiCalls;  // operations the window called on the UI thread
   std::unique_ptr<QSignalSpy> ended;
   std::unique_ptr<QSignalSpy> shown;  // ProjectsShown
   std::vector<gui::Prompt> prompts;

@@ -185,7 +185,9 @@ class uiMainWindow : public QMainWindow, public WindowNotices {
   void refreshUpdateLinkText();
   void handleUpdateCheckResult(bool requested,
                                const Result<std::optional<UpdateCheckInfo>>& result);
-  Status startUpdateProcess(const UpdateCheckInfo& info);
+  // Hands over to the updater off the UI thread and ends the window once it has started; a
+  // failure is shown, after `failureContext` when given.
+  void startUpdateProcess(const UpdateCheckInfo& info, std::string_view failureContext);
 
   Service& service;
   // First, so that it goes last: waiting for every job, it outlives what they use.

@@ -95,9 +95,7 @@ void uiMainWindow::handleUpdateCheckResult(
           this, QStringLiteral("强制更新"),
           QStringLiteral("检测到重要新版本 v%1，必须立即更新，点击确定后将自动更新。")
               .arg(toQString(info->Version)));
-      if (Status started = startUpdateProcess(*info); !started) {
-        ShowError(updateFailure("强制更新失败", started.error()));
-      }
+      startUpdateProcess(*info, "强制更新失败");
       return;
     case UpdateAction::kOffer:
       updateAvailable = true;
@@ -106,24 +104,35 @@ void uiMainWindow::handleUpdateCheckResult(
           Prompts::Question(this, QStringLiteral("下载更新"),
                             QStringLiteral("发现新的版本 v%1，是否更新？").arg(toQString(info->Version)),
                             true)) {
-        if (Status started = startUpdateProcess(*info); !started) ShowError(started.error());
+        startUpdateProcess(*info, {});
       }
       return;
     case UpdateAction::kAutomatic:
       updateAvailable = false;
       refreshUpdateLinkText();
       AppendLog("检测到新版本 v" + info->Version + "，正在自动更新");
-      if (Status started = startUpdateProcess(*info); !started) {
-        ShowError(updateFailure("自动更新失败", started.error()));
-      }
+      startUpdateProcess(*info, "自动更新失败");
       return;
   }
 }
 
-Status uiMainWindow::startUpdateProcess(const UpdateCheckInfo& info) {
-  TRY(environment.startUpdate ? environment.startUpdate(info) : service.StartUpdateProcess(info));
-  requestExit();
-  return Ok();
+void uiMainWindow::startUpdateProcess(const UpdateCheckInfo& info,
+                                      std::string_view failureContext) {
+  // Copying the program for the updater reads and writes a file of some size.
+  jobs.Run<Status>(
+      this,
+      [&service = service, start = environment.startUpdate, info](const OperationControl&) {
+        return start ? start(info) : service.StartUpdateProcess(info);
+      },
+      [this, context = std::string(failureContext)](Status started) {
+        if (started) {
+          requestExit();
+        } else if (context.empty()) {
+          ShowError(started.error());
+        } else {
+          ShowError(updateFailure(context, started.error()));
+        }
+      });
 }
 
 }  // namespace kestrova::gui
