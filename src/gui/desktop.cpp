@@ -6,8 +6,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "gui/main_window.h"
-#include "gui/palette.h"
+#include "gui/window/main_window.h"
+#include "gui/widgets/palette.h"
 #include "platform/display.h"
 
 namespace kestrova {

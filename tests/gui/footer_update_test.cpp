@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <optional>
 
-#include "gui/about_dialog.h"
-#include "gui/footer_link.h"
-#include "gui/opener.h"
+#include "gui/dialogs/about_dialog.h"
+#include "gui/window/footer_link.h"
+#include "gui/shell/opener.h"
 #include "support/http_test_server.h"
 #include "support/scoped_env.h"
 #include "window_fixture.h"
@@ -163,12 +163,13 @@ TEST_F(FooterUpdateTest, RequestedCheckAnswersEachOffer) {
     std::vector<std::pair<QString, QString>> shown;
     for (const gui::Prompt& prompt : prompts) shown.emplace_back(prompt.title, prompt.text);
     EXPECT_EQ(shown, c.prompts);
-    ASSERT_EQ(handedOver.size(), c.handedOver ? 1U : 0U);
     if (c.handedOver) {
-      EXPECT_EQ(handedOver[0].URL, "https://downloads.example/kestrova");
-      // The window's exit path follows the hand-over.
+      // The hand-over runs off the UI thread; the window's exit path follows it.
       EXPECT_TRUE(WaitFor([&] { return ended->count() == 1; }));
+      ASSERT_EQ(handedOver.size(), 1U);
+      EXPECT_EQ(handedOver[0].URL, "https://downloads.example/kestrova");
     } else {
+      EXPECT_TRUE(handedOver.empty());
       QLabel* link = Link(kCheckUpdate);
       ASSERT_NE(link, nullptr);
       EXPECT_TRUE(link->isEnabled());
@@ -191,7 +192,7 @@ TEST_F(FooterUpdateTest, HandOverThatFailsIsShownAndTheWindowStays) {
   answerYes = true;
   StartWindow();
   CheckNow();
-  ASSERT_EQ(prompts.size(), 2U);
+  ASSERT_TRUE(WaitFor([&] { return prompts.size() == 2U; }));
   EXPECT_EQ(prompts[1].icon, QMessageBox::Critical);
   EXPECT_TRUE(prompts[1].text.startsWith(QStringLiteral("更新失败，请手动下载更新：")))
       << prompts[1].text.toStdString();

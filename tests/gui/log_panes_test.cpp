@@ -15,8 +15,10 @@ TEST_F(LogPanesTest, LinesWrittenElsewhereAppearWhileShownOnly) {
                                    UserPane().contains(QStringLiteral("另一个任务写入的一行")); }));
 
   window->hideToTray(false);
+  auto* follower = window->findChild<gui::LogFollower*>();
+  ASSERT_NE(follower, nullptr);
+  EXPECT_FALSE(follower->Following());
   service->AppendUserLog("隐藏时写入的一行");
-  QTest::qWait(2 * gui::LogFollower::kPollIntervalMs + 500);  // two ticks would have passed
   EXPECT_FALSE(UserPane().contains(QStringLiteral("隐藏时写入的一行")));
 
   window->showMainWindow();
@@ -27,11 +29,11 @@ TEST_F(LogPanesTest, LinesWrittenElsewhereAppearWhileShownOnly) {
 
 TEST_F(LogPanesTest, AppendLogShowsAtOnceAndIgnoresBlankText) {
   StartWindow();
-  window->appendLog("  界面消息  ");
+  window->AppendLog("  界面消息  ");
   EXPECT_TRUE(UserPane().startsWith(QStringLiteral("界面消息")));
   const std::string before = ReadFileOrFail(*LatestUserLogPath());
   EXPECT_NE(before.find("界面消息"), std::string::npos);
-  window->appendLog(" \t ");
+  window->AppendLog(" \t ");
   EXPECT_EQ(ReadFileOrFail(*LatestUserLogPath()), before);
   EXPECT_TRUE(UserPane().startsWith(QStringLiteral("界面消息")));
 }

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QTableView>
 
-#include "gui/project_table_model.h"
-#include "gui/tray_icon.h"
+#include "gui/models/project_table_model.h"
+#include "gui/window/tray_icon.h"
 #include "window_fixture.h"
 
 namespace kestrova::testing {
@@ -76,7 +76,7 @@ TEST_F(MainWindowTest, StatusTextFollowsTheProjectCount) {
   StartWindow();
   QSignalSpy status(window.get(), &gui::uiMainWindow::StatusChanged);
   Add("alpha", Tree("alpha", {{"main.go", "x"}}));
-  Click(QStringLiteral("🔄 刷新"));
+  ASSERT_TRUE(AndProjectsShown([&] { Click(QStringLiteral("🔄 刷新")); }));
   ASSERT_FALSE(status.isEmpty());
   EXPECT_EQ(status.last().at(0).toString(), QStringLiteral("项目数：1"));
   EXPECT_TRUE(HasLabel(*window, QStringLiteral("1 个项目")));
@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, TrayStartIsHiddenWithoutBalloonOrMinimisedWithoutATray) {
 
 TEST_F(MainWindowTest, ErrorsGoToTheLogAndToABoxOrABalloon) {
   StartWindow();
-  window->showError(Error("磁盘已满"));
+  window->ShowError(Error("磁盘已满"));
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_EQ(prompts[0].text, QStringLiteral("磁盘已满"));
   EXPECT_EQ(prompts[0].icon, QMessageBox::Critical);
@@ -162,7 +162,7 @@ TEST_F(MainWindowTest, ErrorsGoToTheLogAndToABoxOrABalloon) {
 
   window->hideToTray(false);
   QSignalSpy balloons(window->Tray(), &gui::TrayIcon::BalloonShown);
-  window->showError(Error("目录不存在"));
+  window->ShowError(Error("目录不存在"));
   EXPECT_EQ(prompts.size(), 1u);
   ASSERT_EQ(balloons.size(), 1);
   EXPECT_EQ(balloons.at(0).at(2).toString(), QStringLiteral("目录不存在"));

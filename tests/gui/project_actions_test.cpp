@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QUrl>
 
-#include "gui/project_table_model.h"
+#include "gui/models/project_table_model.h"
 #include "window_fixture.h"
 
 namespace kestrova::testing {
@@ -120,8 +120,8 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
   EXPECT_EQ(snapshotsPressed.size(), 1);
   prompts.clear();
   Choose("📝 日志目录");  // needs no project
+  ASSERT_TRUE(WaitFor([&] { return opened.size() == 1u; }));
   EXPECT_TRUE(prompts.empty());
-  ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].toStdString(), *service->LogsDir());
 }
 
@@ -151,14 +151,14 @@ TEST_F(ProjectActionsTest, RightClickSelectsTheRowThatPauseThenActsOn) {
   RightClickAt(Table()->viewport()->rect().bottomRight() - QPoint(2, 2));
   EXPECT_EQ(CurrentName(), "c");  // outside the rows nothing changes
 
-  Choose("⏯ 暂停/恢复项目");
+  ASSERT_TRUE(AndProjectsShown([&] { Choose("⏯ 暂停/恢复项目"); }));
   EXPECT_TRUE(Loaded().ProjectByName("c")->Paused);
   EXPECT_FALSE(Loaded().ProjectByName("a")->Paused);
   EXPECT_TRUE(UserPane().startsWith(QStringLiteral("已暂停项目：c")));
   EXPECT_EQ(CurrentName(), "c");  // the refresh keeps the selection
   EXPECT_NE(Button(QStringLiteral("▶ 恢复项目")), nullptr);
 
-  Click(QStringLiteral("▶ 恢复项目"));
+  ASSERT_TRUE(AndProjectsShown([&] { Click(QStringLiteral("▶ 恢复项目")); }));
   EXPECT_FALSE(Loaded().ProjectByName("c")->Paused);
   EXPECT_TRUE(UserPane().startsWith(QStringLiteral("已恢复项目：c")));
   EXPECT_TRUE(prompts.empty());
@@ -173,7 +173,7 @@ TEST_F(ProjectActionsTest, SnapshotNowWritesEvenWithoutChanges) {
   auto snapshots = service->ListSnapshots("alpha");
   ASSERT_TRUE(snapshots.has_value());
   ASSERT_EQ(snapshots->size(), 2u);
-  EXPECT_EQ(Model()->Value(0, 2), "2");
+  EXPECT_TRUE(WaitFor([&] { return Model()->Value(0, 2) == "2"; }));
   const QString pane = UserPane();
   EXPECT_TRUE(pane.contains(QString::fromStdString("已备份 alpha：" + (*snapshots)[0].ID)));
   EXPECT_TRUE(pane.contains(QString::fromStdString("已备份 alpha：" + (*snapshots)[1].ID)));
@@ -194,6 +194,8 @@ TEST_F(ProjectActionsTest, DroppedFoldersBecomeProjectsAndTheRestIsSkipped) {
   // The registered root differs by a trailing separator only.
   Drop({url(first), url(file), url(registered + "/"), QUrl(QStringLiteral("https://example.com/x")),
         url(insideBackups), url(demo)});
+  // The folders are added off the UI thread; the list follows a moment later.
+  ASSERT_TRUE(WaitFor([&] { return Model()->RowCount() == 3; }));
 
   const Config cfg = Loaded();
   ASSERT_EQ(cfg.Projects.size(), 3u);
@@ -211,8 +213,7 @@ TEST_F(ProjectActionsTest, DroppedFoldersBecomeProjectsAndTheRestIsSkipped) {
         QString::fromStdString("已跳过与备份目录重叠的文件夹：" + insideBackups)}) {
     EXPECT_TRUE(pane.contains(line)) << line.toStdString() << "\n" << pane.toStdString();
   }
-  // The list follows a moment later, with the last added project selected.
-  EXPECT_TRUE(WaitFor([&] { return Model()->RowCount() == 3; }));
+  // The last added project is selected.
   EXPECT_EQ(CurrentName(), "demo-2");
   EXPECT_TRUE(prompts.empty());
 }
@@ -229,7 +230,7 @@ TEST_F(ProjectActionsTest, DeletionKeepsOrRemovesTheBackups) {
   EXPECT_TRUE(Configured("alpha"));
 
   AnswerDeletion(true, false);
-  Choose("🗑 删除项目");
+  ASSERT_TRUE(AndProjectsShown([&] { Choose("🗑 删除项目"); }));
   EXPECT_FALSE(Configured("alpha"));
   EXPECT_TRUE(platform::Exists(alpha.BackupDir));
   EXPECT_TRUE(questions.empty());  // keeping the backups needs no second question
@@ -255,7 +256,7 @@ TEST_F(ProjectActionsTest, DeletionKeepsOrRemovesTheBackups) {
   EXPECT_FALSE(Configured("beta"));
   EXPECT_FALSE(platform::Exists(beta.BackupDir));
   EXPECT_TRUE(UserPane().startsWith(QStringLiteral("已删除项目，备份正在后台清理：beta")));
-  EXPECT_EQ(Model()->RowCount(), 0);
+  EXPECT_TRUE(WaitFor([&] { return Model()->RowCount() == 0; }));
   EXPECT_TRUE(prompts.empty());
 }
 
@@ -263,13 +264,12 @@ TEST_F(ProjectActionsTest, DeletionWhileWatchingRestartsTheWatchWithoutTheProjec
   Add("alpha", Tree("alpha", {{"main.go", "x"}}));
   Add("beta", Tree("beta", {{"main.go", "x"}}));
   StartWindow();
-  Click(QStringLiteral("▶ 启动监控"));
-  ASSERT_TRUE(window->isWatching());
+  ASSERT_TRUE(StartWatching());
 
   AnswerDeletion(true, true);
   Choose("🗑 删除项目");
   EXPECT_FALSE(Configured("alpha"));
-  EXPECT_TRUE(WaitFor([&] { return window->isWatching(); }));
+  EXPECT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));
   EXPECT_TRUE(UserPane().contains(QStringLiteral("监控配置已更新，正在重启监控")));
   EXPECT_TRUE(prompts.empty());
 }

@@ -11,7 +11,7 @@
 
 #include "base/text.h"
 #include "service/service.h"
-#include "gui/project_table_model.h"
+#include "gui/models/project_table_model.h"
 #include "platform/file.h"
 #include "window_fixture.h"
 
@@ -109,7 +109,7 @@ TEST_F(ProjectFormTest, AddShowsTheDefaultsAndSavesTrimmedValues) {
   EXPECT_EQ(added->ScanIntervalSecs, 120);  // the form's timings count for a new project
   EXPECT_EQ(added->DebounceSeconds, 10);
   EXPECT_TRUE(UserPane().contains(QStringLiteral("已添加项目：app")));
-  EXPECT_EQ(CurrentName(), "app");
+  EXPECT_TRUE(WaitFor([&] { return CurrentName() == "app"; }));
   EXPECT_TRUE(prompts.empty());
 }
 
@@ -167,7 +167,7 @@ TEST_F(ProjectFormTest, EditAppliesTheListRulesAndFollowsARename) {
     ButtonIn(dialog, QStringLiteral("💾 保存修改"))->click();
   });
   EditSelected();
-  ASSERT_TRUE(checked);
+  ASSERT_TRUE(WaitFor([&] { return checked; }));
   const Config cfg = Loaded();
   ASSERT_EQ(cfg.Projects.size(), 1u);
   const ProjectConfig& project = cfg.Projects[0];
@@ -176,7 +176,7 @@ TEST_F(ProjectFormTest, EditAppliesTheListRulesAndFollowsARename) {
   EXPECT_TRUE(project.ExcludeDirs.empty());
   EXPECT_EQ(project.ExcludeFileGlobs, (std::vector<std::string>{"*.tmp"}));
   EXPECT_EQ(project.DebounceSeconds, 45);
-  EXPECT_EQ(CurrentName(), "gamma");
+  EXPECT_TRUE(WaitFor([&] { return CurrentName() == "gamma"; }));
   EXPECT_TRUE(UserPane().contains(QStringLiteral("已更新项目：gamma")));
   EXPECT_TRUE(prompts.empty());
 }
@@ -185,8 +185,8 @@ TEST_F(ProjectFormTest, RenameWhileWatchingMovesTheBackupsAndRestartsTheWatch) {
   const ProjectConfig alpha = Add("alpha", Tree("alpha", {{"main.go", "package main"}}));
   EditConfig([](Config& cfg) { cfg.Projects[0].DebounceSeconds = 1; });
   StartWindow();
-  Click(QStringLiteral("▶ 启动监控"));
-  ASSERT_TRUE(window->isWatching());
+  ASSERT_TRUE(StartWatching());
+  ASSERT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));
   // The start-up snapshot of the first run.
   ASSERT_TRUE(WaitFor([&] {
     auto listed = service->ListSnapshots("alpha");
@@ -198,12 +198,13 @@ TEST_F(ProjectFormTest, RenameWhileWatchingMovesTheBackupsAndRestartsTheWatch) {
     ButtonIn(dialog, QStringLiteral("💾 保存修改"))->click();
   });
   EditSelected();
+  ASSERT_TRUE(WaitFor([&] { return Loaded().ProjectByName("renamed") != nullptr; }));
   const Config cfg = Loaded();
   const ProjectConfig* renamed = cfg.ProjectByName("renamed");
   ASSERT_NE(renamed, nullptr);
   EXPECT_NE(renamed->BackupDir, alpha.BackupDir);
   EXPECT_FALSE(platform::Exists(alpha.BackupDir));
-  EXPECT_TRUE(WaitFor([&] { return window->isWatching(); }));
+  EXPECT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));
   EXPECT_TRUE(UserPane().contains(QStringLiteral("监控配置已更新，正在重启监控")));
 
   // The restarted watch writes into the moved folder only.

@@ -1,4 +1,4 @@
-#include "gui/project_table_model.h"
+#include "gui/models/project_table_model.h"
 
 #include <gtest/gtest.h>
 

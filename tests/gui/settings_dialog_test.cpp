@@ -5,7 +5,7 @@
 #include <QSpinBox>
 
 #include "dialog_fixture.h"
-#include "gui/settings_dialog.h"
+#include "gui/dialogs/settings_dialog.h"
 
 namespace kestrova::testing {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 class SettingsDialogTest : public DialogTest {
  protected:
   void Open() {
-    dialog = std::make_unique<gui::SettingsDialog>(*window, *service, window->Settings());
+    dialog = std::make_unique<gui::SettingsDialog>(window.get(), window->Context(), window->Settings());
     dialog->show();
   }
   void TearDown() override {
@@ -65,8 +65,7 @@ TEST_F(SettingsDialogTest, ShowsTheCurrentSettingsWithMigrationTicked) {
 TEST_F(SettingsDialogTest, SavingWithoutChangesOnlySaysSo) {
   Add("alpha", Tree("alpha", {{"main.go", "x"}}));
   StartWindow();
-  Click(QStringLiteral("▶ 启动监控"));
-  ASSERT_TRUE(window->isWatching());
+  ASSERT_TRUE(StartWatching());
   Open();
   RootEdit()->setText(QString::fromStdString(BackupRoot() + "/"));  // the same folder
   Save();
@@ -82,7 +81,7 @@ TEST_F(SettingsDialogTest, SavingWithoutChangesOnlySaysSo) {
 TEST_F(SettingsDialogTest, ChangedTimingsAreLoggedAndRestartTheWatch) {
   Add("alpha", Tree("alpha", {{"main.go", "x"}}));
   StartWindow();
-  Click(QStringLiteral("▶ 启动监控"));
+  ASSERT_TRUE(StartWatching());
   Open();
   Spin(1)->setValue(45);
   Save();
@@ -91,7 +90,7 @@ TEST_F(SettingsDialogTest, ChangedTimingsAreLoggedAndRestartTheWatch) {
   EXPECT_EQ(Loaded().DebounceSeconds, 45);
   EXPECT_EQ(Loaded().Projects[0].DebounceSeconds, 45);  // followed the global value
   EXPECT_TRUE(WaitFor([&] { return UserPane().contains(QStringLiteral("监控配置已更新，正在重启监控")); }));
-  EXPECT_TRUE(WaitFor([&] { return window->isWatching(); }));
+  EXPECT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));
   Click(QStringLiteral("⏹ 停止监控"));
 }
 
@@ -100,7 +99,7 @@ TEST_F(SettingsDialogTest, MigrationWhileWatchingMovesTheBackupsAndWatchesOn) {
   EditConfig([](Config& cfg) { cfg.Projects[0].DebounceSeconds = 1; });
   const std::string oldDir = Loaded().Projects[0].BackupDir;
   StartWindow();
-  Click(QStringLiteral("▶ 启动监控"));
+  ASSERT_TRUE(StartWatching());
   ASSERT_TRUE(WaitFor([&] { return service->ListSnapshots("alpha")->size() == 1; }));
   // A change is pending in the running watch when the save starts.
   WriteFile("alpha/main.go", "changed");
@@ -118,10 +117,10 @@ TEST_F(SettingsDialogTest, MigrationWhileWatchingMovesTheBackupsAndWatchesOn) {
   EXPECT_EQ(lines.filter(QStringLiteral("现有备份已迁移到新的备份目录")).size(), 1);
   // Watching resumes on the new folders and records the change there; nothing appears in the
   // old place.
-  EXPECT_TRUE(WaitFor([&] { return window->isWatching(); }));
+  EXPECT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));
   EXPECT_TRUE(WaitFor([&] { return service->ListSnapshots("alpha")->size() == 2; }));
   Click(QStringLiteral("⏹ 停止监控"));
-  EXPECT_TRUE(window->waitForWatchStop(std::chrono::seconds(10)));
+  EXPECT_TRUE(WatchEnded());
   EXPECT_FALSE(platform::Exists(oldDir));
   EXPECT_TRUE(prompts.empty());
 }

@@ -1,7 +1,7 @@
 // Texts of the snapshots dialog: file rows (with their sizes), change-restore plans.
 #include <gtest/gtest.h>
 
-#include "gui/snapshot_text.h"
+#include "gui/models/snapshot_text.h"
 
 namespace kestrova::testing {
 namespace {

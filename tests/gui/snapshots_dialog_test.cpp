@@ -5,10 +5,10 @@
 #include <QTableView>
 
 #include "dialog_fixture.h"
-#include "gui/snapshot_cleanup_dialog.h"
-#include "gui/snapshot_file_list_model.h"
-#include "gui/snapshot_list_model.h"
-#include "gui/snapshots_dialog.h"
+#include "gui/dialogs/snapshot_cleanup_dialog.h"
+#include "gui/models/snapshot_file_list_model.h"
+#include "gui/models/snapshot_list_model.h"
+#include "gui/dialogs/snapshots_dialog.h"
 
 namespace kestrova::testing {
 namespace {
@@ -33,7 +33,7 @@ class SnapshotsDialogTest : public DialogTest {
     ASSERT_TRUE(versions.has_value());
     auto items = service->ListProjectItems();
     ASSERT_TRUE(items.has_value() && !items->empty());
-    dialog = std::make_unique<gui::SnapshotsDialog>(*window, *service,
+    dialog = std::make_unique<gui::SnapshotsDialog>(window.get(), window->Context(),
                                                     gui::projectRow::FromItem(items->front()),
                                                     std::move(*versions));
     dialog->show();
@@ -81,7 +81,7 @@ TEST_F(SnapshotsDialogTest, OpensFromTheWindowWithTheVersionsNewestFirst) {
     shown.reject();
   });
   Click(QStringLiteral("🕘 版本列表"));
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(WaitFor([&] { return seen; }));
 
   // Activating the project's row (Enter or a double-click) opens it too.
   seen = false;
@@ -92,7 +92,7 @@ TEST_F(SnapshotsDialogTest, OpensFromTheWindowWithTheVersionsNewestFirst) {
   auto* projects = window->findChild<QTableView*>();
   ASSERT_EQ(projects->currentIndex().row(), 0);
   QTest::keyClick(projects, Qt::Key_Return);
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(WaitFor([&] { return seen; }));
   EXPECT_TRUE(prompts.empty());
 }
 
@@ -169,7 +169,7 @@ TEST_F(SnapshotsDialogTest, InPlaceRestoreKeepsUnsavedWorkAsAVersionThatUndoesIt
   Press("🧩 整体恢复");
   EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("before-restore")));
   EXPECT_EQ(Read("alpha/a.md"), "one");
-  ASSERT_EQ(Versions()->RowCount(), 2);
+  ASSERT_TRUE(WaitFor([&] { return Versions()->RowCount() == 2; }));
   EXPECT_EQ(Versions()->Value(0, 2), "before-restore");
   EXPECT_EQ(Versions()->Value(1, 0), original);
 
@@ -184,8 +184,8 @@ TEST_F(SnapshotsDialogTest, InPlaceRestoreKeepsUnsavedWorkAsAVersionThatUndoesIt
   // needs no further one.
   WriteFile("alpha/a.md", "one");
   ASSERT_TRUE(platform::Remove(PathIn("alpha/extra.md")).has_value());
+  ASSERT_TRUE(WaitFor([&] { return Versions()->RowCount() == 3; }));
   const int count = Versions()->RowCount();
-  ASSERT_EQ(count, 3);
   Choose(count - 1);
   prompts.clear();
   answers = {true};
@@ -334,8 +334,8 @@ TEST_F(SnapshotsDialogTest, CleanupRemovesWhatTheChoiceSays) {
     ClickIn(shown, QStringLiteral("🧹 清理"));
   });
   Press("🧹 清理");
+  ASSERT_TRUE(WaitFor([&] { return prompts.size() == 1u; }));
   EXPECT_EQ(Versions()->RowCount(), 1);
-  ASSERT_EQ(prompts.size(), 1u);
   EXPECT_EQ(prompts[0].title, QStringLiteral("清理版本"));
   EXPECT_EQ(prompts[0].text, QStringLiteral("清理完成，已删除 2 个版本。"));
   EXPECT_TRUE(UserPane().contains(QStringLiteral("已清理项目 alpha 的版本：保留最后 1 个，删除 2 个")));
@@ -347,7 +347,7 @@ TEST_F(SnapshotsDialogTest, CleanupRemovesWhatTheChoiceSays) {
     ClickIn(shown, QStringLiteral("🧹 清理"));
   });
   Press("🧹 清理");
-  EXPECT_EQ(Versions()->RowCount(), 0);
+  EXPECT_TRUE(WaitFor([&] { return Versions()->RowCount() == 0; }));
   EXPECT_TRUE(UserPane().contains(QStringLiteral("已清理项目 alpha 的版本：全部清空，删除 1 个")));
   auto items = service->ListProjectItems();
   EXPECT_EQ(items->front().Snapshots, 0);
@@ -369,7 +369,7 @@ TEST_F(SnapshotsDialogTest, DeletionAsksFirstAndReloadsTheList) {
   EXPECT_EQ(Versions()->RowCount(), 2);
   answers = {true};
   Press("🗑 删除版本");
-  ASSERT_EQ(Versions()->RowCount(), 1);
+  ASSERT_TRUE(WaitFor([&] { return Versions()->RowCount() == 1; }));
   EXPECT_NE(Versions()->Value(0, 0), older);
   EXPECT_TRUE(UserPane().contains(QString::fromStdString("已删除版本：" + older)));
 }

@@ -3,7 +3,8 @@
 #include <QTableView>
 
 #include "config/app_state.h"
-#include "gui/project_table_model.h"
+#include "logging/log_files.h"
+#include "gui/models/project_table_model.h"
 #include "window_fixture.h"
 
 namespace kestrova::testing {
@@ -28,11 +29,10 @@ TEST_F(WatchControlTest, StartSnapshotOnChangeThenStop) {
   StartWindow();
   ASSERT_EQ(Cell(0, 2), "0");
 
-  Click(QStringLiteral("▶ 启动监控"));
-  EXPECT_NE(Button(QStringLiteral("⏹ 停止监控")), nullptr);
+  ASSERT_TRUE(StartWatching());
   EXPECT_TRUE(window->isWatching());
-  EXPECT_TRUE(SavedWatching());
   EXPECT_TRUE(UserPane().startsWith(QStringLiteral("自动监控已启动")));
+  EXPECT_TRUE(WaitFor([&] { return SavedWatching(); }));
   // The start-up snapshot reaches the table through the service's listeners.
   EXPECT_TRUE(WaitFor([&] { return Cell(0, 2) == "1"; }));
 
@@ -43,30 +43,31 @@ TEST_F(WatchControlTest, StartSnapshotOnChangeThenStop) {
 
   Click(QStringLiteral("⏹ 停止监控"));
   EXPECT_FALSE(window->isWatching());
-  EXPECT_FALSE(SavedWatching());
   EXPECT_NE(Button(QStringLiteral("▶ 启动监控")), nullptr);
   EXPECT_TRUE(UserPane().startsWith(QStringLiteral("自动监控已停止")));
+  EXPECT_TRUE(WaitFor([&] { return !SavedWatching(); }));
   EXPECT_TRUE(WaitFor([&] { return UserPane().startsWith(QStringLiteral("监控线程已退出")); }));
-  EXPECT_TRUE(window->waitForWatchStop(std::chrono::seconds(1)));
+  EXPECT_TRUE(WatchEnded());
   EXPECT_TRUE(prompts.empty());
 }
 
 TEST_F(WatchControlTest, RestartAfterAChangeKeepsWatching) {
   Add("alpha", Tree("alpha", {{"main.go", "x"}}));
   StartWindow();
-  Click(QStringLiteral("▶ 启动监控"));
-  ASSERT_TRUE(window->isWatching());
+  ASSERT_TRUE(StartWatching());
 
   window->requestWatchRestart();
   EXPECT_FALSE(window->isWatching());
   EXPECT_NE(Button(QStringLiteral("▶ 启动监控")), nullptr);
-  EXPECT_TRUE(WaitFor([&] { return window->isWatching(); }));
-  const QString pane = UserPane();
-  const qsizetype restarted = pane.indexOf(QStringLiteral("自动监控已启动"));
-  const qsizetype reloaded = pane.indexOf(QStringLiteral("监控配置已更新，正在重启监控"));
-  ASSERT_GE(restarted, 0);
-  ASSERT_GE(reloaded, 0);
-  EXPECT_LT(restarted, reloaded);  // newest first: the new start is above the reload line
+  EXPECT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));
+  // Newest first: the new start is above the reload line (the end of the first run reloads
+  // the panes from the files, which may show the start line a poll later).
+  EXPECT_TRUE(WaitFor([&] {
+    const QString pane = UserPane();
+    const qsizetype restarted = pane.indexOf(QStringLiteral("自动监控已启动"));
+    const qsizetype reloaded = pane.indexOf(QStringLiteral("监控配置已更新，正在重启监控"));
+    return restarted >= 0 && reloaded >= 0 && restarted < reloaded;
+  }));
   EXPECT_TRUE(SavedWatching());    // a restart does not touch the saved state
   EXPECT_NE(Button(QStringLiteral("⏹ 停止监控")), nullptr);
 }
@@ -86,6 +87,7 @@ TEST_F(WatchControlTest, StartIsRefusedWithoutActiveProjects) {
     prompts.clear();
     StartWindow();
     Click(QStringLiteral("▶ 启动监控"));
+    ASSERT_TRUE(WaitFor([&] { return !prompts.empty(); }));
     const QString message = QString::fromUtf8(c.message);
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].text, message);
@@ -93,7 +95,7 @@ TEST_F(WatchControlTest, StartIsRefusedWithoutActiveProjects) {
     EXPECT_TRUE(UserPane().startsWith(message));
     EXPECT_FALSE(window->isWatching());
     EXPECT_NE(Button(QStringLiteral("▶ 启动监控")), nullptr);
-    EXPECT_FALSE(SavedWatching());
+    EXPECT_TRUE(WaitFor([&] { return !SavedWatching(); }));
     window.reset();
   }
 }
@@ -103,8 +105,10 @@ TEST_F(WatchControlTest, WatchingResumesAtLaunchQuietly) {
   EditConfig([](Config& cfg) { cfg.ResumeWatchingOnLaunch = true; });
   ASSERT_TRUE(service->SaveWatchingState(true).has_value());
   StartWindow(/*startHidden=*/true);
+  EXPECT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));
   EXPECT_TRUE(window->isWatching());
-  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("自动监控已启动")));
+  // The hidden window's pane may show it only once shown; the user log has it.
+  EXPECT_NE(ReadFileOrFail(*LatestUserLogPath()).find("自动监控已启动"), std::string::npos);
   EXPECT_TRUE(prompts.empty());
 
   // Exit keeps the saved state, so the next start resumes again.
@@ -126,7 +130,7 @@ TEST_F(WatchControlTest, EveryProjectFailingToStartIsReported) {
       << prompts[0].text.toStdString();
   EXPECT_TRUE(UserPane().startsWith(QStringLiteral("监控失败：all project watchers failed")));
   EXPECT_FALSE(window->isWatching());
-  EXPECT_FALSE(SavedWatching());
+  EXPECT_TRUE(WaitFor([&] { return !SavedWatching(); }));
 }
 
 }  // namespace

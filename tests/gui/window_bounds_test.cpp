@@ -1,4 +1,4 @@
-#include "gui/window_bounds.h"
+#include "gui/window/window_bounds.h"
 
 #include <gtest/gtest.h>
 

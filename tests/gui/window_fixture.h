@@ -10,17 +10,20 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "gui/opener.h"
-#include "gui/folder_picker.h"
-#include "gui/main_window.h"
-#include "gui/prompts.h"
+#include "gui/shell/opener.h"
+#include "gui/shell/folder_picker.h"
+#include "gui/window/main_window.h"
+#include "gui/shell/prompts.h"
 #include "service/service_fixture.h"
+#include "ui_dispatch.h"
 
 namespace kestrova::testing {
 
@@ -44,9 +47,24 @@ class WindowTest : public ServiceTest {
       opened.push_back(path);
       return true;
     });
+    // The window never waits for the disk or the network: every service call that an event
+    // leads to (a click, a timer, a result handed back) runs off the UI thread. The test's
+    // own calls, made outside event delivery, are not the window's.
+    service->SetCallObserver([this](std::string_view operation) {
+      if (QThread::currentThread() != qApp->thread() || uiDispatchDepth() == 0) return;
+      const std::lock_guard lock(uiCallsMutex);
+      uiCalls.emplace_back(operation);
+    });
   }
   void TearDown() override {
+    {
+      const std::lock_guard lock(uiCallsMutex);
+      for (const std::string& operation : uiCalls) {
+        ADD_FAILURE() << "service call on the UI thread: " << operation;
+      }
+    }
     window.reset();
+    service->SetCallObserver(nullptr);
     gui::Prompts::SetAnswerer(nullptr);
     gui::Prompts::SetQuestionAnswerer(nullptr);
     gui::SetFolderPickerAnswerer(nullptr);
@@ -63,8 +81,37 @@ class WindowTest : public ServiceTest {
                                 .checkForUpdatesAtStart = checkForUpdatesAtStart,
                                 .startUpdate = startUpdate});
     ended = std::make_unique<QSignalSpy>(window.get(), &gui::uiMainWindow::Ended);
+    shown = std::make_unique<QSignalSpy>(window.get(), &gui::uiMainWindow::ProjectsShown);
     auto started = window->Start();
     ASSERT_TRUE(started.has_value()) << started.error().Message();
+    ASSERT_TRUE(ProjectsShown());
+  }
+
+  // Waits until the project list has been read and shown once more than `before` times.
+  bool ProjectsShown(qsizetype before = 0) const {
+    return WaitFor([&] { return shown->size() > before; });
+  }
+  // Runs `act` (which reads the project list again) and waits until the list is shown.
+  template <typename Act>
+  bool AndProjectsShown(Act act) const {
+    const qsizetype before = shown->size();
+    act();
+    return ProjectsShown(before);
+  }
+  // Presses "▶ 启动监控" and waits until the watch runs (its button then says so).
+  bool StartWatching() const {
+    Click(QStringLiteral("▶ 启动监控"));
+    return WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); });
+  }
+  bool HasButton(const QString& text) const {
+    for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+      if (button->text() == text) return true;
+    }
+    return false;
+  }
+  // Waits until no watch run is under way (a stopped run has returned).
+  bool WatchEnded() const {
+    return WaitFor([&] { return !window->Watch().RunUnderWay(); });
   }
 
   QPushButton* Button(const QString& text) const { return ButtonIn(*window, text); }
@@ -80,17 +127,24 @@ class WindowTest : public ServiceTest {
   QString UserPane() const { return LogView(0)->toPlainText(); }
   QString BackendPane() const { return LogView(1)->toPlainText(); }
 
-  // Runs `act` on the next modal dialog once it is open (a dialog's exec blocks the test).
+  // Runs `act` on the next modal dialog once it is open (a dialog's exec blocks the test; what
+  // it shows may be read off the UI thread first). Gives up after a few seconds.
   template <typename Act>
   static void OnNextDialog(Act act) {
-    QTimer::singleShot(0, [act] {
+    auto* timer = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, ticks] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr && ++*ticks <= 500) return;
+      timer->stop();
+      timer->deleteLater();
       if (dialog == nullptr) {
         ADD_FAILURE() << "no dialog open";
         return;
       }
       act(*dialog);
     });
+    timer->start(10);
   }
 
   static QPushButton* ButtonIn(const QWidget& parent, const QString& text) {
@@ -111,7 +165,10 @@ class WindowTest : public ServiceTest {
   bool checkForUpdatesAtStart = false;
   std::function<Status(const UpdateCheckInfo&)> startUpdate;  // empty: the service's hand-over
   std::unique_ptr<gui::uiMainWindow> window;
+  std::mutex uiCallsMutex;
+  std::vector<std::string> uiCalls;  // operations the window called on the UI thread
   std::unique_ptr<QSignalSpy> ended;
+  std::unique_ptr<QSignalSpy> shown;  // ProjectsShown
   std::vector<gui::Prompt> prompts;
   std::vector<gui::Prompt> questions;
   bool questionReply = true;

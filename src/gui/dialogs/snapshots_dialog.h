@@ -1,0 +1,83 @@
+#pragma once
+// The versions of one project and the files of one version: browsing, restoring in the three
+// ways (whole, only what differs, chosen files; snapshots_dialog_restore.cpp), cleanup and
+// deletion. Every change is confirmed first; reading and writing files runs behind a progress
+// dialog.
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/dialogs/dialog_context.h"
+#include "gui/models/project_table_model.h"
+#include "service/service_types.h"
+
+class QLabel;
+class QLineEdit;
+class QSortFilterProxyModel;
+class QTableView;
+
+namespace kestrova::gui {
+
+class snapshotFileListModel;
+class snapshotListModel;
+
+class SnapshotsDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  SnapshotsDialog(QWidget* owner, const DialogContext& context, projectRow project,
+                  std::vector<SnapshotSummaryView> versions);
+
+  // "<ID> · <time> · <reason>" of a listed version; the ID alone when it is not listed.
+  QString snapshotTitle(const std::string& id) const;
+  void showVersions();
+  void showFiles(const std::string& id);
+  // A blank destination means the project's own folder.
+  void restoreSnapshot(const QString& destination);
+  void restoreChangedFiles(const QString& destination);
+  void restoreSelected(const QString& destination);
+  // Asks for a folder, then restores the chosen files there.
+  void restoreSelectedElsewhere();
+  void cleanupSnapshots();
+  void deleteSnapshot();
+
+ private:
+  QWidget* buildVersionPanel();
+  QWidget* buildFilePanel();
+  const SnapshotSummaryView* currentVersion() const;
+  // The version the restore buttons act on; warns with `title` when none is chosen.
+  const SnapshotSummaryView* requireVersion(const QString& title);
+  void warnNoVersion(const QString& title);
+  void restoreTo(void (SnapshotsDialog::*restore)(const QString&), const QString& title);
+  // Reads the list again off the UI thread, then shows it (unless `show` is false) and runs
+  // `then`.
+  void reloadVersions(bool show = true, std::function<void()> then = {});
+  // The plan of a restore of this project, found behind a progress dialog; none (the error
+  // shown) when it fails.
+  std::optional<RestorePlan> planRestore(const QString& busyText, RestoreRequest request);
+  // Carries the plan out, keeping unsaved work in the project folder first as a version.
+  std::optional<RestoreOutcome> applyRestore(const RestorePlan& plan);
+  void updateSelectionLabel();
+  std::vector<std::string> chosenPaths() const;
+
+  DialogContext context;
+  const projectRow project;
+  std::string currentSnapshotID;
+
+  snapshotListModel* versionModel = nullptr;
+  snapshotFileListModel* fileModel = nullptr;
+  QSortFilterProxyModel* fileFilter = nullptr;
+  QWidget* versionPanel = nullptr;
+  QWidget* filePanel = nullptr;
+  QTableView* versionTable = nullptr;
+  QTableView* fileTable = nullptr;
+  QLineEdit* filterEdit = nullptr;
+  QLabel* selectionLabel = nullptr;
+  QLabel* snapshotLabel = nullptr;
+};
+
+}  // namespace kestrova::gui

@@ -1,0 +1,79 @@
+// The two log panes: loading and following the newest log files (read as jobs), the interface's own user-log lines, and clearing.
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextCursor>
+
+#include "base/text.h"
+#include "gui/window/main_window.h"
+#include "service/log_pane_source.h"
+#include "service/service.h"
+
+namespace kestrova::gui {
+
+void uiMainWindow::connectLogFollower() {
+  logFollower = new LogFollower(service, jobs, environment.logPollInterval, this);
+  connect(logFollower, &LogFollower::Replaced, this,
+          [this](LogPane pane, const QString& text) { showLogText(pane, text.toStdString()); });
+  connect(logFollower, &LogFollower::Prepended, this,
+          [this](LogPane pane, const QString& lines) {
+            const std::string& current = pane == LogPane::kUser ? userLogText : backendLogText;
+            showLogText(pane, LogPaneSource::Prepend(current, lines.toStdString(),
+                                                    LogFollower::Placeholder(pane).toStdString()));
+          });
+  connect(logFollower, &LogFollower::Cleared, this, [this](LogPane pane) {
+    showLogText(pane, LogFollower::Placeholder(pane).toStdString());
+  });
+  connect(logFollower, &LogFollower::ClearFailed, this,
+          [this](LogPane pane, const QString& message) {
+            const char* prefix = pane == LogPane::kUser ? "清空用户日志失败：" : "清空后端日志失败：";
+            ShowError(Error(prefix + message.toStdString()));
+          });
+}
+
+void uiMainWindow::loadLogs() {
+  if (logFollower != nullptr) logFollower->RequestLoad();
+}
+
+void uiMainWindow::startLogTail() {
+  if (logFollower != nullptr) logFollower->StartFollowing();
+}
+
+void uiMainWindow::stopLogTail() {
+  if (logFollower != nullptr) logFollower->StopFollowing();
+}
+
+void uiMainWindow::reloadLogsIfChanged() {
+  if (logFollower != nullptr) logFollower->RequestPoll();
+}
+
+void uiMainWindow::clearCurrentLog() {
+  if (logTabs == nullptr || logFollower == nullptr) return;
+  logFollower->RequestClear(logTabs->currentIndex() == 1 ? LogPane::kBackend : LogPane::kUser);
+}
+
+void uiMainWindow::showLogText(LogPane pane, std::string text) {
+  QPlainTextEdit* view = pane == LogPane::kUser ? userLogView : backendLogView;
+  if (view == nullptr) return;
+  QString shown = QString::fromStdString(text);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  (pane == LogPane::kUser ? userLogText : backendLogText) = std::move(text);
+  view->setPlainText(shown);
+  view->moveCursor(QTextCursor::Start);  // the newest lines are at the top
+}
+
+void uiMainWindow::AppendLog(std::string_view text) {
+  const std::string_view trimmed = TrimSpace(text);
+  if (trimmed.empty()) return;
+  service.AppendUserLog(trimmed);
+  if (userLogView != nullptr) {
+    showLogText(LogPane::kUser, LogPaneSource::Prepend(userLogText, trimmed,
+                                                      LogFollower::Placeholder(LogPane::kUser)
+                                                          .toStdString()));
+  }
+}
+
+void uiMainWindow::appendBackendLog(std::string_view text) {
+  service.AppendBackendLog(text);
+}
+
+}  // namespace kestrova::gui
