@@ -6,8 +6,8 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/file.h"
-#include "platform/stream_copy.h"
 #include "restore/restore_steps.h"
+#include "store/blob_read.h"
 #include "store/project_lock.h"
 
 namespace kestrova::restore {
@@ -129,14 +129,14 @@ Error stoppedAfter(uint64_t done, size_t total, std::string_view outcome) {
 }
 
 Status checkBlob(const std::string& source) {
-  TRY_WRAP("read blob " + source, platform::Stat(source));
+  TRY_WRAP("read blob " + source, FindBlobFile(source));
   return Ok();
 }
 
 Status copyBlob(const std::string& source, TargetTree& tree, const std::string& relPath,
                 ProgressMeter* meter) {
   const std::string target = path::Join(tree.Root(), relPath);
-  TRY_ASSIGN_WRAP(platform::File blob, "read blob " + source, platform::File::OpenRead(source));
+  TRY_ASSIGN_WRAP(const BlobFile blob, "read blob " + source, FindBlobFile(source));
   TRY_ASSIGN_WRAP(const TargetTree::Place place, "create target dir", tree.Locate(relPath, true));
   const platform::DirHandle& folder = *place.folder;
   const auto existing = folder.Entry(place.name);
@@ -149,9 +149,8 @@ Status copyBlob(const std::string& source, TargetTree& tree, const std::string& 
     if (existing && existing->kind == platform::FileKind::kRegular) {
       TRY_WRAP(writeContext, out.SetMode(existing->mode));
     }
-    TRY(platform::CopyStream(blob, out, {.readContext = readContext,
-                                         .writeContext = writeContext,
-                                         .meter = meter}));
+    TRY(CopyBlobContent(blob, [&out](std::string_view piece) { return out.Write(piece); },
+                        {.readContext = readContext, .writeContext = writeContext, .meter = meter}));
     TRY_WRAP(writeContext, out.Close());
     TRY_WRAP(writeContext, folder.Rename(temp, place.name));
     return Ok();

@@ -6,8 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "config/config.h"
 #include "store/layout.h"
+#include "store/repo_format.h"
 #include "store/snapshot.h"
 #include "support/isolated_home.h"
 
@@ -42,6 +45,15 @@ class StoreTest : public IsolatedHomeTest {
  private:
   int64_t clock_ = 1'700'000'000;
 };
+
+// The same cases for a backup folder of each repository format: the marker is written before
+// the first snapshot.
+class FormatStoreTest : public StoreTest, public ::testing::WithParamInterface<RepoFormat> {
+ protected:
+  void SetUp() override;
+};
+// "Plain" or "Compact", for the names of parameterised tests.
+std::string FormatName(const ::testing::TestParamInfo<RepoFormat>& info);
 
 // SHA-256 of `data` as 64 lower-case hexadecimal digits.
 std::string DigestOf(std::string_view data);
