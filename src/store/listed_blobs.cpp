@@ -1,7 +1,9 @@
 #include "store/listed_blobs.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <unordered_map>
 
 #include "base/path.h"
 #include "platform/file.h"
@@ -29,11 +31,22 @@ NeededBases BasesNeededBy(const std::vector<std::string>& manifests) {
   return needed;
 }
 
+namespace {
+
+// How the deltas of one base use it: an entry of the base is in a delta's list unless the
+// delta sets or removes its path.
+struct BaseUse {
+  int deltas = 0;
+  std::unordered_map<std::string, int> touched;  // path: deltas that set or remove it
+};
+
+}  // namespace
+
 Status ForEachListedBlob(const std::string& snapshotsDir, const std::vector<std::string>& manifests,
                          const std::function<void(std::string_view)>& blobPath,
                          ProgressMeter& meter) {
   std::set<std::string> fullsRead;
-  std::set<std::string> bases;
+  std::map<std::string, BaseUse> bases;
   for (const std::string& manifest : manifests) {
     TRY(meter.CheckStop());
     auto read = [&]() -> Status {
@@ -50,7 +63,10 @@ Status ForEachListedBlob(const std::string& snapshotsDir, const std::vector<std:
       const auto& entries = parts->header.Delta ? decoded.Delta.Set : decoded.Files;
       for (const SnapshotFile& file : entries) blobPath(file.BlobPath);
       if (parts->header.Delta) {
-        bases.insert(parts->header.Base);
+        BaseUse& use = bases[parts->header.Base];
+        ++use.deltas;
+        for (const SnapshotFile& file : decoded.Delta.Set) ++use.touched[file.RelPath];
+        for (const std::string& path : decoded.Delta.Remove) ++use.touched[path];
       } else {
         fullsRead.insert(parts->header.ID);
       }
@@ -59,12 +75,16 @@ Status ForEachListedBlob(const std::string& snapshotsDir, const std::vector<std:
     if (!read) return FailWrap("load snapshot " + path::Base(manifest), read.error());
     meter.AddFiles();
   }
-  for (const std::string& base : bases) {
+  // A hidden base's entries count only where some delta still lists them.
+  for (const auto& [base, use] : bases) {
     if (fullsRead.contains(base)) continue;
     TRY(meter.CheckStop());
     auto files = LoadBaseList(snapshotsDir, base);
     if (!files) return FailWrap("load snapshot " + base, files.error());
-    for (const SnapshotFile& file : *files) blobPath(file.BlobPath);
+    for (const SnapshotFile& file : *files) {
+      const auto touched = use.touched.find(file.RelPath);
+      if (touched == use.touched.end() || touched->second < use.deltas) blobPath(file.BlobPath);
+    }
   }
   return Ok();
 }

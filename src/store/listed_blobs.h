@@ -14,7 +14,7 @@ namespace kestrova {
 
 // Calls `blobPath` with the blob path of every entry of the snapshot files `manifests` (in the
 // snapshots folder `snapshotsDir`) and of the bases their deltas need, as written (".blob"
-// paths). A superset for a delta: every entry of its base counts, also those it removes.
+// paths); a hidden base's entries only where a delta still lists them.
 // "load snapshot %s: ..." for the first file that cannot be read, then nothing more is
 // reported. Counts the files read on `meter` and stops there on request.
 Status ForEachListedBlob(const std::string& snapshotsDir, const std::vector<std::string>& manifests,
