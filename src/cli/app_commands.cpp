@@ -14,13 +14,13 @@
 #include "config/lists.h"
 
 namespace kestrova {
-namespace {
 
-// The command's result; the Service is closed on every way out, after the output.
 Status closing(App& app, Status result) {
   (void)app.Close();
   return result;
 }
+
+namespace {
 
 // Paths are printed as they are, except that control characters are escaped: a file name
 // must not be able to move the cursor or forge a line of its own.
@@ -53,6 +53,7 @@ Status add(Service& service, const std::vector<std::string>& args) {
   flags.String("exclude-globs", "", "comma separated excluded file globs");
   flags.Int("max-file-mb", 50, "max file size in MB");
   flags.Bool("follow-symlinks", false, "follow symlinks");
+  flags.Int("format", 0, "repository format of the backup folder (1 or 2; default: the setting)");
   TRY(flags.Parse(args));
   if (flags.GetString("name").empty() || flags.GetString("root").empty()) {
     return Fail("add requires --name and --root");
@@ -71,7 +72,8 @@ Status add(Service& service, const std::vector<std::string>& args) {
                                                   .ExcludeFileGlobs = list("exclude-globs"),
                                                   .MaxFileMB = flags.GetInt("max-file-mb"),
                                                   .FollowSymlinks = flags.GetBool("follow-symlinks"),
-                                                  .KeepRecent = 200}));
+                                                  .KeepRecent = 200,
+                                                  .Format = flags.GetInt("format")}));
   fmt::print("project added: {}\nconfig: {}\nbackup: {}\n", added.Project.Name, added.ConfigPath,
              added.Project.BackupDir);
   return Ok();

@@ -9,6 +9,7 @@
 #include "service/backup_placement.h"
 #include "service/folder_ops.h"
 #include "service/project_selection.h"
+#include "service/repo_formats.h"
 #include "service/service.h"
 #include "base/path.h"
 #include "base/text.h"
@@ -16,6 +17,7 @@
 #include "platform/file.h"
 #include "store/layout.h"
 #include "store/project_lock.h"
+#include "store/repo_format.h"
 
 namespace kestrova {
 namespace {
@@ -54,6 +56,7 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
     return Fail("name and root are required");
   }
   TRY_ASSIGN(const std::string root, checkedRoot(options.Root));
+  if (options.Format != 0) TRY(RepoFormatFromNumber(options.Format));
   const std::lock_guard configLock(configMu);
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
@@ -81,6 +84,8 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
   const ProjectConfig* saved = cfg.ProjectByName(name);
   if (saved == nullptr) return Fail("project " + Quote(name) + " missing after save");
   TRY(EnsureProjectLayout(*saved));
+  TRY(prepareBackupFormat(saved->BackupDir,
+                          options.Format != 0 ? options.Format : cfg.NewProjectFormat));
   return AddedProject{*saved, std::move(configPath)};
 }
 

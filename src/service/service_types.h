@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "restore/change_plan.h"
 #include "store/snapshot.h"
+#include "store/verify.h"
 
 namespace kestrova {
 
@@ -24,6 +25,8 @@ struct AddProjectOptions {
   // Below 1: the global value.
   int64_t ScanIntervalSecs = 0;
   int64_t DebounceSeconds = 0;
+  // The repository format of its backup folder; 0: the global setting for new projects.
+  int64_t Format = 0;
 };
 
 // An absent list leaves the project's list as it is; a present empty one empties it where
@@ -122,6 +125,13 @@ struct UpdateSettingsOptions {
   bool ResumeWatchingOnLaunch = false;
   int64_t ScanIntervalSeconds = 0;  // below 1 keeps the current value
   int64_t DebounceSeconds = 0;
+};
+
+// What verifying one project's backup folder found.
+struct ProjectVerification {
+  std::string Project;
+  std::string BackupDir;
+  VerifyReport Report;
 };
 
 }  // namespace kestrova

@@ -56,13 +56,6 @@ Result<std::vector<SnapshotFile>> baseFiles(const std::string& text) {
   return checkedFiles(std::move(body.Files), parts->header);
 }
 
-struct BaseChoice {
-  std::string id;
-  std::vector<SnapshotFile> files;
-  int64_t fileBytes = 0;    // of the base's own file
-  int64_t deltaBytes = 0;   // of the snapshot files written since it
-};
-
 int64_t fileSize(const std::string& file) {
   auto info = platform::Stat(file);
   return info ? info->size : 0;
@@ -70,19 +63,19 @@ int64_t fileSize(const std::string& file) {
 
 // The full list the newest snapshot was written against, when it is a format 2 file whose
 // base can be read; otherwise the next snapshot is a full list.
-Result<std::optional<BaseChoice>> chooseBase(const Paths& paths) {
+Result<std::optional<ListBase>> chooseBase(const Paths& paths) {
   TRY_ASSIGN(const std::vector<std::string> manifests, ListSnapshots(paths.ProjectDir));
-  if (manifests.empty()) return std::optional<BaseChoice>();
+  if (manifests.empty()) return std::optional<ListBase>();
   auto newest = ReadListHeader(manifests.back());
-  if (!newest || !*newest) return std::optional<BaseChoice>();
-  BaseChoice choice;
+  if (!newest || !*newest) return std::optional<ListBase>();
+  ListBase choice;
   choice.id = (*newest)->Delta ? (*newest)->Base : (*newest)->ID;
   auto base = readBaseFile(paths.SnapshotsDir, choice.id);
   auto files = base ? baseFiles(base->first) : Result<std::vector<SnapshotFile>>(Fail(base.error()));
   if (!files) {
     Diagnostic(fmt::format("snapshot writes a full list, base {} unreadable: {}", choice.id,
                            files.error().Message()));
-    return std::optional<BaseChoice>();
+    return std::optional<ListBase>();
   }
   choice.files = std::move(*files);
   choice.fileBytes = static_cast<int64_t>(base->first.size());
@@ -90,7 +83,7 @@ Result<std::optional<BaseChoice>> chooseBase(const Paths& paths) {
   for (const std::string& manifest : manifests) {
     if (path::Base(manifest) > after) choice.deltaBytes += fileSize(manifest);
   }
-  return std::optional<BaseChoice>(std::move(choice));
+  return std::optional<ListBase>(std::move(choice));
 }
 
 }  // namespace
@@ -161,15 +154,24 @@ Result<std::string> EncodeCompactSnapshot(const Snapshot& snapshot, const std::s
   return EncodeListHeader(header) + compressed;
 }
 
+Result<std::string> EncodeNextSnapshot(const Snapshot& snapshot, std::optional<ListBase>& base) {
+  if (base) {
+    TRY_ASSIGN(std::string delta, EncodeCompactSnapshot(snapshot, base->id, &base->files));
+    const int64_t grown = base->deltaBytes + static_cast<int64_t>(delta.size());
+    if (grown <= base->fileBytes / kDeltaShareDivisor) {
+      base->deltaBytes = grown;
+      return delta;
+    }
+  }
+  TRY_ASSIGN(std::string full, EncodeCompactSnapshot(snapshot, {}, nullptr));
+  base = ListBase{snapshot.ID, {}, static_cast<int64_t>(full.size()), 0};
+  return full;
+}
+
 Status saveCompactSnapshot(const Paths& paths, const Snapshot& snapshot) {
   auto encoded = [&]() -> Result<std::string> {
-    TRY_ASSIGN(const std::optional<BaseChoice> base, chooseBase(paths));
-    if (base) {
-      TRY_ASSIGN(std::string delta, EncodeCompactSnapshot(snapshot, base->id, &base->files));
-      const int64_t grown = base->deltaBytes + static_cast<int64_t>(delta.size());
-      if (grown <= base->fileBytes / kDeltaShareDivisor) return delta;
-    }
-    return EncodeCompactSnapshot(snapshot, {}, nullptr);
+    TRY_ASSIGN(std::optional<ListBase> base, chooseBase(paths));
+    return EncodeNextSnapshot(snapshot, base);
   }();
   TRY_WRAP("write snapshot", encoded);
   const std::string file = path::Join(paths.SnapshotsDir, snapshot.ID + ".json");

@@ -35,6 +35,20 @@ Result<std::vector<SnapshotFile>> LoadBaseList(const std::string& snapshotsDir,
 Result<std::string> EncodeCompactSnapshot(const Snapshot& snapshot, const std::string& baseID,
                                           const std::vector<SnapshotFile>* base);
 
+// The full list that the next deltas are written against.
+struct ListBase {
+  std::string id;
+  std::vector<SnapshotFile> files;
+  int64_t fileBytes = 0;   // of the base's own file
+  int64_t deltaBytes = 0;  // of the snapshot files written against it since
+};
+
+// The file text of `snapshot`: a delta against `base` while the deltas since it stay below half
+// its size, else a full list. When a full list is written, `base` is set to describe it, its
+// files left empty for the caller to move in when it writes more (a large list is not copied);
+// after a delta, its deltaBytes grow.
+Result<std::string> EncodeNextSnapshot(const Snapshot& snapshot, std::optional<ListBase>& base);
+
 // Writes "<ID>.json" in format 2 and makes it durable: a delta against the newest snapshot's
 // full list while the deltas since it stay below half its size, else a new full list.
 Status saveCompactSnapshot(const Paths& paths, const Snapshot& snapshot);
