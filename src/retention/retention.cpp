@@ -54,7 +54,10 @@ Status removeSnapshots(const Paths& paths, const std::vector<std::string>& manif
   std::set_difference(manifests.begin(), manifests.end(), removed.begin(), removed.end(),
                       std::back_inserter(kept));
   const NeededBases needed = BasesNeededBy(kept);
-  for (const std::string& manifest : removed) {
+  // Newest first: a delta is newer than its base, so a run cut short never leaves a delta
+  // that was to go without the base it was to go with.
+  for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+    const std::string& manifest = *it;
     const std::string id = idOf(manifest);
     if (!needed.unknown && !needed.Contains(id)) {
       TRY(removeManifest(manifest, missingIsRemoved));

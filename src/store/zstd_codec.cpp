@@ -26,27 +26,35 @@ struct ZstdStreamReader::Context {
 };
 
 Result<std::string> ZstdCompress(std::string_view data, int level) {
-  std::string compressed;
-  TRY_ASSIGN(ZstdStreamWriter writer, ZstdStreamWriter::Create(
-                                          [&](std::string_view piece) -> Status {
-                                            compressed.append(piece);
-                                            return Ok();
-                                          },
-                                          level));
-  compressed.reserve(ZSTD_compressBound(data.size()));
-  TRY(writer.Write(data));
-  TRY(writer.Finish());
+  // One call with the size known: zstd then sizes its tables to the data, not to its window.
+  std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  if (!cctx) return Fail("compress: out of memory");
+  for (const auto& [param, value] : {std::pair{ZSTD_c_compressionLevel, level},
+                                     std::pair{ZSTD_c_checksumFlag, 1}}) {
+    const size_t set = ZSTD_CCtx_setParameter(cctx.get(), param, value);
+    if (ZSTD_isError(set)) return Fail(zstdError("compress", set));
+  }
+  std::string compressed(ZSTD_compressBound(data.size()), '\0');
+  const size_t size =
+      ZSTD_compress2(cctx.get(), compressed.data(), compressed.size(), data.data(), data.size());
+  if (ZSTD_isError(size)) return Fail(zstdError("compress", size));
+  compressed.resize(size);
   return compressed;
 }
 
 Result<std::string> ZstdDecompress(std::string_view frame) {
-  std::string data;
+  // A frame that says its size is decoded in one call, without the stream's window buffer;
+  // a damaged header could announce any size, so only a plausible one is trusted.
   const unsigned long long known = ZSTD_getFrameContentSize(frame.data(), frame.size());
-  // A damaged header could announce any size; it only sizes the first allocation.
   if (known != ZSTD_CONTENTSIZE_UNKNOWN && known != ZSTD_CONTENTSIZE_ERROR &&
       known <= 64 * frame.size() + 4096) {
-    data.reserve(known);
+    std::string data(known, '\0');
+    const size_t size = ZSTD_decompress(data.data(), data.size(), frame.data(), frame.size());
+    if (ZSTD_isError(size)) return Fail(zstdError("decompress", size));
+    if (size != known) return Fail("decompress: content shorter than its frame says");
+    return data;
   }
+  std::string data;
   TRY_ASSIGN(ZstdStreamReader reader, ZstdStreamReader::Create([&](std::string_view piece) {
                data.append(piece);
                return Ok();
