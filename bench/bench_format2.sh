@@ -26,6 +26,32 @@ repo=$work/restic
 compact() { echo "mkdir -p '$1' && echo '{\"format\":2}' >'$1/format.json'"; }
 bytes() { du -sb "$1" | cut -f1; }
 rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+# Makes folder $2 hold what $1 holds, rewriting only files whose bytes differ, so unchanged
+# files keep their times as they do in a working copy.
+sync_tree() {
+  python3 - "$1" "$2" <<'PY'
+import os, shutil, sys
+src, dst = sys.argv[1], sys.argv[2]
+wanted = set()
+for base, dirs, files in os.walk(src):
+    for name in files:
+        rel = os.path.relpath(os.path.join(base, name), src)
+        wanted.add(rel)
+        s, d = os.path.join(src, rel), os.path.join(dst, rel)
+        if os.path.islink(s):
+            continue
+        data = open(s, "rb").read()
+        if os.path.isfile(d) and open(d, "rb").read() == data:
+            continue
+        os.makedirs(os.path.dirname(d), exist_ok=True)
+        open(d, "wb").write(data)
+for base, dirs, files in os.walk(dst):
+    for name in files:
+        full = os.path.join(base, name)
+        if os.path.relpath(full, dst) not in wanted:
+            os.remove(full)
+PY
+}
 results=$work/results.txt
 : >"$results"
 note() { echo "$*" | tee -a "$results"; }
@@ -44,11 +70,15 @@ note "first snapshot bytes: format1 $(bytes "$f1") format2 $(bytes "$f2") restic
 # all three).
 added() {  # label, then one command per store: measures what each adds
   local label=$1
-  local a1 a2 ar
-  a1=$(bytes "$f1"); "$tool" snapshot "$sel" "$f1" manual >/dev/null; a1=$(($(bytes "$f1") - a1))
-  a2=$(bytes "$f2"); "$tool" snapshot "$sel" "$f2" manual >/dev/null; a2=$(($(bytes "$f2") - a2))
+  local a1 a2 ar l1 l2
+  a1=$(bytes "$f1"); l1=$(bytes "$f1/snapshots")
+  "$tool" snapshot "$sel" "$f1" manual >/dev/null
+  a1=$(($(bytes "$f1") - a1)); l1=$(($(bytes "$f1/snapshots") - l1))
+  a2=$(bytes "$f2"); l2=$(bytes "$f2/snapshots")
+  "$tool" snapshot "$sel" "$f2" manual >/dev/null
+  a2=$(($(bytes "$f2") - a2)); l2=$(($(bytes "$f2/snapshots") - l2))
   ar=$(bytes "$repo"); restic -q --repo "$repo" backup "$sel" >/dev/null; ar=$(($(bytes "$repo") - ar))
-  note "$label added bytes: format1 $a1 format2 $a2 restic $ar"
+  note "$label added bytes: format1 $a1 format2 $a2 restic $ar format1-list $l1 format2-list $l2"
 }
 for run in $(seq "$runs"); do added "no-change"; done
 for run in $(seq "$runs"); do eval "$edit_two_percent"; added "two-percent"; done
@@ -88,7 +118,7 @@ eval "$(compact "$work/git2")"
 for commit in $(git -C "$git_source" rev-list --reverse -n "$history" HEAD); do
   rm -rf "$work/git-export" && mkdir "$work/git-export"
   git -C "$git_source" archive "$commit" | tar -x -C "$work/git-export"
-  rsync -r --delete --checksum "$work/git-export/" "$src/"
+  sync_tree "$work/git-export" "$src"
   "$tool" snapshot "$src" "$work/git1" manual >/dev/null
   "$tool" snapshot "$src" "$work/git2" manual >/dev/null
 done
