@@ -4,6 +4,14 @@
 #include "store/zstd_codec.h"
 
 namespace kestrova {
+namespace {
+
+// Compressed blobs up to this size whose content is at most kWholeContentBytes are decoded
+// whole; larger ones stream, so memory stays bounded whatever a blob holds.
+constexpr int64_t kWholeBlobBytes = 256 * 1024;
+constexpr int64_t kWholeContentBytes = 4 * 1024 * 1024;
+
+}  // namespace
 
 Result<BlobFile> FindBlobFile(const std::string& rawPath) {
   auto raw = platform::Stat(rawPath);
@@ -28,6 +36,33 @@ Result<int64_t> CopyBlobContent(const BlobFile& blob, const platform::PieceWrite
     return platform::CopyStreamTo(in, write, {.readContext = how.readContext,
                                               .writeContext = how.writeContext,
                                               .meter = how.meter});
+  }
+  // Most blobs are small: read whole and decoded in one call, which is much faster than a stream.
+  TRY_ASSIGN(const platform::FileInfo info, [&]() -> Result<platform::FileInfo> {
+    auto got = in.Info();
+    if (!got) return Fail(inContext(got.error()));
+    return got;
+  }());
+  if (info.size <= kWholeBlobBytes) {
+    std::string frame;
+    TRY(platform::CopyStreamTo(in, [&frame](std::string_view piece) {
+      frame.append(piece);
+      return Ok();
+    }, {.readContext = how.readContext}));
+    const int64_t content = ZstdContentSize(frame);
+    if (content >= 0 && content <= kWholeContentBytes) {
+      if (how.meter != nullptr) TRY(how.meter->CheckStop());
+      auto decoded = ZstdDecompress(frame);
+      if (!decoded) return Fail(inContext(decoded.error()));
+      auto written = write(*decoded);
+      if (!written) {
+        return Fail(how.writeContext.empty() ? written.error()
+                                             : Error::Wrap(how.writeContext, written.error()));
+      }
+      if (how.meter != nullptr) how.meter->AddBytes(decoded->size());
+      return static_cast<int64_t>(decoded->size());
+    }
+    TRY_WRAP(how.readContext.empty() ? "read blob" : how.readContext, in.Seek(0));
   }
   // Content bytes are counted as they come out of the decoder, so a restore's byte total (the
   // files' sizes) is reached.

@@ -1,14 +1,36 @@
 #include "store/zstd_codec.h"
 
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <fmt/format.h>
+
+#include <climits>
+#include <cstdint>
+#include <memory>
 
 namespace kestrova {
 namespace {
 
+constexpr const char* kCutShort = "decompress: compressed data cut short";
+
 Error zstdError(std::string_view what, size_t code) {
   return Error(fmt::format("{}: {}", what, ZSTD_getErrorName(code)));
+}
+
+// One context of each kind per thread, kept between calls: snapshots and restores compress and
+// decompress thousands of small blobs, and a new context for each costs allocations that
+// fragment the heap of every worker thread.
+ZSTD_CCtx* threadCCtx() {
+  thread_local std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx(ZSTD_createCCtx(),
+                                                                       ZSTD_freeCCtx);
+  return cctx.get();
+}
+
+ZSTD_DCtx* threadDCtx() {
+  thread_local std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> dctx(ZSTD_createDCtx(),
+                                                                       ZSTD_freeDCtx);
+  return dctx.get();
 }
 
 }  // namespace
@@ -25,18 +47,32 @@ struct ZstdStreamReader::Context {
   ~Context() { ZSTD_freeDCtx(dctx); }
 };
 
+int64_t ZstdContentSize(std::string_view frame) {
+  const unsigned long long known = ZSTD_getFrameContentSize(frame.data(), frame.size());
+  if (known == ZSTD_CONTENTSIZE_UNKNOWN || known == ZSTD_CONTENTSIZE_ERROR ||
+      known > static_cast<unsigned long long>(INT64_MAX)) {
+    return -1;
+  }
+  return static_cast<int64_t>(known);
+}
+
 Result<std::string> ZstdCompress(std::string_view data, int level) {
   // One call with the size known: zstd then sizes its tables to the data, not to its window.
-  std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
-  if (!cctx) return Fail("compress: out of memory");
+  // A large text (a full list) gets a context of its own, so its tables are not kept.
+  constexpr size_t kKeptContextBytes = 256 * 1024;
+  std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> own(nullptr, ZSTD_freeCCtx);
+  if (data.size() > kKeptContextBytes) own.reset(ZSTD_createCCtx());
+  ZSTD_CCtx* cctx = own ? own.get() : threadCCtx();
+  if (cctx == nullptr) return Fail("compress: out of memory");
+  ZSTD_CCtx_reset(cctx, ZSTD_reset_session_and_parameters);
   for (const auto& [param, value] : {std::pair{ZSTD_c_compressionLevel, level},
                                      std::pair{ZSTD_c_checksumFlag, 1}}) {
-    const size_t set = ZSTD_CCtx_setParameter(cctx.get(), param, value);
+    const size_t set = ZSTD_CCtx_setParameter(cctx, param, value);
     if (ZSTD_isError(set)) return Fail(zstdError("compress", set));
   }
   std::string compressed(ZSTD_compressBound(data.size()), '\0');
   const size_t size =
-      ZSTD_compress2(cctx.get(), compressed.data(), compressed.size(), data.data(), data.size());
+      ZSTD_compress2(cctx, compressed.data(), compressed.size(), data.data(), data.size());
   if (ZSTD_isError(size)) return Fail(zstdError("compress", size));
   compressed.resize(size);
   return compressed;
@@ -45,13 +81,17 @@ Result<std::string> ZstdCompress(std::string_view data, int level) {
 Result<std::string> ZstdDecompress(std::string_view frame) {
   // A frame that says its size is decoded in one call, without the stream's window buffer;
   // a damaged header could announce any size, so only a plausible one is trusted.
-  const unsigned long long known = ZSTD_getFrameContentSize(frame.data(), frame.size());
-  if (known != ZSTD_CONTENTSIZE_UNKNOWN && known != ZSTD_CONTENTSIZE_ERROR &&
-      known <= 64 * frame.size() + 4096) {
-    std::string data(known, '\0');
-    const size_t size = ZSTD_decompress(data.data(), data.size(), frame.data(), frame.size());
+  const int64_t known = ZstdContentSize(frame);
+  ZSTD_DCtx* dctx = threadDCtx();
+  if (known >= 0 && static_cast<uint64_t>(known) <= 64 * frame.size() + 4096 && dctx != nullptr) {
+    std::string data(static_cast<size_t>(known), '\0');
+    ZSTD_DCtx_reset(dctx, ZSTD_reset_session_and_parameters);
+    const size_t size =
+        ZSTD_decompressDCtx(dctx, data.data(), data.size(), frame.data(), frame.size());
+    // Said as the stream says it, whichever way the frame was read.
+    if (ZSTD_getErrorCode(size) == ZSTD_error_srcSize_wrong) return Fail(kCutShort);
     if (ZSTD_isError(size)) return Fail(zstdError("decompress", size));
-    if (size != known) return Fail("decompress: content shorter than its frame says");
+    if (size != data.size()) return Fail("decompress: content shorter than its frame says");
     return data;
   }
   std::string data;
@@ -140,7 +180,7 @@ Status ZstdStreamReader::Finish() {
   ZSTD_inBuffer none{nullptr, 0, 0};
   while (!frameEnded_) {
     TRY_ASSIGN(const size_t produced, step(none));
-    if (produced == 0 && !frameEnded_) return Fail("decompress: compressed data cut short");
+    if (produced == 0 && !frameEnded_) return Fail(kCutShort);
   }
   return Ok();
 }

@@ -18,6 +18,8 @@ inline constexpr int kZstdLevel = 3;
 
 // One frame holding `data`.
 Result<std::string> ZstdCompress(std::string_view data, int level = kZstdLevel);
+// The content size a frame's header announces; -1 when it does not say.
+int64_t ZstdContentSize(std::string_view frame);
 // The content of the frame `frame`; "decompress: ..." when it is damaged or truncated.
 Result<std::string> ZstdDecompress(std::string_view frame);
 
