@@ -43,8 +43,15 @@ void appendStrings(std::string& out, const std::vector<std::string>& values) {
 
 // About the room one entry takes in a body.
 constexpr size_t kEntryBytes = 128;
+// The pieces in which a list's entries are hashed.
+constexpr size_t kDigestPiece = 64 * 1024;
 
-Status readEntry(json::Value& value, SnapshotFile& file) {
+bool sameEntry(const SnapshotFile& a, const SnapshotFile& b) {
+  return a.Size == b.Size && a.ModTime == b.ModTime && a.Hash == b.Hash;
+}
+
+// One entry of a body; its blob path follows from the digest, set when `withBlobPath`.
+Status readEntry(json::Value& value, SnapshotFile& file, bool withBlobPath = true) {
   simdjson::ondemand::array fields;
   if (value.get_array().get(fields)) return Fail("file entry is not an array");
   int index = 0;
@@ -65,6 +72,7 @@ Status readEntry(json::Value& value, SnapshotFile& file) {
   if (index != 5) return Fail("file entry has fewer than five fields");
   if (nanos < 0 || nanos > 999999999) return Fail("file entry has an invalid time");
   file.ModTime = Timestamp{seconds, static_cast<int32_t>(nanos)};
+  if (!withBlobPath) return Ok();
   TRY_ASSIGN(const std::string blob, blobRelPath(file.Hash));
   file.BlobPath = path::ToSlash(blob);
   return Ok();
@@ -161,12 +169,11 @@ Result<std::optional<CompactParts>> SplitCompactFile(std::string_view text) {
 Result<std::string> ListDigest(const std::vector<SnapshotFile>& files) {
   TRY_ASSIGN(Sha256 hasher, Sha256::Create());
   std::string piece;
-  constexpr size_t kPiece = 64 * 1024;
-  piece.reserve(kPiece + kEntryBytes * 4);
+  piece.reserve(kDigestPiece + kEntryBytes * 4);
   for (const SnapshotFile& file : files) {
     appendEntry(piece, file);
     piece += '\n';
-    if (piece.size() >= kPiece) {
+    if (piece.size() >= kDigestPiece) {
       TRY(hasher.Update(piece));
       piece.clear();
     }
@@ -175,30 +182,47 @@ Result<std::string> ListDigest(const std::vector<SnapshotFile>& files) {
   return hasher.FinalHex();
 }
 
-namespace {
-
-bool sameEntry(const SnapshotFile& a, const SnapshotFile& b) {
-  return a.Size == b.Size && a.ModTime == b.ModTime && a.Hash == b.Hash;
-}
-
-}  // namespace
-
-ListDelta DiffLists(const std::vector<SnapshotFile>& base,
-                    const std::vector<SnapshotFile>& current) {
+Result<ListDelta> DiffAgainstBody(const std::string& baseBody, std::string_view baseDigest,
+                                  const std::vector<SnapshotFile>& current) {
   ListDelta delta;
-  size_t b = 0;
+  TRY_ASSIGN(Sha256 hasher, Sha256::Create());
+  std::string piece;
+  std::string previous;
+  bool first = true;
   size_t c = 0;
-  while (b < base.size() || c < current.size()) {
-    if (c == current.size() || (b < base.size() && base[b].RelPath < current[c].RelPath)) {
-      delta.Remove.push_back(base[b++].RelPath);
-    } else if (b == base.size() || current[c].RelPath < base[b].RelPath) {
-      delta.Set.push_back(current[c++]);
-    } else {
-      if (!sameEntry(base[b], current[c])) delta.Set.push_back(current[c]);
-      ++b;
-      ++c;
-    }
-  }
+  TRY_WRAP("parse list", json::ParseDocument(baseBody, [&](json::Value& root) {
+    return json::ReadObject(root, "", [&](std::string_view key, json::Value& value) -> Status {
+      if (key != "files") return Ok();
+      SnapshotFile entry;
+      return json::ReadArray(value, key, [&](json::Value& element) -> Status {
+        TRY(readEntry(element, entry, false));
+        // The merge below needs the base in path order, as lists are written.
+        if (!first && !(previous < entry.RelPath)) return Fail("base list out of order");
+        first = false;
+        previous = entry.RelPath;
+        appendEntry(piece, entry);
+        piece += '\n';
+        if (piece.size() >= kDigestPiece) {
+          TRY(hasher.Update(piece));
+          piece.clear();
+        }
+        while (c < current.size() && current[c].RelPath < entry.RelPath) {
+          delta.Set.push_back(current[c++]);
+        }
+        if (c < current.size() && current[c].RelPath == entry.RelPath) {
+          if (!sameEntry(entry, current[c])) delta.Set.push_back(current[c]);
+          ++c;
+        } else {
+          delta.Remove.push_back(entry.RelPath);
+        }
+        return Ok();
+      });
+    });
+  }));
+  delta.Set.insert(delta.Set.end(), current.begin() + static_cast<std::ptrdiff_t>(c), current.end());
+  TRY(hasher.Update(piece));
+  TRY_ASSIGN(const std::string digest, hasher.FinalHex());
+  if (digest != baseDigest) return Fail("base list does not match its digest");
   return delta;
 }
 

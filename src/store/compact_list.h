@@ -52,7 +52,11 @@ Result<std::optional<CompactParts>> SplitCompactFile(std::string_view text);
 // order, so the same list has the same digest however it was stored.
 Result<std::string> ListDigest(const std::vector<SnapshotFile>& files);
 
-ListDelta DiffLists(const std::vector<SnapshotFile>& base, const std::vector<SnapshotFile>& current);
+// The changes that turn the full list whose body is `baseBody` into `current` (path order),
+// read entry by entry without holding the base's entries. "base list does not match its
+// digest" when the base's entries do not give `baseDigest`.
+Result<ListDelta> DiffAgainstBody(const std::string& baseBody, std::string_view baseDigest,
+                                  const std::vector<SnapshotFile>& current);
 std::vector<SnapshotFile> ApplyDelta(const std::vector<SnapshotFile>& base, const ListDelta& delta);
 
 // The uncompressed body of a full list or of a delta, with the snapshot's deleted paths.

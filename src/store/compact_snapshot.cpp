@@ -62,7 +62,7 @@ int64_t fileSize(const std::string& file) {
 }
 
 // The full list the newest snapshot was written against, when it is a format 2 file whose
-// base can be read; otherwise the next snapshot is a full list.
+// base is a format 2 full list that can be read; otherwise the next snapshot is a full list.
 Result<std::optional<ListBase>> chooseBase(const Paths& paths) {
   TRY_ASSIGN(const std::vector<std::string> manifests, ListSnapshots(paths.ProjectDir));
   if (manifests.empty()) return std::optional<ListBase>();
@@ -70,20 +70,34 @@ Result<std::optional<ListBase>> chooseBase(const Paths& paths) {
   if (!newest || !*newest) return std::optional<ListBase>();
   ListBase choice;
   choice.id = (*newest)->Delta ? (*newest)->Base : (*newest)->ID;
-  auto base = readBaseFile(paths.SnapshotsDir, choice.id);
-  auto files = base ? baseFiles(base->first) : Result<std::vector<SnapshotFile>>(Fail(base.error()));
-  if (!files) {
-    Diagnostic(fmt::format("snapshot writes a full list, base {} unreadable: {}", choice.id,
-                           files.error().Message()));
+  auto body = [&]() -> Result<std::optional<std::string>> {
+    TRY_ASSIGN(const auto base, readBaseFile(paths.SnapshotsDir, choice.id));
+    choice.fileBytes = static_cast<int64_t>(base.first.size());
+    TRY_ASSIGN(const std::optional<CompactParts> parts, SplitCompactFile(base.first));
+    if (!parts || parts->header.Delta) return std::optional<std::string>();
+    choice.digest = parts->header.ListSHA256;
+    TRY_ASSIGN(std::string text, ZstdDecompress(parts->body));
+    return std::optional<std::string>(std::move(text));
+  }();
+  if (!body || !*body) {
+    if (!body) {
+      Diagnostic(fmt::format("snapshot writes a full list, base {} unreadable: {}", choice.id,
+                             body.error().Message()));
+    }
     return std::optional<ListBase>();
   }
-  choice.files = std::move(*files);
-  choice.fileBytes = static_cast<int64_t>(base->first.size());
+  choice.body = std::move(**body);
   const std::string after = choice.id + ".json";
   for (const std::string& manifest : manifests) {
     if (path::Base(manifest) > after) choice.deltaBytes += fileSize(manifest);
   }
   return std::optional<ListBase>(std::move(choice));
+}
+
+ListHeader headerOf(const Snapshot& snapshot) {
+  return ListHeader{snapshot.ID,        snapshot.ProjectName, snapshot.ProjectRoot,
+                    snapshot.CreatedAt, snapshot.Reason,      snapshot.Summary,
+                    false,              {},                   {}};
 }
 
 }  // namespace
@@ -141,31 +155,34 @@ Result<Snapshot> DecodeCompactSnapshot(const CompactParts& parts,
                   std::move(body.Deleted), header.Summary};
 }
 
-Result<std::string> EncodeCompactSnapshot(const Snapshot& snapshot, const std::string& baseID,
-                                          const std::vector<SnapshotFile>* base) {
-  ListHeader header{snapshot.ID,        snapshot.ProjectName, snapshot.ProjectRoot,
-                    snapshot.CreatedAt, snapshot.Reason,      snapshot.Summary,
-                    base != nullptr,    base != nullptr ? baseID : std::string(), {}};
-  TRY_ASSIGN(header.ListSHA256, ListDigest(snapshot.Files));
-  const std::string body = base != nullptr
-                               ? EncodeDeltaBody(DiffLists(*base, snapshot.Files), snapshot.Deleted)
-                               : EncodeFullBody(snapshot.Files, snapshot.Deleted);
-  TRY_ASSIGN(const std::string compressed, ZstdCompress(body));
-  return EncodeListHeader(header) + compressed;
-}
-
 Result<std::string> EncodeNextSnapshot(const Snapshot& snapshot, std::optional<ListBase>& base) {
+  ListHeader header = headerOf(snapshot);
+  TRY_ASSIGN(header.ListSHA256, ListDigest(snapshot.Files));
   if (base) {
-    TRY_ASSIGN(std::string delta, EncodeCompactSnapshot(snapshot, base->id, &base->files));
-    const int64_t grown = base->deltaBytes + static_cast<int64_t>(delta.size());
-    if (grown <= base->fileBytes / kDeltaShareDivisor) {
-      base->deltaBytes = grown;
-      return delta;
+    auto delta = DiffAgainstBody(base->body, base->digest, snapshot.Files);
+    if (delta) {
+      header.Delta = true;
+      header.Base = base->id;
+      TRY_ASSIGN(const std::string body, ZstdCompress(EncodeDeltaBody(*delta, snapshot.Deleted)));
+      std::string text = EncodeListHeader(header) + body;
+      const int64_t grown = base->deltaBytes + static_cast<int64_t>(text.size());
+      if (grown <= base->fileBytes / kDeltaShareDivisor) {
+        base->deltaBytes = grown;
+        return text;
+      }
+      header.Delta = false;
+      header.Base.clear();
+    } else {
+      Diagnostic(fmt::format("snapshot writes a full list, base {}: {}", base->id,
+                             delta.error().Message()));
     }
   }
-  TRY_ASSIGN(std::string full, EncodeCompactSnapshot(snapshot, {}, nullptr));
-  base = ListBase{snapshot.ID, {}, static_cast<int64_t>(full.size()), 0};
-  return full;
+  std::string body = EncodeFullBody(snapshot.Files, snapshot.Deleted);
+  TRY_ASSIGN(const std::string compressed, ZstdCompress(body));
+  std::string text = EncodeListHeader(header) + compressed;
+  base = ListBase{snapshot.ID, std::move(body), header.ListSHA256,
+                  static_cast<int64_t>(text.size()), 0};
+  return text;
 }
 
 Status saveCompactSnapshot(const Paths& paths, const Snapshot& snapshot) {

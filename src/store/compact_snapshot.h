@@ -31,22 +31,19 @@ Result<Snapshot> DecodeCompactSnapshot(const CompactParts& parts, const std::str
 Result<std::vector<SnapshotFile>> LoadBaseList(const std::string& snapshotsDir,
                                                const std::string& id);
 
-// The file text of `snapshot` as a full list, or as a delta against `base` when given.
-Result<std::string> EncodeCompactSnapshot(const Snapshot& snapshot, const std::string& baseID,
-                                          const std::vector<SnapshotFile>* base);
-
-// The full list that the next deltas are written against.
+// The full list that the next deltas are written against: its uncompressed body, which a
+// delta is computed from entry by entry, costs less memory than its entries decoded.
 struct ListBase {
   std::string id;
-  std::vector<SnapshotFile> files;
+  std::string body;
+  std::string digest;      // its list_sha256
   int64_t fileBytes = 0;   // of the base's own file
   int64_t deltaBytes = 0;  // of the snapshot files written against it since
 };
 
 // The file text of `snapshot`: a delta against `base` while the deltas since it stay below half
-// its size, else a full list. When a full list is written, `base` is set to describe it, its
-// files left empty for the caller to move in when it writes more (a large list is not copied);
-// after a delta, its deltaBytes grow.
+// its size, else a full list (also when the base's body does not match its digest). When a
+// full list is written, `base` becomes it; after a delta, its deltaBytes grow.
 Result<std::string> EncodeNextSnapshot(const Snapshot& snapshot, std::optional<ListBase>& base);
 
 // Writes "<ID>.json" in format 2 and makes it durable: a delta against the newest snapshot's

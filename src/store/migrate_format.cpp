@@ -8,6 +8,7 @@
 #include "store/blob_recode.h"
 #include "store/catalogue.h"
 #include "store/compact_snapshot.h"
+#include "store/zstd_codec.h"
 
 namespace kestrova {
 namespace {
@@ -23,18 +24,17 @@ Status toCompact(const std::string& manifest, std::optional<ListBase>& base) {
     if (parts->header.Delta && base && base->id == parts->header.Base) {
       base->deltaBytes += static_cast<int64_t>(text.size());
     } else if (!parts->header.Delta) {
-      TRY_ASSIGN(Snapshot snapshot, LoadSnapshot(manifest));
-      base = ListBase{snapshot.ID, std::move(snapshot.Files), static_cast<int64_t>(text.size()), 0};
+      TRY_ASSIGN(std::string body, ZstdDecompress(parts->body));
+      base = ListBase{parts->header.ID, std::move(body), parts->header.ListSHA256,
+                      static_cast<int64_t>(text.size()), 0};
     } else {
       base.reset();
     }
     return Ok();
   }
-  TRY_ASSIGN(Snapshot snapshot, DecodeSnapshot(text));
+  TRY_ASSIGN(const Snapshot snapshot, DecodeSnapshot(text));
   TRY_ASSIGN(const std::string encoded, EncodeNextSnapshot(snapshot, base));
-  TRY(platform::WriteFileAtomic(manifest, encoded));
-  if (base->id == snapshot.ID) base->files = std::move(snapshot.Files);
-  return Ok();
+  return platform::WriteFileAtomic(manifest, encoded);
 }
 
 // Rewrites one format 2 file as a format 1 manifest; bases are read in either format, so the

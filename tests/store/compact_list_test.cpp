@@ -36,11 +36,26 @@ TEST(CompactListTest, DeltaTurnsTheBaseIntoTheList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ListDelta delta = DiffLists(c.base, c.current);
+    auto diffed = DiffAgainstBody(EncodeFullBody(c.base, {}), ListDigest(c.base).value(), c.current);
+    ASSERT_TRUE(diffed.has_value()) << diffed.error().Message();
+    const ListDelta& delta = *diffed;
     EXPECT_EQ(delta.Set.size(), c.set);
     EXPECT_EQ(delta.Remove.size(), c.removed);
     EXPECT_EQ(ApplyDelta(c.base, delta), c.current);
   }
+}
+
+TEST(CompactListTest, ABaseThatDoesNotMatchItsDigestGivesNoDelta) {
+  const std::vector<SnapshotFile> base = {entry("a", 1, std::string(64, '1'))};
+  const std::vector<SnapshotFile> unordered = {entry("b", 1, std::string(64, '1')),
+                                               entry("a", 1, std::string(64, '1'))};
+  auto wrong = DiffAgainstBody(EncodeFullBody(base, {}), std::string(64, '0'), base);
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_EQ(wrong.error().Message(), "base list does not match its digest");
+  auto outOfOrder =
+      DiffAgainstBody(EncodeFullBody(unordered, {}), ListDigest(unordered).value(), base);
+  ASSERT_FALSE(outOfOrder.has_value());
+  EXPECT_EQ(outOfOrder.error().Message(), "parse list: base list out of order");
 }
 
 TEST(CompactListTest, BodiesAndHeaderReadBackAsWritten) {
