@@ -75,6 +75,8 @@ Result<std::string> ZstdCompress(std::string_view data, int level) {
       ZSTD_compress2(cctx, compressed.data(), compressed.size(), data.data(), data.size());
   if (ZSTD_isError(size)) return Fail(zstdError("compress", size));
   compressed.resize(size);
+  // The bound is the input's size: a large list would otherwise keep it all.
+  compressed.shrink_to_fit();
   return compressed;
 }
 
