@@ -47,10 +47,17 @@ void PrintSummary(const Snapshot& s) {
               static_cast<long long>(s.Summary.DeletedCount));
 }
 
+// The backup folder, created when missing, under its project lock, as the service takes it.
+Result<ProjectLock> LockBackup(const std::string& backup) {
+  TRY(platform::MakeDirs(backup));
+  return ProjectLock::Acquire(backup);
+}
+
 Status TakeSnapshot(const std::string& tree, const std::string& backup, std::string_view mode) {
   const ProjectConfig project = DefaultProject(tree, backup);
-  auto snapshot = mode == "auto" ? AutoSnapshotProject(project, "fsnotify")
-                                 : SnapshotProject(project, "manual");
+  TRY_ASSIGN(const ProjectLock lock, LockBackup(backup));
+  auto snapshot = mode == "auto" ? AutoSnapshotProject(project, "fsnotify", lock)
+                                 : SnapshotProject(project, "manual", lock);
   if (!snapshot && snapshot.error().Is(ErrNoChanges)) {
     std::printf("no changes\n");
     return Ok();
@@ -63,6 +70,7 @@ Status TakeSnapshot(const std::string& tree, const std::string& backup, std::str
 // Appends a line to two of the selected files before each snapshot, as a day of small edits.
 Status TakeHistory(const std::string& tree, const std::string& backup, int count) {
   const ProjectConfig project = DefaultProject(tree, backup);
+  TRY_ASSIGN(const ProjectLock lock, LockBackup(backup));
   TRY_ASSIGN(const ScanResult scan, ProjectFiles({}, bench::DefaultRules(tree)));
   std::mt19937 rng(42);
   for (int i = 0; i < count; ++i) {
@@ -71,15 +79,16 @@ Status TakeHistory(const std::string& tree, const std::string& backup, int count
       TRY_ASSIGN(platform::File out, platform::File::OpenAppend(file.AbsPath, 0644));
       TRY(out.Write(fmt::format("// edit {} {}\n", i, edit)));
     }
-    TRY(SnapshotProject(project, "manual"));
+    TRY(SnapshotProject(project, "manual", lock));
   }
   std::printf("%d snapshots taken\n", count);
   return Ok();
 }
 
 Status Prune(const std::string& tree, const std::string& backup, int keep) {
+  TRY_ASSIGN(const ProjectLock lock, LockBackup(backup));
   TRY_ASSIGN(const int64_t removed,
-             retention::PruneSnapshots(DefaultProject(tree, backup), keep, false));
+             retention::PruneSnapshots(DefaultProject(tree, backup), keep, false, lock));
   std::printf("%lld removed\n", static_cast<long long>(removed));
   return Ok();
 }
@@ -129,7 +138,8 @@ Status Restore(const std::string& backup, const std::string& dest) {
   options.ProjectRoot = snapshot.ProjectRoot;
   options.BackupDir = backup;
   options.Destination = dest;
-  TRY_ASSIGN(const restore::Preview preview, restore::Apply(snapshot, options));
+  TRY_ASSIGN(const ProjectLock lock, LockBackup(backup));
+  TRY_ASSIGN(const restore::Preview preview, restore::Apply(snapshot, options, lock));
   std::printf("%zu files restored\n", preview.Create.size() + preview.Overwrite.size());
   return Ok();
 }
@@ -143,7 +153,8 @@ Status RestoreChosen(const std::string& backup, const std::string& dest, size_t 
   std::vector<std::string> paths;
   paths.reserve(count);
   for (size_t i = 0; i < count; ++i) paths.push_back(snapshot.Files[i].RelPath);
-  TRY(restore::RestoreFiles(snapshot, backup, dest, paths, {}));
+  TRY_ASSIGN(const ProjectLock lock, LockBackup(backup));
+  TRY(restore::RestoreFiles(snapshot, backup, dest, paths, {}, lock));
   std::printf("%zu files restored\n", paths.size());
   return Ok();
 }
@@ -154,7 +165,8 @@ Status RestoreChanges(const std::string& tree, const std::string& backup) {
   TRY_ASSIGN(const SnapshotChangePlan plan,
              buildSnapshotChangePlan(snapshot, tree, true, bench::DefaultRules(tree)));
   if (!plan.Restore.empty() || !plan.Delete.empty()) {
-    TRY(restore::RestoreFiles(snapshot, backup, tree, plan.Restore, plan.Delete));
+    TRY_ASSIGN(const ProjectLock lock, LockBackup(backup));
+    TRY(restore::RestoreFiles(snapshot, backup, tree, plan.Restore, plan.Delete, lock));
   }
   std::printf("%zu restored, %zu deleted\n", plan.Restore.size(), plan.Delete.size());
   return Ok();

@@ -12,7 +12,7 @@ Status WaitForLock(const std::function<Result<bool>()>& tryLock, const Operation
   TRY_ASSIGN(bool held, tryLock());
   if (held) return Ok();
   ProgressMeter meter(control);
-  meter.Phase("waiting for " + std::string(name));
+  meter.Waiting(std::string(name));
   // Another thread or process holds it: look again every few milliseconds. A stop request
   // wakes the wait at once.
   constexpr auto kRetryInterval = std::chrono::milliseconds(20);

@@ -8,13 +8,21 @@ namespace {
 constexpr auto kReportInterval = std::chrono::milliseconds(100);
 }  // namespace
 
-void ProgressMeter::Phase(std::string phase, uint64_t filesTotal, uint64_t bytesTotal) {
+void ProgressMeter::Phase(ProgressPhase phase, uint64_t filesTotal, uint64_t bytesTotal) {
+  start(Progress{.phase = phase, .filesTotal = filesTotal, .bytesTotal = bytesTotal});
+}
+
+void ProgressMeter::Waiting(std::string subject) {
+  start(Progress{.phase = ProgressPhase::kWaiting, .subject = std::move(subject)});
+}
+
+void ProgressMeter::start(Progress first) {
   if (!control_.progress) return;
   Progress report;
   uint64_t seq;
   {
     const std::lock_guard lock(countsMutex_);
-    current_ = Progress{std::move(phase), 0, filesTotal, 0, bytesTotal};
+    current_ = std::move(first);
     // The first count of a phase is reported at once: a caller sees work begin.
     lastReport_ = {};
     report = current_;

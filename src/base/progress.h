@@ -12,9 +12,28 @@
 
 namespace kestrova {
 
+// The steps an operation reports; each front end words them for its readers.
+enum class ProgressPhase {
+  kNone,           // nothing reported yet
+  kScan,           // listing the project's files
+  kStore,          // storing new contents
+  kCompare,        // comparing files with a snapshot
+  kPreview,        // finding what a restore would write and delete
+  kRestore,        // writing restored files
+  kMove,           // moving a backup folder
+  kReadSnapshots,  // reading every snapshot's file list
+  kRemoveOrphans,  // removing contents no snapshot names
+  kVerifySnapshots,  // rebuilding every snapshot's list and checking it
+  kVerifyBlobs,      // checking stored contents against their digests
+  kMigrateSnapshots,  // rewriting snapshot files in another repository format
+  kMigrateBlobs,      // rewriting stored contents in another repository format
+  kWaiting,        // waiting for another holder of the project lock (see `subject`)
+};
+
 // One report of a running operation. A total of 0 means not known (yet).
 struct Progress {
-  std::string phase;  // e.g. "scan", "store", "restore", "move", "waiting for <project>"
+  ProgressPhase phase = ProgressPhase::kNone;
+  std::string subject;  // kWaiting: the project waited for
   uint64_t filesDone = 0;
   uint64_t filesTotal = 0;
   uint64_t bytesDone = 0;
@@ -45,7 +64,9 @@ class ProgressMeter {
   ProgressMeter& operator=(const ProgressMeter&) = delete;
 
   // Starts a phase with its totals (0 when not known); the counts start again at zero.
-  void Phase(std::string phase, uint64_t filesTotal = 0, uint64_t bytesTotal = 0);
+  void Phase(ProgressPhase phase, uint64_t filesTotal = 0, uint64_t bytesTotal = 0);
+  // Starts the phase of waiting for `subject` (a project).
+  void Waiting(std::string subject);
   void AddFiles(uint64_t files = 1) { add(files, 0); }
   void AddBytes(uint64_t bytes) { add(0, bytes); }
 
@@ -55,6 +76,7 @@ class ProgressMeter {
   const OperationControl& Control() const { return control_; }
 
  private:
+  void start(Progress first);
   void add(uint64_t files, uint64_t bytes);
   // Calls the sink with `report` (numbered `seq`) unless another thread is calling it right
   // now or a newer report went out already; `always` waits for the other thread instead.

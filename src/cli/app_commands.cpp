@@ -165,17 +165,33 @@ Status restoreCommand(Service& service, const std::vector<std::string>& args,
     return Fail("restore requires --project and --snapshot");
   }
   const bool previewOnly = flags.GetBool("preview");
-  const restore::Options options{.File = flags.GetString("file"),
-                                 .Destination = flags.GetString("dest"),
-                                 .PreviewOnly = previewOnly,
-                                 .DeleteExtra = flags.GetBool("delete")};
-  TRY_ASSIGN(const restore::Preview preview,
-             WithCommandProgress(service, std::move(token), [&](const OperationControl& control) {
-               return service.Restore(flags.GetString("project"), flags.GetString("snapshot"),
-                                      options, control);
-             }));
-  printPreview(preview);
+  const std::string file = flags.GetString("file");
+  const RestoreRequest request{
+      .Project = flags.GetString("project"),
+      .SnapshotID = flags.GetString("snapshot"),
+      .Scope = file.empty() ? RestoreScope::kWhole : RestoreScope::kOneFile,
+      .File = file,
+      .Destination = flags.GetString("dest"),
+      .DeleteExtra = flags.GetBool("delete")};
+  RestoreOutcome outcome;
+  TRY(WithCommandProgress(service, std::move(token), [&](const OperationControl& control) -> Status {
+    TRY_ASSIGN(const RestorePlan plan, service.PlanRestore(request, control));
+    if (previewOnly) {
+      outcome.Preview = plan.Preview;
+      return Ok();
+    }
+    // Work in the project folder that no version holds is kept first, so this can be undone.
+    TRY_ASSIGN(outcome, service.ApplyRestore(plan, true, control));
+    return Ok();
+  }));
+  printPreview(outcome.Preview);
   if (previewOnly) fmt::print("preview only, no files written\n");
+  if (!outcome.KeptID.empty()) {
+    fmt::print("kept the current files first as snapshot {}\n", outcome.KeptID);
+    fmt::print("undo with: kestrova restore --project {} --snapshot {}{}\n",
+               Quote(request.Project), outcome.KeptID,
+               file.empty() ? " --delete" : " --file " + Quote(file));
+  }
   return Ok();
 }
 

@@ -49,10 +49,11 @@ void CommandProgress::refreshUntil(std::stop_token stop) {
 
 void CommandProgress::report(const Progress& progress) {
   const std::lock_guard lock(mutex_);
-  if (progress.phase.starts_with("waiting for ")) {
+  if (progress.phase == ProgressPhase::kWaiting) {
     if (line_) line_->Clear();
-    fmt::print(stderr, "{} ...\n", progress.phase);
-    if (Logger* logger = service_.GetLogger()) logger->Printf("command {}", progress.phase);
+    const std::string waiting = PhaseText(progress);
+    fmt::print(stderr, "{} ...\n", waiting);
+    service_.AppendBackendLog("command " + waiting);
     return;
   }
   if (line_) line_->Show(progress);

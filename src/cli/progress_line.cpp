@@ -34,6 +34,26 @@ std::string bytesText(uint64_t bytes) {
 
 }  // namespace
 
+std::string PhaseText(const Progress& progress) {
+  switch (progress.phase) {
+    case ProgressPhase::kNone: return "";
+    case ProgressPhase::kScan: return "scan";
+    case ProgressPhase::kStore: return "store";
+    case ProgressPhase::kCompare: return "compare";
+    case ProgressPhase::kPreview: return "preview";
+    case ProgressPhase::kRestore: return "restore";
+    case ProgressPhase::kMove: return "move";
+    case ProgressPhase::kReadSnapshots: return "read snapshots";
+    case ProgressPhase::kRemoveOrphans: return "remove orphan blobs";
+    case ProgressPhase::kVerifySnapshots: return "verify snapshots";
+    case ProgressPhase::kVerifyBlobs: return "verify blobs";
+    case ProgressPhase::kMigrateSnapshots: return "migrate snapshots";
+    case ProgressPhase::kMigrateBlobs: return "migrate blobs";
+    case ProgressPhase::kWaiting: return "waiting for " + progress.subject;
+  }
+  return "";
+}
+
 std::string FormatProgress(const Progress& progress, std::chrono::duration<double> phaseTime) {
   std::vector<std::string> parts;
   const auto files = [](uint64_t count) { return count == 1 ? "file" : "files"; };
@@ -52,7 +72,7 @@ std::string FormatProgress(const Progress& progress, std::chrono::duration<doubl
     const double perSecond = static_cast<double>(progress.bytesDone) / phaseTime.count();
     parts.push_back(bytesText(static_cast<uint64_t>(perSecond)) + "/s");
   }
-  std::string line = EscapeControls(progress.phase);
+  std::string line = EscapeControls(PhaseText(progress));
   if (!parts.empty()) line += ": " + Join(parts, ", ");
   cutToWidth(line, kProgressLineWidth);
   return line;
@@ -65,7 +85,7 @@ ProgressLine::ProgressLine(std::function<void(std::string_view)> write, Progress
 
 void ProgressLine::Show(const Progress& progress) {
   // Every phase starts its counts at zero, also one that has the name of the one before.
-  if (progress.phase != last_.phase || progress.filesDone < last_.filesDone ||
+  if (progress.phase != last_.phase || progress.subject != last_.subject || progress.filesDone < last_.filesDone ||
       progress.bytesDone < last_.bytesDone) {
     phaseStart_ = timing_.now();
   }

@@ -18,6 +18,9 @@ namespace kestrova {
 // cursor never wraps and a carriage return always reaches the line's start.
 inline constexpr size_t kProgressLineWidth = 79;
 
+// A phase in the words of the command line ("store", "waiting for web").
+std::string PhaseText(const Progress& progress);
+
 // The text of one report, such as "store: 1200/5000 files, 48.2 MB, 12.0 MB/s", at most
 // kProgressLineWidth columns. `phaseTime` is how long the phase has run, for the rate.
 std::string FormatProgress(const Progress& progress, std::chrono::duration<double> phaseTime);

@@ -74,9 +74,7 @@ void uiMainWindow::appendLog(std::string_view text) {
 }
 
 void uiMainWindow::appendBackendLog(std::string_view text) {
-  const std::string_view trimmed = TrimSpace(text);
-  if (trimmed.empty() || service.GetLogger() == nullptr) return;
-  service.GetLogger()->Print(trimmed);
+  service.AppendBackendLog(text);
 }
 
 }  // namespace kestrova::gui

@@ -21,8 +21,29 @@ QString megabytes(uint64_t bytes) {
 
 }  // namespace
 
+QString phaseText(const Progress& progress) {
+  switch (progress.phase) {
+    case ProgressPhase::kNone: return {};
+    case ProgressPhase::kScan: return QStringLiteral("正在扫描文件");
+    case ProgressPhase::kStore: return QStringLiteral("正在保存文件内容");
+    case ProgressPhase::kCompare: return QStringLiteral("正在比较文件");
+    case ProgressPhase::kPreview: return QStringLiteral("正在预览");
+    case ProgressPhase::kRestore: return QStringLiteral("正在恢复文件");
+    case ProgressPhase::kMove: return QStringLiteral("正在移动备份");
+    case ProgressPhase::kReadSnapshots: return QStringLiteral("正在读取版本");
+    case ProgressPhase::kRemoveOrphans: return QStringLiteral("正在清理不再需要的内容");
+    case ProgressPhase::kVerifySnapshots: return QStringLiteral("正在检查版本");
+    case ProgressPhase::kVerifyBlobs: return QStringLiteral("正在检查文件内容");
+    case ProgressPhase::kMigrateSnapshots: return QStringLiteral("正在转换版本");
+    case ProgressPhase::kMigrateBlobs: return QStringLiteral("正在转换文件内容");
+    case ProgressPhase::kWaiting:
+      return QStringLiteral("正在等待项目 %1 的其他操作结束").arg(toQString(progress.subject));
+  }
+  return {};
+}
+
 QString describeProgress(const Progress& progress) {
-  QString text = toQString(progress.phase);
+  QString text = phaseText(progress);
   if (progress.filesTotal > 0) {
     text += QStringLiteral("\n已处理 %1/%2 个文件").arg(progress.filesDone).arg(progress.filesTotal);
   } else if (progress.filesDone > 0) {

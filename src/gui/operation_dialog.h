@@ -23,7 +23,9 @@ class OperationDialog {
                     bool cancellable = true);
 };
 
-// "已处理 12/40 个文件，3.2/10.0 MB" and the like, for a progress report.
+// A phase in the window's words ("正在恢复文件").
+QString phaseText(const Progress& progress);
+// The phase, then "已处理 12/40 个文件，3.2/10.0 MB" and the like, for a progress report.
 QString describeProgress(const Progress& progress);
 
 }  // namespace kestrova::gui

@@ -38,7 +38,6 @@ const QString kExcludedKept = QStringLiteral("\n\n不在备份规则内的文件
 const QString kBeforeRestore = QStringLiteral(
     "\n\n当前文件与最新版本不同：恢复前会先把它们保存为一个新版本（触发原因 before-restore），"
     "需要时可从该版本恢复回来。");
-constexpr std::string_view kBeforeRestoreReason = "before-restore";
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
@@ -232,49 +231,26 @@ void SnapshotsDialog::restoreTo(void (SnapshotsDialog::*restore)(const QString&)
 void SnapshotsDialog::restoreSnapshot(const QString& destination) {
   const SnapshotSummaryView* row = requireVersion(QStringLiteral("整体恢复"));
   if (row == nullptr) return;
-  const std::string id = row->ID;
   // Only the project's own folder loses what the snapshot lacks; another folder keeps it.
   const bool deleteExtra =
       isBlank(destination) || samePath(destination.toStdString(), project.Root);
-  restore::Options options;
-  options.Destination = destination.toStdString();
-  options.DeleteExtra = deleteExtra;
-  restore::Preview preview;
-  const std::string newest = versionModel->Value(0, 0);
-  bool keepFirst = false;
-  const Status previewed = OperationDialog::Run(this, QStringLiteral("正在预览恢复…"),
-                                                [&](const OperationControl& control) -> Status {
-    TRY_ASSIGN(preview, service.PreviewRestore(project.Name, id, options, control));
-    if (deleteExtra) {
-      TRY_ASSIGN(keepFirst, unsavedWork(newest));
-    }
-    return Ok();
-  });
-  if (!previewed) {
-    window.showError(previewed.error());
-    return;
-  }
+  const std::optional<RestorePlan> plan =
+      planRestore(QStringLiteral("正在预览恢复…"), RestoreRequest{.SnapshotID = row->ID,
+                                                             .Scope = RestoreScope::kWhole,
+                                                             .Destination = destination.toStdString(),
+                                                             .DeleteExtra = deleteExtra});
+  if (!plan) return;
   const QString target = isBlank(destination) ? toQString(project.Root) : destination.trimmed();
   const QString title = isBlank(destination) ? QStringLiteral("整体恢复") : QStringLiteral("恢复到");
   const QString question = QStringLiteral("确定将整个版本恢复到以下目录吗？\n%1\n覆盖 %2 个文件，新建 %3 个，删除 %4 个。")
                                .arg(target)
-                               .arg(preview.Overwrite.size())
-                               .arg(preview.Create.size())
-                               .arg(preview.Delete.size());
-  const QString notes =
-      (deleteExtra ? kExcludedKept : QString()) + (keepFirst ? kBeforeRestore : QString());
+                               .arg(plan->Preview.Overwrite.size())
+                               .arg(plan->Preview.Create.size())
+                               .arg(plan->Preview.Delete.size());
+  const QString notes = (deleteExtra ? kExcludedKept : QString()) +
+                        (plan->UnsavedWork ? kBeforeRestore : QString());
   if (!Prompts::Question(this, title, question + notes)) return;
-  const Status restored = OperationDialog::Run(this, QStringLiteral("正在恢复…"),
-                                               [&](const OperationControl& control) -> Status {
-    if (keepFirst) TRY(keepUnsavedWork());
-    TRY(service.Restore(project.Name, id, options, control));
-    return Ok();
-  });
-  if (keepFirst) reloadVersions();
-  if (!restored) {
-    window.showError(restored.error());
-    return;
-  }
+  if (!applyRestore(*plan)) return;
   window.appendLog("已整体恢复版本：" + project.Name + " -> " + target.toStdString());
   Prompts::Information(this, title, kRestoreDone);
 }
@@ -284,50 +260,61 @@ void SnapshotsDialog::restoreChangedFiles(const QString& destination) {
                                              : QStringLiteral("恢复变更文件到");
   const SnapshotSummaryView* row = requireVersion(QStringLiteral("恢复变更文件"));
   if (row == nullptr) return;
-  const std::string id = row->ID;
-  const std::string target = destination.toStdString();
-  SnapshotChangePlan plan;
-  const bool inProject = isBlank(destination) || samePath(target, project.Root);
-  const std::string newest = versionModel->Value(0, 0);
-  bool keepFirst = false;
-  const Status previewed = OperationDialog::Run(this, QStringLiteral("正在比较文件…"),
-                                                [&](const OperationControl& control) -> Status {
-    TRY_ASSIGN(plan, service.PreviewSnapshotChangeRestore(project.Name, id, target, control));
-    const bool changes = !plan.Restore.empty() || !plan.Delete.empty();
-    if (inProject && changes) {
-      TRY_ASSIGN(keepFirst, unsavedWork(newest));
-    }
-    return Ok();
-  });
-  if (!previewed) {
-    window.showError(previewed.error());
-    return;
-  }
-  if (plan.Restore.empty() && plan.Delete.empty()) {
+  const bool inProject = isBlank(destination) || samePath(destination.toStdString(), project.Root);
+  const std::optional<RestorePlan> plan =
+      planRestore(QStringLiteral("正在比较文件…"), RestoreRequest{.SnapshotID = row->ID,
+                                                             .Scope = RestoreScope::kChanges,
+                                                             .Destination = destination.toStdString()});
+  if (!plan) return;
+  if (plan->NothingToDo()) {
     Prompts::Information(this, QStringLiteral("恢复变更文件"), QStringLiteral("当前目录已经与所选版本一致。"));
     return;
   }
   const QString targetText = isBlank(destination) ? QStringLiteral("原位置") : destination.trimmed();
   const QString question = QStringLiteral("确定将当前目录按所选版本回退吗？\n%1\n\n%2")
-                               .arg(targetText, toQString(formatSnapshotChangePlan(plan)));
-  const QString notes =
-      (inProject ? kExcludedKept : QString()) + (keepFirst ? kBeforeRestore : QString());
+                               .arg(targetText, toQString(formatSnapshotChangePlan(plan->Changes)));
+  const QString notes = (inProject ? kExcludedKept : QString()) +
+                        (plan->UnsavedWork ? kBeforeRestore : QString());
   if (!Prompts::Question(this, title, question + notes)) return;
-  SnapshotChangePlan done;
-  const Status restored = OperationDialog::Run(this, QStringLiteral("正在恢复…"),
-                                               [&](const OperationControl& control) -> Status {
-    if (keepFirst) TRY(keepUnsavedWork());
-    TRY_ASSIGN(done, service.RestoreSnapshotChangeFiles(project.Name, id, target, control));
+  const std::optional<RestoreOutcome> done = applyRestore(*plan);
+  if (!done) return;
+  window.appendLog(fmt::format("已恢复版本差异：{} -> 恢复 {} 个，删除 {} 个 -> {}", project.Name,
+                               done->Changes.Restore.size(), done->Changes.Delete.size(),
+                               targetText.toStdString()));
+  Prompts::Information(this, title, kRestoreDone);
+}
+
+std::optional<RestorePlan> SnapshotsDialog::planRestore(const QString& busyText,
+                                                        RestoreRequest request) {
+  request.Project = project.Name;
+  RestorePlan plan;
+  const Status planned = OperationDialog::Run(this, busyText,
+                                              [&](const OperationControl& control) -> Status {
+    TRY_ASSIGN(plan, service.PlanRestore(request, control));
     return Ok();
   });
-  if (keepFirst) reloadVersions();
+  if (!planned) {
+    window.showError(planned.error());
+    return std::nullopt;
+  }
+  return plan;
+}
+
+std::optional<RestoreOutcome> SnapshotsDialog::applyRestore(const RestorePlan& plan) {
+  RestoreOutcome outcome;
+  const Status restored = OperationDialog::Run(this, QStringLiteral("正在恢复…"),
+                                               [&](const OperationControl& control) -> Status {
+    // Checked again under the project lock: work saved after the plan is kept too.
+    TRY_ASSIGN(outcome, service.ApplyRestore(plan, true, control));
+    return Ok();
+  });
+  // A version kept before a failed restore is listed too.
+  if (plan.IntoProject) reloadVersions(false);
   if (!restored) {
     window.showError(restored.error());
-    return;
+    return std::nullopt;
   }
-  window.appendLog(fmt::format("已恢复版本差异：{} -> 恢复 {} 个，删除 {} 个 -> {}", project.Name,
-                               done.Restore.size(), done.Delete.size(), targetText.toStdString()));
-  Prompts::Information(this, title, kRestoreDone);
+  return outcome;
 }
 
 std::vector<std::string> SnapshotsDialog::chosenPaths() const {
@@ -363,23 +350,24 @@ void SnapshotsDialog::restoreSelected(const QString& destination) {
     Prompts::Warning(this, title, QStringLiteral("没有可恢复的文件。"));
     return;
   }
+  const std::optional<RestorePlan> plan =
+      planRestore(QStringLiteral("正在检查文件…"), RestoreRequest{.SnapshotID = currentSnapshotID,
+                                                             .Scope = RestoreScope::kChosenFiles,
+                                                             .Files = paths,
+                                                             .Destination = destination.toStdString()});
+  if (!plan) return;
   const QString targetText = isBlank(destination) ? QStringLiteral("原位置") : destination.trimmed();
   const QString question = QStringLiteral("确定恢复选中的 %1 个文件到以下位置吗？\n%2")
-                               .arg(paths.size())
+                               .arg(plan->Chosen.size())
                                .arg(targetText);
-  if (!Prompts::Question(this, title, question)) return;
-  const std::string id = currentSnapshotID;
-  const Status restored = OperationDialog::Run(this, QStringLiteral("正在恢复文件…"),
-                                               [&](const OperationControl& control) {
-    return service.RestoreSnapshotFilesTo(project.Name, id, paths, destination.toStdString(),
-                                          control);
-  });
-  if (!restored) {
-    window.showError(restored.error());
+  if (!Prompts::Question(this, title,
+                         question + (plan->UnsavedWork ? kBeforeRestore : QString()))) {
     return;
   }
-  window.appendLog(fmt::format("已恢复文件：{} -> {} 个 -> {}", project.Name, paths.size(),
-                               targetText.toStdString()));
+  const std::optional<RestoreOutcome> done = applyRestore(*plan);
+  if (!done) return;
+  window.appendLog(fmt::format("已恢复文件：{} -> {} 个 -> {}", project.Name,
+                               done->ChosenRestored, targetText.toStdString()));
   Prompts::Information(this, title, QStringLiteral("文件恢复完成。"));
 }
 
@@ -410,19 +398,7 @@ void SnapshotsDialog::deleteSnapshot() {
   reloadVersions();
 }
 
-Result<bool> SnapshotsDialog::unsavedWork(const std::string& newestID) {
-  if (newestID.empty()) return false;
-  TRY_ASSIGN(const SnapshotChangePlan plan,
-             service.PreviewSnapshotChangeRestore(project.Name, newestID, ""));
-  return !plan.Restore.empty() || !plan.Delete.empty();
-}
-
-Status SnapshotsDialog::keepUnsavedWork() {
-  TRY(service.Snapshot(project.Name, kBeforeRestoreReason));
-  return Ok();
-}
-
-bool SnapshotsDialog::reloadVersions() {
+bool SnapshotsDialog::reloadVersions(bool show) {
   auto versions = service.ListSnapshots(project.Name);
   if (!versions) {
     window.showError(versions.error());
@@ -438,7 +414,7 @@ bool SnapshotsDialog::reloadVersions() {
     }
   }
   window.refreshProjects();
-  showVersions();
+  if (show) showVersions();
   return true;
 }
 

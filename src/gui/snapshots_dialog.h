@@ -4,6 +4,7 @@
 // confirmed first; reading and writing files runs behind a progress dialog.
 
 #include <QDialog>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,12 +52,13 @@ class SnapshotsDialog : public QDialog {
   // The version the restore buttons act on; warns with `title` when none is chosen.
   const SnapshotSummaryView* requireVersion(const QString& title);
   void restoreTo(void (SnapshotsDialog::*restore)(const QString&), const QString& title);
-  bool reloadVersions();
-  // Whether the project folder differs from the newest listed version, so that a restore into
-  // it would lose work that no version keeps; and keeping that work as a version first. Both
-  // run on the worker of the restore.
-  Result<bool> unsavedWork(const std::string& newestID);
-  Status keepUnsavedWork();
+  // Reads the version list again; `show` turns to it.
+  bool reloadVersions(bool show = true);
+  // The plan of a restore of this project, found behind a progress dialog; none (the error
+  // shown) when it fails.
+  std::optional<RestorePlan> planRestore(const QString& busyText, RestoreRequest request);
+  // Carries the plan out, keeping unsaved work in the project folder first as a version.
+  std::optional<RestoreOutcome> applyRestore(const RestorePlan& plan);
   void updateSelectionLabel();
   std::vector<std::string> chosenPaths() const;
 

@@ -55,7 +55,7 @@ Result<SnapshotChangePlan> buildSnapshotChangePlan(const Snapshot& snapshot,
                                                    const Rules& rules,
                                                    const OperationControl& control) {
   ProgressMeter meter(control);
-  meter.Phase("scan");
+  meter.Phase(ProgressPhase::kScan);
   const FileMetaMap recorded = recordedFiles(snapshot);
   Rules targetRules = rules;
   targetRules.Root = path::Clean(target);
@@ -65,7 +65,7 @@ Result<SnapshotChangePlan> buildSnapshotChangePlan(const Snapshot& snapshot,
   std::optional<platform::FolderCursor> folders;
   std::unordered_map<std::string, std::string> digests;
   digests.reserve(current.size());
-  meter.Phase("compare", current.size());
+  meter.Phase(ProgressPhase::kCompare, current.size());
   for (const Candidate& file : current) {
     if (meter.StopRequested()) {
       return Fail(Error::Of(ErrStopped, "restore preview stopped; nothing written"));

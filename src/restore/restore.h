@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/progress.h"
 #include "project/rules.h"
+#include "store/project_lock.h"
 #include "store/snapshot.h"
 
 namespace kestrova::restore {
@@ -40,9 +41,9 @@ Result<Preview> BuildPreview(const Snapshot& snapshot, const Options& options,
                              const OperationControl& control = {});
 
 // Builds the preview and, unless PreviewOnly, restores; returns the preview computed before
-// writing. Each target is written through a temporary file and renamed into place. A restore
-// holds the project lock of `BackupDir` and finds every blob it needs before it writes the
-// first file. A file whose folder below the target is a symbolic link is left alone and named
+// writing. Each target is written through a temporary file and renamed into place. The caller
+// holds the project lock of `BackupDir` (`lock`), so retention removes no blob while it is
+// read; every blob needed is found before the first file is written. A file whose folder below the target is a symbolic link is left alone and named
 // in the error at the end; the other files are restored. Reports the phase "restore" (files
 // and bytes); a stop request ends it between two pieces of a file with ErrStopped, saying how
 // many files were restored: each of them whole, the one in progress left as it was, no extra
@@ -51,18 +52,18 @@ Result<Preview> BuildPreview(const Snapshot& snapshot, const Options& options,
 // state, it takes the file to hold the recorded content without reading it (bytes changed
 // behind an unchanged size and time stay). Restored files carry the time of the restore, not
 // the recorded one, so a file written by one restore is written again by the next.
-Result<Preview> Apply(const Snapshot& snapshot, const Options& options,
+Result<Preview> Apply(const Snapshot& snapshot, const Options& options, const ProjectLock& lock,
                       const OperationControl& control = {});
 
 // Restores the snapshot's files `restorePaths` (manifest paths, used exactly as given) to
 // their places below `targetRoot`, then deletes the files `deletePaths` (relative paths)
-// there, under the same lock and with the same checks and link rule as Apply. Errors:
+// there, under the lock of `backupDir` and with the same checks and link rule as Apply. Errors:
 // "restore %s: %w" (before any file is written when the path or its blob is missing),
 // "delete changed file %s: %w". Reports the phase "restore"; a stop ends it between files with
 // ErrStopped, deleting nothing.
 Status RestoreFiles(const Snapshot& snapshot, const std::string& backupDir,
                     const std::string& targetRoot, const std::vector<std::string>& restorePaths,
-                    const std::vector<std::string>& deletePaths,
+                    const std::vector<std::string>& deletePaths, const ProjectLock& lock,
                     const OperationControl& control = {});
 
 }  // namespace kestrova::restore

@@ -23,7 +23,7 @@ Status restoreSingleFile(const Snapshot& snapshot, const Options& options,
   TRY_ASSIGN(const std::string source, blobSourcePath(options.BackupDir, entry->BlobPath));
   TRY_ASSIGN(const SingleTarget target, singleFileTarget(*entry, options));
   TRY(checkBlob(source));
-  meter.Phase("restore", 1, static_cast<uint64_t>(std::max<int64_t>(entry->Size, 0)));
+  meter.Phase(ProgressPhase::kRestore, 1, static_cast<uint64_t>(std::max<int64_t>(entry->Size, 0)));
   TargetTree tree(target.root);
   auto copied = copyBlob(source, tree, target.rel, &meter);
   if (!copied && IsLinkRefusal(copied.error())) {
@@ -120,7 +120,7 @@ Status restoreProject(const Snapshot& snapshot, const Options& options, Progress
     if (!file.kept) TRY(checkBlob(file.source));
   }
 
-  meter.Phase("restore", planned.size(), bytes);
+  meter.Phase(ProgressPhase::kRestore, planned.size(), bytes);
   LinkRefusals refused;
   TRY_ASSIGN(const uint64_t done, copyPlanned(planned, root, meter, refused));
   if (options.DeleteExtra) {
@@ -205,12 +205,10 @@ Status LinkRefusals::Outcome() const {
   return Fail(Join(parts, "; "));
 }
 
-Result<Preview> Apply(const Snapshot& snapshot, const Options& options,
+Result<Preview> Apply(const Snapshot& snapshot, const Options& options, const ProjectLock& lock,
                       const OperationControl& control) {
   if (options.PreviewOnly) return BuildPreview(snapshot, options, control);
-  // Retention must not remove a blob while this restore reads it.
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(options.BackupDir, control,
-                                                          path::Base(options.BackupDir)));
+  TRY(lock.CheckHolds(options.BackupDir));
   TRY_ASSIGN(Preview preview, BuildPreview(snapshot, options, control));
   ProgressMeter meter(control);
   if (!options.File.empty()) {

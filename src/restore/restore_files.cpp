@@ -26,10 +26,9 @@ Result<PlannedFile> planFile(const SnapshotIndex& index, const std::string& back
 
 Status RestoreFiles(const Snapshot& snapshot, const std::string& backupDir,
                     const std::string& targetRoot, const std::vector<std::string>& restorePaths,
-                    const std::vector<std::string>& deletePaths,
+                    const std::vector<std::string>& deletePaths, const ProjectLock& lock,
                     const OperationControl& control) {
-  TRY_ASSIGN(const ProjectLock lock,
-             ProjectLock::Acquire(backupDir, control, path::Base(backupDir)));
+  TRY(lock.CheckHolds(backupDir));
   // Selections reach tens of thousands of paths: the manifest is indexed once for all.
   const SnapshotIndex index(snapshot);
   std::vector<PlannedFile> planned;
@@ -41,7 +40,7 @@ Status RestoreFiles(const Snapshot& snapshot, const std::string& backupDir,
 
   // Chosen files are counted one by one; within a file only a stop is checked.
   ProgressMeter meter(control);
-  meter.Phase("restore", planned.size());
+  meter.Phase(ProgressPhase::kRestore, planned.size());
   const OperationControl stopOnly{control.stop};
   ProgressMeter withinFile(stopOnly);
   const std::string_view outcome = deletePaths.empty()

@@ -87,7 +87,7 @@ Result<Preview> buildProjectPreview(const Snapshot& snapshot, const Options& opt
   Preview preview;
   std::unordered_set<std::string> keep;
   keep.reserve(snapshot.Files.size());
-  if (meter != nullptr) meter->Phase("preview", snapshot.Files.size());
+  if (meter != nullptr) meter->Phase(ProgressPhase::kPreview, snapshot.Files.size());
   for (const SnapshotFile& entry : snapshot.Files) {
     if (meter != nullptr) {
       TRY(meter->CheckStop());

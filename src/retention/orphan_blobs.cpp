@@ -25,7 +25,7 @@ std::string rawNameOf(std::string_view rel) {
 // The cleaned blob paths named by every manifest; fails when any manifest cannot be read.
 Result<BlobSet> referencedBlobs(const std::string& projectDir, ProgressMeter& meter) {
   TRY_ASSIGN_WRAP(const auto manifests, "list remaining snapshots", ListSnapshots(projectDir));
-  meter.Phase("read snapshots", manifests.size());
+  meter.Phase(ProgressPhase::kReadSnapshots, manifests.size());
   // Consecutive manifests name mostly the same blobs: collect the texts as written first and
   // clean each distinct one once.
   BlobSet written;
@@ -81,7 +81,7 @@ Status pruneOrphanBlobs(const std::string& projectDir, const OperationControl& c
   TRY_ASSIGN(const BlobSet keep, referencedBlobs(projectDir, meter));
   const std::string blobsDir = path::Join(projectDir, "blobs");
   if (platform::Exists(blobsDir)) {
-    meter.Phase("remove orphan blobs");
+    meter.Phase(ProgressPhase::kRemoveOrphans);
     TRY_WRAP("scan blobs dir", removeUnreferenced(blobsDir, "", keep, meter));
   }
   TRY(removeStaleTempFiles(path::Join(projectDir, "snapshots")));

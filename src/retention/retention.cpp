@@ -122,9 +122,9 @@ Status refreshStateAfterPrune(const Paths& paths, const StateHead& state) {
 }
 
 Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
-                               bool respectPinned, const OperationControl& control) {
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir, control, project.Name));
-  TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
+                               bool respectPinned, const ProjectLock& lock,
+                               const OperationControl& control) {
+  TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project, lock));
   TRY_ASSIGN(const StateHead state, LoadStateHead(paths));
   TRY_ASSIGN(const auto manifests, ListSnapshots(paths.ProjectDir));
 
@@ -153,14 +153,13 @@ Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
   return removed;
 }
 
-Result<int64_t> Apply(const ProjectConfig& project) {
-  return PruneSnapshots(project, project.KeepRecent, true);
+Result<int64_t> Apply(const ProjectConfig& project, const ProjectLock& lock) {
+  return PruneSnapshots(project, project.KeepRecent, true, lock);
 }
 
 Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotID,
-                      const OperationControl& control) {
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir, control, project.Name));
-  TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
+                      const ProjectLock& lock, const OperationControl& control) {
+  TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project, lock));
   TRY_ASSIGN(const StateHead state, LoadStateHead(paths));
   TRY_ASSIGN(const auto manifests, ListSnapshots(paths.ProjectDir));
   const auto found = std::find_if(manifests.begin(), manifests.end(),

@@ -18,16 +18,18 @@ namespace kestrova::retention {
 // when `respectPinned`), refreshes the state and collects orphan blobs (always when pins are
 // not respected, else only when something was removed). Returns the number removed.
 // A stop request ends only the orphan collection (ErrStopped, saying how many were removed).
+// Each of these runs under the project lock its caller holds (`lock`).
 Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
-                               bool respectPinned, const OperationControl& control = {});
+                               bool respectPinned, const ProjectLock& lock,
+                               const OperationControl& control = {});
 
 // The automatic run after a snapshot: the project's own keep count, pins spared.
-Result<int64_t> Apply(const ProjectConfig& project);
+Result<int64_t> Apply(const ProjectConfig& project, const ProjectLock& lock);
 
 // Removes the snapshot `snapshotID` (pins not consulted), then refreshes the state and
 // collects orphan blobs; "snapshot %q not found" when there is no such manifest.
 Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotID,
-                      const OperationControl& control = {});
+                      const ProjectLock& lock, const OperationControl& control = {});
 
 // Sets the state to the newest remaining manifest (or empties it) and saves it.
 Status refreshStateAfterPrune(const Paths& paths, const StateHead& state);

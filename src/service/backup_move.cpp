@@ -153,7 +153,7 @@ Result<std::string> MoveBackupFolder(const BackupMove& move, std::string_view pr
   }
   TRY(checkMovable(from, to));
   // Waits for snapshots and retention runs of every process; the lock goes with the folder.
-  auto lock = ProjectLock::AcquireExisting(from, control, project);
+  auto lock = ProjectLock::Acquire(from, control, project);
   if (!lock) return Fail(lock.error());
   // Recorded only now: a target found occupied above must never be taken for a copy of ours.
   journal.push_back({from, to});
@@ -161,7 +161,7 @@ Result<std::string> MoveBackupFolder(const BackupMove& move, std::string_view pr
   TRY(platform::MakeDirs(path::Dir(to)));
   (void)platform::Remove(to);  // an empty folder in the way; a missing one is fine
   ProgressMeter meter(control);
-  meter.Phase("move");
+  meter.Phase(ProgressPhase::kMove);
 
   if (platform::Rename(from, to)) {
     TRY(syncParents(from, to));

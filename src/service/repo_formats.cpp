@@ -6,7 +6,7 @@
 #include "service/configured_projects.h"
 #include "service/project_selection.h"
 #include "service/repo_formats.h"
-#include "service/service.h"
+#include "service/service_impl.h"
 #include "store/catalogue.h"
 #include "store/migrate_format.h"
 
@@ -30,8 +30,8 @@ Status Service::MigrateFormat(std::string_view name, int64_t format,
   TRY_ASSIGN(const RepoFormat target, RepoFormatFromNumber(format));
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   TRY_ASSIGN(const ProjectConfig project, projectNamed(loaded.config, name));
-  TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, moveLog(), control));
-  TRY_ASSIGN(const Paths paths, EnsureProjectLayout(locked.project));
+  TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, impl->moveLog(), control));
+  TRY_ASSIGN(const Paths paths, EnsureProjectLayout(locked.project, locked.lock));
   return MigrateRepoFormat(locked.lock, paths, target, control);
 }
 
@@ -42,7 +42,7 @@ Result<std::vector<ProjectVerification>> Service::Verify(std::string_view name,
   TRY_ASSIGN(const std::vector<ProjectConfig> projects, selectProjects(loaded.config, name));
   std::vector<ProjectVerification> verified;
   for (const ProjectConfig& project : projects) {
-    TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, moveLog(), control));
+    TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, impl->moveLog(), control));
     TRY_ASSIGN(VerifyReport report,
                VerifyBackups(locked.lock, locked.project.BackupDir, control));
     verified.push_back({locked.project.Name, locked.project.BackupDir, std::move(report)});

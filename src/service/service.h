@@ -11,33 +11,21 @@
 // thread or the operation's workers) and its stop token ends them early, leaving the
 // backups consistent.
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <stop_token>
 #include <string_view>
 #include <vector>
 
-#include "service/background_tasks.h"
-#include "service/listener.h"
-#include "service/runtime_status.h"
 #include "service/service_types.h"
 #include "service/update_check.h"
 #include "base/error.h"
 #include "base/progress.h"
-#include "config/app_state.h"
-#include "config/config.h"
-#include "logging/log_files.h"
-#include "logging/logger.h"
-#include "restore/restore.h"
-#include "store/project_lock.h"
-#include "store/snapshot.h"
 
 namespace kestrova {
 
@@ -48,7 +36,7 @@ class Service {
   // Opens today's log files; fails when they cannot be set up.
   static Result<std::unique_ptr<Service>> NewService();
   // A service without log files (nothing is written, Close has nothing to close).
-  Service() = default;
+  Service();
   ~Service();
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
@@ -56,23 +44,25 @@ class Service {
   // Waits for background removals, then closes both log files; a second call does nothing.
   Status Close();
 
-  Logger* GetLogger() const { return logger.get(); }
-  Logger* GetUserLogger() const { return userLogger.get(); }
+  // Called on the calling thread at the start of every operation with its name, so a front
+  // end can check where it calls the service from (the window: never on its UI thread).
+  void SetCallObserver(std::function<void(std::string_view operation)> observer);
 
   // Log paths and operations the front ends use.
   Result<std::string> ProjectLogPath() const;
   Result<std::string> UserLogPath() const;
   Result<std::string> LogsDir() const;
-  // One user-log line with the trimmed text; blank text writes nothing.
+  // One user-log (or backend-log) line with the trimmed text; blank text writes nothing.
   void AppendUserLog(std::string_view text);
+  void AppendBackendLog(std::string_view text);
   Status ClearUserLog();
   Status ClearBackendLog();
 
   // Listeners; each replaces the earlier one and may be set from any thread at any time. The
   // snapshot listener is taken by each project of a watch run when it starts; the runtime
   // listener is called on the task that changed the status.
-  void SetSnapshotListener(SnapshotListener listener) { onSnapshot.Set(std::move(listener)); }
-  void SetRuntimeListener(std::function<void()> listener) { runtime.SetListener(std::move(listener)); }
+  void SetSnapshotListener(SnapshotListener listener);
+  void SetRuntimeListener(std::function<void()> listener);
 
   Result<LoadedConfig> LoadConfig() const;
 
@@ -85,11 +75,11 @@ class Service {
 
   // A project whose watch fails to start while others are watched is tried again after this
   // delay, then after twice as long each time, up to five minutes.
-  void SetWatchRetryDelay(std::chrono::milliseconds first) { watchRetryDelay = first; }
+  void SetWatchRetryDelay(std::chrono::milliseconds first);
   static constexpr std::chrono::milliseconds kMaxWatchRetryDelay{5 * 60 * 1000};
 
   // The status label of a project in the current watch run.
-  std::string projectStatus(const ProjectConfig& project) const { return runtime.projectStatus(project); }
+  std::string projectStatus(const ProjectConfig& project) const;
 
   // Projects.
   Result<AddedProject> AddProject(const AddProjectOptions& options);
@@ -106,11 +96,6 @@ class Service {
   // Snapshots.
   Result<std::vector<kestrova::Snapshot>> Snapshot(std::string_view name, std::string_view reason,
                                                    const OperationControl& control = {});
-  Result<restore::Preview> Restore(std::string_view name, std::string_view snapshotID,
-                                   restore::Options options, const OperationControl& control = {});
-  Result<restore::Preview> PreviewRestore(std::string_view name, std::string_view snapshotID,
-                                          restore::Options options,
-                                          const OperationControl& control = {});
   Result<kestrova::Snapshot> LoadSnapshot(std::string_view name, std::string_view snapshotID);
   Result<int64_t> CleanupSnapshots(std::string_view name, int64_t keep,
                                    const OperationControl& control = {});
@@ -133,24 +118,16 @@ class Service {
   Result<std::vector<ProjectListItem>> ListProjectItems();
   Result<std::vector<SnapshotSummaryView>> ListSnapshots(std::string_view name);
 
-  // Restores of only what differs, and of chosen files. What differs is judged as
-  // buildSnapshotChangePlan does: a file with the size and time the snapshot recorded is
-  // taken as unchanged without being read.
-  Result<SnapshotChangePlan> PreviewSnapshotChangeRestore(std::string_view name,
-                                                          std::string_view snapshotID,
-                                                          std::string_view destination,
-                                                          const OperationControl& control = {});
-  Result<SnapshotChangePlan> RestoreSnapshotChangeFiles(std::string_view name,
-                                                        std::string_view snapshotID,
-                                                        std::string_view destination,
-                                                        const OperationControl& control = {});
-  Status RestoreSnapshotFiles(std::string_view name, std::string_view snapshotID,
-                              const std::vector<std::string>& paths,
-                              const OperationControl& control = {});
-  Status RestoreSnapshotFilesTo(std::string_view name, std::string_view snapshotID,
-                                const std::vector<std::string>& paths,
-                                std::string_view destination,
-                                const OperationControl& control = {});
+  // Restores. PlanRestore finds what a restore would do, writing nothing and taking no lock.
+  // What differs is judged as buildSnapshotChangePlan does: a file with the size and time the
+  // snapshot recorded is taken as unchanged without being read. ApplyRestore carries a plan
+  // out under the project lock; with `keepFirst` and a target in the project folder, the work
+  // there that the newest version lacks is first stored as a "before-restore" version (its ID
+  // in the outcome), under the same lock, so nothing can slip in between.
+  Result<RestorePlan> PlanRestore(const RestoreRequest& request,
+                                  const OperationControl& control = {});
+  Result<RestoreOutcome> ApplyRestore(const RestorePlan& plan, bool keepFirst,
+                                      const OperationControl& control = {});
 
   // Settings and the remembered watching state.
   Result<SettingsView> LoadSettings();
@@ -167,59 +144,8 @@ class Service {
   Status StartUpdateProcess(const UpdateCheckInfo& info);
 
  private:
-  struct ProjectSnapshot {
-    ProjectConfig project;
-    kestrova::Snapshot snapshot;
-    std::optional<ProjectLock> lock;  // held by restores
-  };
-  Result<ProjectSnapshot> loadProjectSnapshot(std::string_view name, std::string_view snapshotID);
-  // As loadProjectSnapshot, holding the project lock on the backup folder the configuration
-  // names once the lock is taken (another process may have moved it meanwhile).
-  Result<ProjectSnapshot> lockProjectSnapshot(std::string_view name, std::string_view snapshotID,
-                                              const OperationControl& control);
-  Result<SnapshotChangePlan> planChangeRestore(const ProjectSnapshot& loaded,
-                                               std::string_view destination,
-                                               const OperationControl& control);
-
-  // Runtime status of the watch run.
-  friend class WatchRunScope;
-  void beginWatchRun(const std::vector<ProjectConfig>& projects) { runtime.beginWatchRun(projects); }
-  void endWatchRun() { runtime.endWatchRun(); }
-  void setProjectWatching(std::string_view name) { runtime.setProjectWatching(name); }
-  void setProjectStartupFailed(std::string_view name) { runtime.setProjectStartupFailed(name); }
-  void retryWatch(ProjectConfig& project, std::stop_token token,
-                  const std::function<Status(bool again)>& watchOnce);
-  void cleanupDeletedProjectBackups(const std::string& name, const std::vector<std::string>& dirs);
-  // Backup moves: a dead mover's journal settled (call holding the backup move lock), and
-  // every project moved below a new root.
-  Status settleUnfinishedMoves();
-  // Where the lines about settled moves go: the backend log.
-  std::function<void(const std::string&)> moveLog() {
-    return [this](const std::string& line) { logBackend("{}", line); };
-  }
-  Status migrateProjectBackups(Config& cfg, const Config& before, const std::string& newRoot,
-                               const OperationControl& control);
-
-  template <typename... Args>
-  void logBackend(fmt::format_string<Args...> format, Args&&... args) {
-    if (logger) logger->Printf(format, std::forward<Args>(args)...);
-  }
-  template <typename... Args>
-  void logUser(fmt::format_string<Args...> format, Args&&... args) {
-    if (userLogger) userLogger->Printf(format, std::forward<Args>(args)...);
-  }
-
-  std::shared_ptr<Logger> logger;
-  std::shared_ptr<Logger> userLogger;
-  std::function<Status()> closer;
-  Listener<const SnapshotNotice&> onSnapshot;
-  RuntimeStatus runtime;
-  std::atomic<bool> runActive{false};  // a Run is between its start and its return
-  std::chrono::milliseconds watchRetryDelay{5000};
-  // Held from loading to saving by every operation that changes the configuration or the
-  // app-state file.
-  std::mutex configMu;
-  BackgroundTasks backgroundTasks;
+  struct Impl;
+  std::unique_ptr<Impl> impl;
 };
 
 // The label of a snapshot reason in the snapshot list.

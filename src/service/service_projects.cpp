@@ -8,9 +8,10 @@
 #include "service/backup_move_lock.h"
 #include "service/backup_placement.h"
 #include "service/folder_ops.h"
+#include "service/configured_projects.h"
 #include "service/project_selection.h"
 #include "service/repo_formats.h"
-#include "service/service.h"
+#include "service/service_impl.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "config/defaults.h"
@@ -41,7 +42,7 @@ Error alreadyExists(std::string_view name) {
 Result<std::string> stageLocked(const std::string& trash, std::string_view name,
                                 const std::string& folder, int index,
                                 const OperationControl& control) {
-  auto lock = ProjectLock::AcquireExisting(folder, control, name);
+  auto lock = ProjectLock::Acquire(folder, control, name);
   if (!lock) {
     if (lock.error().IsNotExist()) return std::string();
     return Fail(lock.error());
@@ -51,13 +52,20 @@ Result<std::string> stageLocked(const std::string& trash, std::string_view name,
 
 }  // namespace
 
+Status Service::Impl::layOutProject(const ProjectConfig& project) {
+  TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, moveLog()));
+  TRY(EnsureProjectLayout(locked.project, locked.lock));
+  return Ok();
+}
+
 Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
+  impl->callObserver("AddProject");
   if (TrimSpace(options.Name).empty() || TrimSpace(options.Root).empty()) {
     return Fail("name and root are required");
   }
   TRY_ASSIGN(const std::string root, checkedRoot(options.Root));
   if (options.Format != 0) TRY(RepoFormatFromNumber(options.Format));
-  const std::lock_guard configLock(configMu);
+  const std::lock_guard configLock(impl->configMu);
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   const std::string name(TrimSpace(options.Name));
@@ -83,7 +91,7 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
 
   const ProjectConfig* saved = cfg.ProjectByName(name);
   if (saved == nullptr) return Fail("project " + Quote(name) + " missing after save");
-  TRY(EnsureProjectLayout(*saved));
+  TRY(impl->layOutProject(*saved));
   TRY(prepareBackupFormat(saved->BackupDir,
                           options.Format != 0 ? options.Format : cfg.NewProjectFormat));
   return AddedProject{*saved, std::move(configPath)};
@@ -91,14 +99,15 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
 
 Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options,
                                              const OperationControl& control) {
+  impl->callObserver("UpdateProject");
   if (TrimSpace(options.Name).empty()) return Fail("project name is required");
   // A blank root would resolve to the working folder.
   if (TrimSpace(options.Root).empty()) return Fail("name and root are required");
   TRY_ASSIGN(const std::string root, checkedRoot(options.Root));
-  const std::lock_guard configLock(configMu);
+  const std::lock_guard configLock(impl->configMu);
   // Held until the folder is where the saved configuration says, for every process.
   TRY_ASSIGN(const BackupMoveLock moveLock, BackupMoveLock::Acquire(control, options.Name));
-  TRY(settleUnfinishedMoves());
+  TRY(impl->settleUnfinishedMoves());
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   TRY_ASSIGN(ProjectConfig* project, findProject(cfg, options.Name));
@@ -148,23 +157,24 @@ Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options
     TRY(SaveBackupMoveJournal({}));
     TRY(moved);
     if (!moved->empty()) {
-      logBackend("remove old backup dir failed project={} dir={}", newName, *moved);
+      impl->logBackend("remove old backup dir failed project={} dir={}", newName, *moved);
     }
   }
   TRY_ASSIGN(const ProjectConfig* result, findProject(cfg, newName));
-  TRY(EnsureProjectLayout(*result));
+  TRY(impl->layOutProject(*result));
   return *result;
 }
 
 Status Service::DeleteProject(std::string_view name, bool removeBackups,
                               const OperationControl& control) {
-  const std::lock_guard configLock(configMu);
+  impl->callObserver("DeleteProject");
+  const std::lock_guard configLock(impl->configMu);
   // Held until the folders are in the trash: a project of that name added meanwhile by another
   // process must not have its new folder taken away.
   std::optional<BackupMoveLock> moveLock;
   if (removeBackups) {
     TRY_ASSIGN(moveLock, BackupMoveLock::Acquire(control, name));
-    TRY(settleUnfinishedMoves());
+    TRY(impl->settleUnfinishedMoves());
   }
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
@@ -180,14 +190,14 @@ Status Service::DeleteProject(std::string_view name, bool removeBackups,
   const std::string trash = path::Join(cfg.BackupRoot, kTrashDirName);
   std::vector<std::string> doomed;
   if (auto made = platform::MakeDirs(trash); !made) {
-    logBackend("create backup trash dir failed project={} err={}", project.Name,
+    impl->logBackend("create backup trash dir failed project={} err={}", project.Name,
                made.error().Message());
     doomed = candidates;
   } else {
     for (size_t i = 0; i < candidates.size(); ++i) {
       auto staged = stageLocked(trash, project.Name, candidates[i], static_cast<int>(i), control);
       if (!staged) {
-        logBackend("stage backup dir failed project={} dir={} err={}", project.Name,
+        impl->logBackend("stage backup dir failed project={} dir={} err={}", project.Name,
                    candidates[i], staged.error().Message());
         doomed.push_back(candidates[i]);
       } else if (!staged->empty()) {
@@ -196,15 +206,15 @@ Status Service::DeleteProject(std::string_view name, bool removeBackups,
     }
   }
   if (doomed.empty()) return Ok();
-  logBackend("scheduling backup cleanup for deleted project={} dirs={}", project.Name,
+  impl->logBackend("scheduling backup cleanup for deleted project={} dirs={}", project.Name,
              doomed.size());
-  backgroundTasks.Start([this, name = project.Name, doomed = std::move(doomed)] {
-    cleanupDeletedProjectBackups(name, doomed);
+  impl->backgroundTasks.Start([this, name = project.Name, doomed = std::move(doomed)] {
+    impl->cleanupDeletedProjectBackups(name, doomed);
   });
   return Ok();
 }
 
-void Service::cleanupDeletedProjectBackups(const std::string& name,
+void Service::Impl::cleanupDeletedProjectBackups(const std::string& name,
                                            const std::vector<std::string>& dirs) {
   for (const std::string& dir : dirs) {
     if (TrimSpace(dir).empty()) continue;
@@ -219,7 +229,8 @@ void Service::cleanupDeletedProjectBackups(const std::string& name,
 }
 
 Status Service::SetProjectPaused(std::string_view name, bool paused) {
-  const std::lock_guard configLock(configMu);
+  impl->callObserver("SetProjectPaused");
+  const std::lock_guard configLock(impl->configMu);
   TRY_ASSIGN(LoadedConfig loaded, Load());
   TRY_ASSIGN(ProjectConfig* project, findProject(loaded.config, name));
   project->Paused = paused;

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "service/configured_projects.h"
-#include "service/service.h"
+#include "service/service_impl.h"
 #include "watch/manager.h"
 
 namespace kestrova {
@@ -36,41 +36,43 @@ struct WatchRun {
 // Begins the watch run's runtime status and ends it on every way out.
 class WatchRunScope {
  public:
-  WatchRunScope(Service& service, const std::vector<ProjectConfig>& projects) : service_(service) {
-    service_.beginWatchRun(projects);
+  WatchRunScope(RuntimeStatus& runtime, const std::vector<ProjectConfig>& projects)
+      : runtime_(runtime) {
+    runtime_.beginWatchRun(projects);
   }
-  ~WatchRunScope() { service_.endWatchRun(); }
+  ~WatchRunScope() { runtime_.endWatchRun(); }
   WatchRunScope(const WatchRunScope&) = delete;
   WatchRunScope& operator=(const WatchRunScope&) = delete;
 
  private:
-  Service& service_;
+  RuntimeStatus& runtime_;
 };
 
 Status Service::Run(std::stop_token token) {
+  impl->callObserver("Run");
   // Two runs would share one runtime status, and the first to end would clear the other's.
-  if (runActive.exchange(true)) {
+  if (impl->runActive.exchange(true)) {
     return Fail(Error::Of(ErrBusy, "监控已在运行中，请先停止当前监控"));
   }
   struct ActiveEnd {
     std::atomic<bool>& active;
     ~ActiveEnd() { active = false; }
-  } const activeEnd{runActive};
+  } const activeEnd{impl->runActive};
   TRY_ASSIGN(const LoadedConfig loaded, LoadConfig());
   const std::vector<ProjectConfig>& projects = loaded.config.Projects;
   if (projects.empty()) return Fail("当前还没有项目，请先添加项目");
-  logBackend("starting kestrova with {} project(s)", projects.size());
+  impl->logBackend("starting kestrova with {} project(s)", projects.size());
   std::vector<ProjectConfig> activeProjects;
   for (const ProjectConfig& project : projects) {
     if (project.Paused) {
-      logBackend("skip paused project={}", project.Name);
+      impl->logBackend("skip paused project={}", project.Name);
     } else {
       activeProjects.push_back(project);
     }
   }
   if (activeProjects.empty()) return Fail("当前没有可监控的项目，请检查项目是否都已暂停");
 
-  const WatchRunScope runScope(*this, activeProjects);
+  const WatchRunScope runScope(impl->runtime, activeProjects);
   WatchRun run;
   run.remaining = activeProjects.size();
   // Ends the watching of every project: a stop request, or every project failing at once.
@@ -83,26 +85,26 @@ Status Service::Run(std::stop_token token) {
     // `again`: a watch that failed to start before; the user hears when it works.
     const auto watchOnce = [&](bool again) -> Status {
       Manager::SnapshotCallback onSnapshotComplete;
-      if (auto listener = onSnapshot.Current()) {
+      if (auto listener = impl->onSnapshot.Current()) {
         onSnapshotComplete = [listener = std::move(listener), name](const SnapshotHead& s) {
           (*listener)(SnapshotNotice{name, s.ID, s.Reason, s.Summary});
         };
       }
       // Backups moved while watching, here or by another process, are followed.
-      const auto manager = Manager::New(project, GetLogger(), GetUserLogger(),
+      const auto manager = Manager::New(project, impl->logger.get(), impl->userLogger.get(),
                                         std::move(onSnapshotComplete),
                                         [this, name, again] {
-                                          setProjectWatching(name);
-                                          if (again) logUser("项目 {} 已恢复监控。", name);
+                                          impl->runtime.setProjectWatching(name);
+                                          if (again) impl->logUser("项目 {} 已恢复监控。", name);
                                         },
-                                        ManagerEnv{.lookup = configuredProjectLookup(moveLog())});
+                                        ManagerEnv{.lookup = configuredProjectLookup(impl->moveLog())});
       return manager->Run(runToken);
     };
     const Status watched = watchOnce(false);
     if (watched) return;
     const Error& cause = watched.error();
-    setProjectStartupFailed(name);
-    logBackend("project watch failed to start project={} err={}", name, cause.Message());
+    impl->runtime.setProjectStartupFailed(name);
+    impl->logBackend("project watch failed to start project={} err={}", name, cause.Message());
     AppendUserLog(fmt::format("项目 {} 监控启动失败：{}", name, cause.Message()));
     bool last;
     {
@@ -115,7 +117,7 @@ Status Service::Run(std::stop_token token) {
       runStop.request_stop();
       return;
     }
-    retryWatch(project, runToken, watchOnce);
+    impl->retryWatch(project, runToken, watchOnce);
   };
   // Joined on leaving, which waits for every manager (and an attempt still running).
   std::vector<std::jthread> wg;
@@ -129,7 +131,7 @@ Status Service::Run(std::stop_token token) {
     allFailed = run.allFailed;
   }
   runStop.request_stop();
-  if (!allFailed) logBackend("shutdown requested");
+  if (!allFailed) impl->logBackend("shutdown requested");
   wg.clear();
   if (!allFailed) return Ok();
 
@@ -143,7 +145,7 @@ Status Service::Run(std::stop_token token) {
   return FailWrap(kAllFailed, Error::Join(startupErrs));
 }
 
-void Service::retryWatch(ProjectConfig& project, std::stop_token token,
+void Service::Impl::retryWatch(ProjectConfig& project, std::stop_token token,
                          const std::function<Status(bool again)>& watchOnce) {
   const std::string name = project.Name;
   logUser("项目 {} 将自动重试监控，恢复后会在此告知。", name);

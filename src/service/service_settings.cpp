@@ -7,12 +7,11 @@
 #include "service/backup_move_lock.h"
 #include "service/backup_placement.h"
 #include "service/folder_ops.h"
-#include "service/service.h"
+#include "service/service_impl.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/file.h"
 #include "platform/start_on_boot.h"
-#include "store/layout.h"
 
 namespace kestrova {
 namespace {
@@ -55,7 +54,7 @@ Status recordMovedFolders(Config before, const Config& after) {
 // setting as it was until the end. Stops at the first failure, and before the next project when
 // asked to stop (one in the middle of a copy is left where it was). Nothing moves when two
 // projects would share a folder there or a folder would overlap a project root.
-Status Service::migrateProjectBackups(Config& cfg, const Config& before, const std::string& newRoot,
+Status Service::Impl::migrateProjectBackups(Config& cfg, const Config& before, const std::string& newRoot,
                                       const OperationControl& control) {
   std::vector<ProjectPlace> planned;
   for (const ProjectConfig& project : cfg.Projects) {
@@ -96,11 +95,12 @@ Status Service::migrateProjectBackups(Config& cfg, const Config& before, const s
   return Ok();
 }
 
-Status Service::settleUnfinishedMoves() {
+Status Service::Impl::settleUnfinishedMoves() {
   return SettleUnfinishedMoves(moveLog());
 }
 
 Result<SettingsView> Service::LoadSettings() {
+  impl->callObserver("LoadSettings");
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   const Config& cfg = loaded.config;
   bool startOnBoot = cfg.StartOnBoot;
@@ -120,10 +120,11 @@ Result<SettingsView> Service::LoadSettings() {
 
 Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& options,
                                              const OperationControl& control) {
-  std::unique_lock configLock(configMu);
+  impl->callObserver("UpdateSettings");
+  std::unique_lock configLock(impl->configMu);
   // Held until every folder is where the saved configuration says, for every process.
   TRY_ASSIGN(const BackupMoveLock moveLock, BackupMoveLock::Acquire(control));
-  TRY(settleUnfinishedMoves());
+  TRY(impl->settleUnfinishedMoves());
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
   const Config before = cfg;
@@ -140,7 +141,7 @@ Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& option
   syncProjectTimingSettings(cfg, before.ScanIntervalSeconds, before.DebounceSeconds);
 
   if (options.MigrateBackupRoot && !samePath(before.BackupRoot, newRoot)) {
-    Status migrated = migrateProjectBackups(cfg, before, newRoot, control);
+    Status migrated = impl->migrateProjectBackups(cfg, before, newRoot, control);
     // Every move is recorded or undone by now, whatever the outcome.
     TRY(SaveBackupMoveJournal({}));
     TRY(migrated);
@@ -148,17 +149,19 @@ Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& option
   TRY_WRAP("set start on boot", platform::SetStartOnBoot(options.StartOnBoot));
   TRY(Save(cfg));
   configLock.unlock();
-  for (const ProjectConfig& project : cfg.Projects) TRY(EnsureProjectLayout(project));
+  for (const ProjectConfig& project : cfg.Projects) TRY(impl->layOutProject(project));
   return LoadSettings();
 }
 
 Result<AppState> Service::LoadAppState() {
+  impl->callObserver("LoadAppState");
   TRY_ASSIGN(LoadedAppState loaded, kestrova::LoadAppState());
   return loaded.state;
 }
 
 Status Service::SaveWatchingState(bool watching) {
-  const std::lock_guard configLock(configMu);
+  impl->callObserver("SaveWatchingState");
+  const std::lock_guard configLock(impl->configMu);
   TRY_ASSIGN(LoadedAppState loaded, kestrova::LoadAppState());
   loaded.state.Watching = watching;
   TRY(SaveAppState(loaded.state));

@@ -1,13 +1,17 @@
 #pragma once
-// The records the Service takes and hands back to its two front ends.
+// The records the Service takes and hands back to its two front ends, with the records of the
+// layers below that they carry (projects, snapshots, restore previews and change plans).
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "config/app_state.h"
 #include "config/config.h"
 #include "restore/change_plan.h"
+#include "restore/restore.h"
 #include "store/snapshot.h"
 #include "store/verify.h"
 
@@ -126,6 +130,52 @@ struct UpdateSettingsOptions {
   int64_t ScanIntervalSeconds = 0;  // below 1 keeps the current value
   int64_t DebounceSeconds = 0;
 };
+
+// What to restore: a whole version, one file, only what differs, or chosen files.
+enum class RestoreScope { kWhole, kOneFile, kChanges, kChosenFiles };
+
+struct RestoreRequest {
+  std::string Project;
+  std::string SnapshotID;
+  RestoreScope Scope = RestoreScope::kWhole;
+  std::string File;                // kOneFile: the file's path in the version
+  std::vector<std::string> Files;  // kChosenFiles: paths in the version, used exactly as given
+  // Blank: the project folder (kOneFile: the file's own place there). Else the folder to write
+  // into (kOneFile: the file to write).
+  std::string Destination;
+  // kWhole: also delete the files the rules select that the version lacks.
+  bool DeleteExtra = false;
+};
+
+// What a restore would do, found without writing anything or taking a lock.
+struct RestorePlan {
+  RestoreRequest Request;
+  std::string Target;       // the folder written into (kOneFile: the file)
+  bool IntoProject = false;  // the target is the project folder or lies in it
+  restore::Preview Preview;  // kWhole and kOneFile: full target paths
+  SnapshotChangePlan Changes;  // kChanges: relative paths to restore and delete
+  std::vector<std::string> Chosen;  // kChosenFiles: the chosen files the version holds
+  // The project folder holds work that its newest version lacks (only looked at when the
+  // target lies in the project folder). Applying the plan with `keepFirst` stores that work as
+  // a "before-restore" version first, so the restore can be undone.
+  bool UnsavedWork = false;
+
+  // A change restore into a folder that already equals the version.
+  bool NothingToDo() const {
+    return Request.Scope == RestoreScope::kChanges && Changes.Restore.empty() &&
+           Changes.Delete.empty();
+  }
+};
+
+struct RestoreOutcome {
+  std::string KeptID;  // the "before-restore" version stored first; empty when none was
+  restore::Preview Preview;  // kWhole and kOneFile: what was written and deleted
+  SnapshotChangePlan Changes;  // kChanges: what was restored and deleted
+  size_t ChosenRestored = 0;   // kChosenFiles: files restored
+};
+
+// The reason recorded for the version a restore keeps of the work it would overwrite.
+inline constexpr std::string_view kBeforeRestoreReason = "before-restore";
 
 // What verifying one project's backup folder found.
 struct ProjectVerification {

@@ -7,7 +7,7 @@
 
 #include "service/backup_move.h"
 #include "service/project_selection.h"
-#include "service/service.h"
+#include "service/service_impl.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/file.h"
@@ -104,6 +104,7 @@ std::string localizeSnapshotReason(std::string_view reason) {
 }
 
 Result<DoctorReport> Service::Doctor(std::string_view name) {
+  impl->callObserver("Doctor");
   TRY_ASSIGN(LoadedConfig loaded, Load());
   TRY_ASSIGN(const std::vector<ProjectConfig> projects, selectProjects(loaded.config, name));
   TRY_ASSIGN(const std::vector<UnfinishedMove> unfinished, FindUnfinishedMoves(loaded.config));
@@ -121,11 +122,13 @@ Result<DoctorReport> Service::Doctor(std::string_view name) {
 }
 
 Result<std::vector<ProjectConfig>> Service::ListProjects() {
+  impl->callObserver("ListProjects");
   TRY_ASSIGN(LoadedConfig loaded, Load());
   return std::move(loaded.config.Projects);
 }
 
 Result<std::vector<ProjectListItem>> Service::ListProjectItems() {
+  impl->callObserver("ListProjectItems");
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   std::vector<ProjectListItem> items;
   items.reserve(loaded.config.Projects.size());
@@ -149,6 +152,7 @@ Result<std::vector<ProjectListItem>> Service::ListProjectItems() {
 }
 
 Result<std::vector<SnapshotSummaryView>> Service::ListSnapshots(std::string_view name) {
+  impl->callObserver("ListSnapshots");
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   TRY_ASSIGN(const ProjectConfig project, projectNamed(loaded.config, name));
   TRY_ASSIGN(const std::vector<std::string> manifests, kestrova::ListSnapshots(project.BackupDir));

@@ -19,7 +19,7 @@ Result<std::optional<LockedProject>> LockCurrentProject(const ProjectConfig& see
   std::string dir = seen.BackupDir;
   for (int round = 1;; ++round) {
     if (!dir.empty()) {  // a record never normalised names no folder yet
-      auto lock = ProjectLock::AcquireExisting(dir, control, seen.Name);
+      auto lock = ProjectLock::Acquire(dir, control, seen.Name);
       if (lock) {
         TRY_ASSIGN(std::optional<ProjectConfig> now, lookup.current(seen.Name));
         if (!now) return std::optional<LockedProject>();

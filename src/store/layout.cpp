@@ -26,11 +26,11 @@ Paths PathsFor(const std::string& backupDir) {
   };
 }
 
-Result<Paths> EnsureProjectLayout(const ProjectConfig& cfg) {
+Result<Paths> EnsureProjectLayout(const ProjectConfig& cfg, const ProjectLock& lock) {
   Paths paths = PathsFor(cfg.BackupDir);
   // The lock keeps orphan collection, which clears temporary files, away from our write.
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(paths.ProjectDir));
-  for (const std::string& dir : {paths.ProjectDir, paths.SnapshotsDir, paths.BlobsDir}) {
+  TRY(lock.CheckHolds(paths.ProjectDir));
+  for (const std::string& dir : {paths.SnapshotsDir, paths.BlobsDir}) {
     TRY_WRAP("create backup directory " + dir, platform::MakeDirs(dir));
   }
   TRY_WRAP("write project config",

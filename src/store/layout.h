@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "config/config.h"
+#include "store/project_lock.h"
 
 namespace kestrova {
 
@@ -19,8 +20,8 @@ struct Paths {
 // The parts of the backup folder `backupDir`, which is taken unchanged as ProjectDir.
 Paths PathsFor(const std::string& backupDir);
 
-// Creates the backup folder with "snapshots" and "blobs" when missing and rewrites
-// "project.json" from `cfg` when it differs, holding the project lock while it does.
-Result<Paths> EnsureProjectLayout(const ProjectConfig& cfg);
+// Creates "snapshots" and "blobs" in the backup folder when missing and rewrites "project.json"
+// from `cfg` when it differs; the caller holds the folder's project lock.
+Result<Paths> EnsureProjectLayout(const ProjectConfig& cfg, const ProjectLock& lock);
 
 }  // namespace kestrova

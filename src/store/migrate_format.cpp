@@ -48,7 +48,7 @@ Status toPlain(const std::string& manifest) {
 
 Status migrateLists(const Paths& paths, RepoFormat target, ProgressMeter& meter) {
   TRY_ASSIGN(const std::vector<std::string> manifests, ListSnapshots(paths.ProjectDir));
-  meter.Phase("migrate snapshots", manifests.size());
+  meter.Phase(ProgressPhase::kMigrateSnapshots, manifests.size());
   std::optional<ListBase> base;
   for (const std::string& manifest : manifests) {
     TRY(meter.CheckStop());
@@ -90,7 +90,7 @@ Status migrateBlobs(const Paths& paths, RepoFormat target, ProgressMeter& meter)
   const bool compress = target == RepoFormat::kCompact;
   std::vector<std::string> files;
   TRY(collectBlobFiles(paths.BlobsDir, compress ? kRawBlobExt : kCompressedBlobExt, files));
-  meter.Phase("migrate blobs", files.size());
+  meter.Phase(ProgressPhase::kMigrateBlobs, files.size());
   std::vector<std::optional<std::string>> replaced(files.size());
   TRY(ParallelFor(files.size(), FileWorkers(kMaxWorkers), [&](size_t i) -> Status {
     TRY(meter.CheckStop());

@@ -35,20 +35,9 @@ std::shared_ptr<ProjectLock::Holder> holderFor(const std::string& projectDir) {
 
 }  // namespace
 
-Result<ProjectLock> ProjectLock::Acquire(const std::string& projectDir) {
-  return Acquire(projectDir, OperationControl{}, path::Base(projectDir));
-}
-
 Result<ProjectLock> ProjectLock::Acquire(const std::string& projectDir,
                                          const OperationControl& control,
                                          std::string_view project) {
-  TRY_WRAP("create backup directory " + projectDir, platform::MakeDirs(projectDir));
-  return AcquireExisting(projectDir, control, project);
-}
-
-Result<ProjectLock> ProjectLock::AcquireExisting(const std::string& projectDir,
-                                                 const OperationControl& control,
-                                                 std::string_view project) {
   const std::string name = project.empty() ? path::Base(projectDir) : std::string(project);
   auto holder = holderFor(projectDir);
   const std::string lockFile = path::Join(projectDir, kProjectLockFile);
@@ -67,13 +56,20 @@ Result<ProjectLock> ProjectLock::AcquireExisting(const std::string& projectDir,
   };
   TRY(WaitForLock(tryBoth, control, name,
                   Error::Of(ErrBusy, fmt::format("project {} is busy", Quote(name)))));
-  return ProjectLock(std::move(holder));
+  return ProjectLock(std::move(holder), path::Clean(projectDir));
+}
+
+Status ProjectLock::CheckHolds(const std::string& projectDir) const {
+  if (holder_ && folder_ == path::Clean(projectDir)) return Ok();
+  return Fail(fmt::format("work on backup folder {} without its project lock (held: {})",
+                          projectDir, holder_ ? folder_ : "none"));
 }
 
 ProjectLock& ProjectLock::operator=(ProjectLock&& other) noexcept {
   if (this != &other) {
     release();
     holder_ = std::move(other.holder_);
+    folder_ = std::move(other.folder_);
   }
   return *this;
 }

@@ -13,19 +13,19 @@ namespace kestrova {
 
 class ProjectLock {
  public:
-  // Creates the backup folder `projectDir` when missing and waits until no other thread or
-  // process holds its lock. A thread that already holds it may take it again.
-  static Result<ProjectLock> Acquire(const std::string& projectDir);
-  // As Acquire, but while another holder keeps it, reports the phase "waiting for <project>"
-  // and gives up with ErrBusy ("project %q is busy") when `control` asks to stop.
+  // Waits until no other thread or process holds the lock of the backup folder `projectDir`,
+  // which must exist: a missing one is never created here (a folder being moved must not be
+  // made again), and the error then is a not-exist error; so is a folder that moves away while
+  // this waits (its lock file goes with it). A thread that already holds it may take it again.
+  // While another holder keeps it, reports the phase of waiting for `project` (default: the
+  // folder's name) and gives up with ErrBusy ("project %q is busy") when `control` asks to stop.
   static Result<ProjectLock> Acquire(const std::string& projectDir,
-                                     const OperationControl& control, std::string_view project);
-  // As Acquire, for a folder that must exist already: a missing one is not created, and the
-  // error then is a not-exist error; so is a folder that moves away while this waits (its
-  // lock file goes with it). `project` names the wait (default: the folder's name).
-  static Result<ProjectLock> AcquireExisting(const std::string& projectDir,
-                                             const OperationControl& control = {},
-                                             std::string_view project = {});
+                                     const OperationControl& control = {},
+                                     std::string_view project = {});
+
+  // Fails unless this is the lock of `projectDir`: the work of a project is done under the
+  // lock its caller took, and a lock of another folder protects nothing.
+  Status CheckHolds(const std::string& projectDir) const;
 
   ProjectLock(ProjectLock&& other) noexcept = default;
   ProjectLock& operator=(ProjectLock&& other) noexcept;
@@ -36,9 +36,11 @@ class ProjectLock {
   struct Holder;
 
  private:
-  explicit ProjectLock(std::shared_ptr<Holder> holder) : holder_(std::move(holder)) {}
+  ProjectLock(std::shared_ptr<Holder> holder, std::string folder)
+      : holder_(std::move(holder)), folder_(std::move(folder)) {}
   void release();
   std::shared_ptr<Holder> holder_;
+  std::string folder_;  // cleaned
 };
 
 // The lock file inside a backup folder.

@@ -149,7 +149,7 @@ Status collectFile(const StoreContext& context, platform::FolderCursor& folders,
 
 Result<Collected> collectFiles(const Paths& paths, const ProjectState& state, const Rules& rules,
                                ScanResult& scan, BlobEncoding encoding, ProgressMeter& meter) {
-  meter.Phase("store", scan.Files.size());
+  meter.Phase(ProgressPhase::kStore, scan.Files.size());
   Collected out;
   auto root = platform::DirHandle::OpenExact(rules.Root);
   if (!root) {
@@ -199,7 +199,7 @@ Result<Changes> collectChanges(const ProjectConfig& project, const Paths& paths,
                                BlobEncoding encoding, ProgressMeter& meter) {
   // The state is decoded while the folder is scanned: neither needs the other until the
   // candidates are compared with it. A state that cannot be read is the error reported first.
-  meter.Phase("scan");
+  meter.Phase(ProgressPhase::kScan);
   const Rules rules = FromConfig(project);
   Result<ProjectState> loaded;
   Result<ScanResult> scanned;
@@ -265,10 +265,10 @@ std::vector<std::string> deletedPaths(const FileMetaMap& previous,
 }
 
 Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reason,
-                                 bool requireChanges, const OperationControl& control) {
+                                 bool requireChanges, const ProjectLock& lock,
+                                 const OperationControl& control) {
   const ProjectConfig project = normalizedProject(cfg);
-  TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir, control, project.Name));
-  TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project));
+  TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project, lock));
   TRY_ASSIGN(const RepoFormat format, ReadRepoFormat(paths.ProjectDir));
   removeDeadWritersFiles(paths);
   ProgressMeter meter(control);
@@ -313,13 +313,13 @@ Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reas
 }
 
 Result<Snapshot> SnapshotProject(const ProjectConfig& cfg, std::string_view reason,
-                                 const OperationControl& control) {
-  return snapshotProject(cfg, reason, false, control);
+                                 const ProjectLock& lock, const OperationControl& control) {
+  return snapshotProject(cfg, reason, false, lock, control);
 }
 
 Result<Snapshot> AutoSnapshotProject(const ProjectConfig& cfg, std::string_view reason,
-                                     const OperationControl& control) {
-  return snapshotProject(cfg, reason, true, control);
+                                     const ProjectLock& lock, const OperationControl& control) {
+  return snapshotProject(cfg, reason, true, lock, control);
 }
 
 }  // namespace kestrova

@@ -46,7 +46,7 @@ Result<VerifyReport> VerifyBackups(const ProjectLock&, const std::string& backup
   ProgressMeter meter(control);
   TRY_ASSIGN(const std::vector<std::string> manifests, ListSnapshots(backupDir));
   VerifyReport report;
-  meter.Phase("verify snapshots", manifests.size());
+  meter.Phase(ProgressPhase::kVerifySnapshots, manifests.size());
   // Lists are read twice only when a blob is damaged, to name the snapshots it touches:
   // keeping which snapshot names which blob would take far more memory than the lists.
   std::set<std::string> hashes;
@@ -64,7 +64,7 @@ Result<VerifyReport> VerifyBackups(const ProjectLock&, const std::string& backup
 
   const std::vector<std::string> ordered(hashes.begin(), hashes.end());
   const std::string blobsDir = PathsFor(backupDir).BlobsDir;
-  meter.Phase("verify blobs", ordered.size());
+  meter.Phase(ProgressPhase::kVerifyBlobs, ordered.size());
   std::vector<std::string> problems(ordered.size());
   TRY(ParallelFor(ordered.size(), FileWorkers(kMaxWorkers), [&](size_t i) -> Status {
     TRY(meter.CheckStop());

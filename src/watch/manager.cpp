@@ -22,8 +22,8 @@ std::chrono::seconds positiveOr(int64_t seconds, int64_t fallback) {
   return std::chrono::seconds(seconds > 0 ? std::min(seconds, kMaxDelaySeconds) : fallback);
 }
 
-Status applyProjectRetention(const ProjectConfig& project) {
-  TRY(retention::Apply(project));
+Status applyProjectRetention(const ProjectConfig& project, const ProjectLock& lock) {
+  TRY(retention::Apply(project, lock));
   return Ok();
 }
 
@@ -91,8 +91,9 @@ Manager::Manager(ProjectConfig project, Logger* logger, Logger* userLogger,
   if (!env_.newWatcher) env_.newWatcher = NewSystemFolderWatcher;
   if (!env_.autoSnapshot) {
     // Stopping the watch also stops a snapshot in progress, the startup one included.
-    env_.autoSnapshot = [this](const ProjectConfig& cfg, std::string_view reason) {
-      return AutoSnapshotProject(cfg, reason, OperationControl{runToken_});
+    env_.autoSnapshot = [this](const ProjectConfig& cfg, std::string_view reason,
+                               const ProjectLock& lock) {
+      return AutoSnapshotProject(cfg, reason, lock, OperationControl{runToken_});
     };
   }
   if (!env_.applyRetention) env_.applyRetention = applyProjectRetention;

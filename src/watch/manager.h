@@ -29,13 +29,15 @@ namespace kestrova {
 struct ManagerEnv {
   WatcherFactory newWatcher = NewSystemFolderWatcher;
   std::unique_ptr<TimerSource> timers;  // none: the system's timers
-  std::function<Result<Snapshot>(const ProjectConfig&, std::string_view reason)> autoSnapshot;
-  std::function<Status(const ProjectConfig&)> applyRetention;
-  // Where the configuration keeps the project now. With it, every attempt runs on the project
-  // as configured at that moment, under the lock of the backup folder named then: a folder
-  // moved while watching (by this process or another) is followed, and an attempt for a
-  // project renamed, removed or given another root is skipped. Without it (empty functions)
-  // the manager's own copy is used throughout.
+  // Both run under the project lock of the folder the project names.
+  std::function<Result<Snapshot>(const ProjectConfig&, std::string_view reason,
+                                 const ProjectLock& lock)>
+      autoSnapshot;
+  std::function<Status(const ProjectConfig&, const ProjectLock& lock)> applyRetention;
+  // Where the configuration keeps the project now (required): every attempt runs on the
+  // project as configured at that moment, under the lock of the backup folder named then: a
+  // folder moved while watching (by this process or another) is followed, and an attempt for
+  // a project renamed, removed or given another root is skipped.
   ProjectLookup lookup;
 };
 

@@ -51,27 +51,25 @@ void Manager::runScheduledSnapshot(const std::string& reason) {
 }
 
 Result<std::optional<SnapshotHead>> Manager::attemptSnapshot(std::string_view reason) {
-  std::optional<LockedProject> locked;
-  if (env_.lookup.current) {
-    ProjectConfig seen = project;
-    {
-      const std::lock_guard lock(seenMu_);
-      seen.BackupDir = backupDir_;
-    }
-    TRY_ASSIGN(locked, LockCurrentProject(seen, env_.lookup, OperationControl{runToken_}));
-    // The watches cover this root and were set up by its rules; another root is another
-    // project to a person, and its watch starts with the next run.
-    if (!locked || path::Clean(locked->project.Root) != path::Clean(project.Root)) {
-      reportSkipped(reason);
-      return std::optional<SnapshotHead>();
-    }
-    followBackupDir(locked->project);
+  ProjectConfig seen = project;
+  {
+    const std::lock_guard lock(seenMu_);
+    seen.BackupDir = backupDir_;
   }
+  TRY_ASSIGN(const std::optional<LockedProject> locked,
+             LockCurrentProject(seen, env_.lookup, OperationControl{runToken_}));
+  // The watches cover this root and were set up by its rules; another root is another
+  // project to a person, and its watch starts with the next run.
+  if (!locked || path::Clean(locked->project.Root) != path::Clean(project.Root)) {
+    reportSkipped(reason);
+    return std::optional<SnapshotHead>();
+  }
+  followBackupDir(locked->project);
   // Holding the lock, snapshot and pruning see the same folder and settings.
-  const ProjectConfig& current = locked ? locked->project : project;
+  const ProjectConfig& current = locked->project;
   // Only the head is kept: a large project's entries would be held through pruning for nothing.
-  TRY_ASSIGN(SnapshotHead head, headOf(env_.autoSnapshot(current, reason)));
-  if (Status pruned = env_.applyRetention(current); !pruned) {
+  TRY_ASSIGN(SnapshotHead head, headOf(env_.autoSnapshot(current, reason, locked->lock)));
+  if (Status pruned = env_.applyRetention(current, locked->lock); !pruned) {
     logBackend("retention failed project={}: {}", project.Name, pruned.error().Message());
   }
   return std::optional<SnapshotHead>(std::move(head));

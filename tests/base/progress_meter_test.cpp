@@ -17,9 +17,9 @@ struct Recorded {
 TEST(ProgressMeterTest, APhaseIsReportedAtOnceWithItsTotals) {
   Recorded recorded;
   ProgressMeter meter(recorded.control);
-  meter.Phase("store", 1000, 4096);
+  meter.Phase(ProgressPhase::kStore, 1000, 4096);
   ASSERT_EQ(recorded.reports.size(), 1u);
-  EXPECT_EQ(recorded.reports[0].phase, "store");
+  EXPECT_EQ(recorded.reports[0].phase, ProgressPhase::kStore);
   EXPECT_EQ(recorded.reports[0].filesTotal, 1000u);
   EXPECT_EQ(recorded.reports[0].bytesTotal, 4096u);
   EXPECT_EQ(recorded.reports[0].filesDone, 0u);
@@ -42,7 +42,7 @@ TEST(ProgressMeterTest, TheCountThatReachesAKnownTotalIsAlwaysReported) {
   for (const Case& c : cases) {
     Recorded recorded;
     ProgressMeter meter(recorded.control);
-    meter.Phase("restore", c.filesTotal, c.bytesTotal);
+    meter.Phase(ProgressPhase::kRestore, c.filesTotal, c.bytesTotal);
     for (int i = 0; i < c.steps; ++i) {
       if (c.bytesEach > 0) meter.AddBytes(c.bytesEach);
       if (c.filesEach > 0) meter.AddFiles(c.filesEach);
@@ -58,7 +58,7 @@ TEST(ProgressMeterTest, CountsWithoutAKnownTotalStayThrottled) {
   Recorded recorded;
   ProgressMeter meter(recorded.control);
   const auto start = std::chrono::steady_clock::now();
-  meter.Phase("scan");
+  meter.Phase(ProgressPhase::kScan);
   for (int i = 0; i < 100000; ++i) meter.AddFiles();
   const auto elapsed = std::chrono::steady_clock::now() - start;
   // The phase, the first count, then one report per 100 ms that passed.

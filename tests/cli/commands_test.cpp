@@ -234,19 +234,34 @@ TEST_F(CommandsTest, RestorePreviewInPlaceWithDeletionAndElsewhere) {
   EXPECT_EQ(ReadFileOrFail(root + "/a.go"), "edited");
   EXPECT_TRUE(platform::Exists(root + "/extra.go"));
 
-  EXPECT_EQ(Ok({"restore", "--project", "web", "--snapshot", id}),
-            "overwrite: 2\n  overwrite " + root + "/a.go\n  overwrite " + root +
-                "/lib/b.py\ncreate: 0\ndelete: 0\n");
+  // In place, the work that no version holds is kept first, and the way back printed.
+  const auto keptFirst = [&](std::string_view undoFlags) {
+    const std::string kept = SnapshotIDs("web").back();
+    return "kept the current files first as snapshot " + kept +
+           "\nundo with: kestrova restore --project \"web\" --snapshot " + kept +
+           std::string(undoFlags) + "\n";
+  };
+  std::string out = Ok({"restore", "--project", "web", "--snapshot", id});
+  EXPECT_EQ(out, "overwrite: 2\n  overwrite " + root + "/a.go\n  overwrite " + root +
+                     "/lib/b.py\ncreate: 0\ndelete: 0\n" + keptFirst(" --delete"));
   EXPECT_EQ(ReadFileOrFail(root + "/a.go"), "package a");
   EXPECT_TRUE(platform::Exists(root + "/extra.go"));  // no --delete: kept
+  const std::string keptID = SnapshotIDs("web").back();
+  Ok({"restore", "--project", "web", "--snapshot", keptID, "--delete"});  // the undo
+  EXPECT_EQ(ReadFileOrFail(root + "/a.go"), "edited");
 
-  EXPECT_EQ(Ok({"restore", "--project", "web", "--snapshot", id, "--delete"}),
-            "overwrite: 2\n  overwrite " + root + "/a.go\n  overwrite " + root +
-                "/lib/b.py\ncreate: 0\ndelete: 1\n  delete " + root + "/extra.go\n");
+  out = Ok({"restore", "--project", "web", "--snapshot", id, "--delete"});
+  EXPECT_EQ(out, "overwrite: 2\n  overwrite " + root + "/a.go\n  overwrite " + root +
+                     "/lib/b.py\ncreate: 0\ndelete: 1\n  delete " + root + "/extra.go\n" +
+                     keptFirst(" --delete"));
+  // The folder equals the newest version: nothing to keep.
+  Ok({"snapshot"});
+  EXPECT_EQ(Ok({"restore", "--project", "web", "--snapshot", id, "--file", "a.go"}),
+            "overwrite: 1\n  overwrite " + root + "/a.go\ncreate: 0\ndelete: 0\n");
   EXPECT_FALSE(platform::Exists(root + "/extra.go"));
   EXPECT_TRUE(platform::Exists(root + "/skip.bin"));  // never selected, never deleted
 
-  const std::string out = PathIn("restored copy");
+  out = PathIn("restored copy");
   EXPECT_EQ(Ok({"restore", "--project", "web", "--snapshot", id, "--dest", out}),
             "overwrite: 0\ncreate: 2\n  create " + out + "/a.go\n  create " + out +
                 "/lib/b.py\ndelete: 0\n");
@@ -448,8 +463,12 @@ TEST_F(CommandsTest, NamesAndPathsWithBlanksChineseAndLeadingHyphens) {
   EXPECT_TRUE(out.starts_with("snapshot created: project=-项目 一 id=")) << out;
   const std::string id = SnapshotIDs("-项目-一").at(0);
   WriteFile("-源 代码/主 程序.go", "changed");
-  EXPECT_EQ(Ok({"restore", "-project", "-项目 一", "-snapshot", id}),
-            "overwrite: 1\n  overwrite " + odd + "/主 程序.go\ncreate: 0\ndelete: 0\n");
+  const std::string restored = Ok({"restore", "-project", "-项目 一", "-snapshot", id});
+  const std::string kept = SnapshotIDs("-项目-一").back();
+  EXPECT_EQ(restored, "overwrite: 1\n  overwrite " + odd +
+                          "/主 程序.go\ncreate: 0\ndelete: 0\nkept the current files first as "
+                          "snapshot " + kept + "\nundo with: kestrova restore --project \"-项目 一\" "
+                          "--snapshot " + kept + " --delete\n");
   EXPECT_EQ(ReadFileOrFail(odd + "/主 程序.go"), "package main");
   const std::string doctor = Ok({"doctor", "--project", "-项目 一"});
   EXPECT_NE(doctor.find("\n[-项目 一]\nroot: " + odd + "\n"), std::string::npos) << doctor;

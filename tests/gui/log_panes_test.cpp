@@ -38,7 +38,7 @@ TEST_F(LogPanesTest, AppendLogShowsAtOnceAndIgnoresBlankText) {
 
 TEST_F(LogPanesTest, ClearEmptiesOnlyTheShownPagesFile) {
   service->AppendUserLog("用户行");
-  service->GetLogger()->Print("backend line");
+  service->AppendBackendLog("backend line");
   StartWindow();
   ASSERT_TRUE(WaitFor([&] { return BackendPane().contains(QStringLiteral("backend line")); }));
 

@@ -31,7 +31,7 @@ TEST_F(MainWindowTest, StartsWithTheLayoutTheProjectsAndTheLogs) {
   ASSERT_TRUE(service->Snapshot("alpha", "manual").has_value());
   service->AppendUserLog("第一行");
   service->AppendUserLog("第二行");
-  service->GetLogger()->Print("backend line");
+  service->AppendBackendLog("backend line");
   StartWindow();
 
   EXPECT_TRUE(window->isVisible());

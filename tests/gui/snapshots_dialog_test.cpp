@@ -302,7 +302,9 @@ TEST_F(SnapshotsDialogTest, FilePageFiltersAndRestoresChosenFiles) {
   prompts.clear();
   answers = {true};
   Press("♻ 恢复到原路径");
-  EXPECT_EQ(prompts[0].text, QStringLiteral("确定恢复选中的 1 个文件到以下位置吗？\n原位置"));
+  // The other edit is in no version: it is kept first, and the question says so.
+  EXPECT_TRUE(prompts[0].text.startsWith(QStringLiteral("确定恢复选中的 1 个文件到以下位置吗？\n原位置")));
+  EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("恢复前会先把它们保存为一个新版本")));
   EXPECT_EQ(Read("alpha/docs/readme.md"), "doc");
   EXPECT_EQ(Read("alpha/src/a.go"), "changed too");
   EXPECT_TRUE(UserPane().contains(QStringLiteral("已恢复文件：alpha -> 1 个 -> 原位置")));

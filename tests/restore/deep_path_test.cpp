@@ -106,7 +106,7 @@ TEST_F(DeepPathTest, IsSnapshottedAndRestoredByteForByte) {
   std::sort(expected.begin(), expected.end());
   // Not printed: these paths fill pages.
   EXPECT_TRUE(recorded == expected) << recorded.size() << " files recorded";
-  auto again = AutoSnapshotProject(project_, "periodic-scan");
+  auto again = AutoSnapshotProject(project_, "periodic-scan", testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(again.has_value());
   EXPECT_TRUE(again.error().Is(ErrNoChanges)) << Shortened(again.error());
 
@@ -114,7 +114,7 @@ TEST_F(DeepPathTest, IsSnapshottedAndRestoredByteForByte) {
   whole.ProjectRoot = project_.Root;
   whole.BackupDir = project_.BackupDir;
   whole.Destination = PathIn("restored");
-  const auto restored = restore::Apply(snapshot, whole);
+  const auto restored = restore::Apply(snapshot, whole, testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(restored.has_value()) << Shortened(restored.error());
   ExpectFilesBelow(PathIn("restored"));
 
@@ -125,8 +125,7 @@ TEST_F(DeepPathTest, IsSnapshottedAndRestoredByteForByte) {
   ASSERT_TRUE(plan.has_value()) << Shortened(plan.error());
   EXPECT_TRUE(plan->Restore == Strings{files_.back()}) << plan->Restore.size() << " to restore";
   EXPECT_TRUE(plan->Delete.empty()) << plan->Delete.size() << " to delete";
-  const auto changed = restore::RestoreFiles(snapshot, project_.BackupDir, project_.Root,
-                                             plan->Restore, plan->Delete);
+  const auto changed = restore::RestoreFiles(snapshot, project_.BackupDir, project_.Root, plan->Restore, plan->Delete, testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(changed.has_value()) << Shortened(changed.error());
   ExpectFilesBelow(project_.Root);
 }

@@ -67,7 +67,7 @@ class FormatRestoreTest : public testing::FormatStoreTest {
 
 TEST_P(FormatRestoreTest, WholeRestoreGivesBackEveryByte) {
   const std::string target = PathIn("restored");
-  auto applied = restore::Apply(first_, Into(target));
+  auto applied = restore::Apply(first_, Into(target), testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(applied.has_value()) << applied.error().Message();
   for (const auto& [rel, content] : contents_) {
     EXPECT_EQ(ReadFileOrFail(path::Join(target, rel)), content) << rel;
@@ -84,14 +84,14 @@ TEST_P(FormatRestoreTest, ChosenFilesAndChangePlanComeFromTheSnapshot) {
   EXPECT_EQ(plan->Restore, (std::vector<std::string>{"a.go", "src/f00.go"}));
   EXPECT_TRUE(plan->Delete.empty());
   ASSERT_TRUE(restore::RestoreFiles(first_, project_.BackupDir, project_.Root, plan->Restore,
-                                    plan->Delete)
+                                    plan->Delete, testing::HeldLock(project_.BackupDir))
                   .has_value());
   EXPECT_EQ(ReadFileOrFail(ProjectPath("a.go")), "package a");
   EXPECT_EQ(ReadFileOrFail(ProjectPath("src/f00.go")), "f 0");
 
   restore::Options one = Into(PathIn("one.md"));
   one.File = "docs/big.md";
-  ASSERT_TRUE(restore::Apply(second_, one).has_value());
+  ASSERT_TRUE(restore::Apply(second_, one, testing::HeldLock(project_.BackupDir)).has_value());
   EXPECT_EQ(ReadFileOrFail(PathIn("one.md")), contents_["docs/big.md"]);
 }
 

@@ -42,7 +42,7 @@ class RestoreSelectionTest : public testing::StoreTest {
   }
 
   Status RestoreChosen(const Strings& paths, const std::string& dest) const {
-    return restore::RestoreFiles(snapshot_, project_.BackupDir, dest, paths, {});
+    return restore::RestoreFiles(snapshot_, project_.BackupDir, dest, paths, {}, testing::HeldLock(project_.BackupDir));
   }
 
   Snapshot snapshot_;
@@ -72,7 +72,7 @@ TEST_F(RestoreSelectionTest, ManyChosenFilesAreExactlyThoseAWholeRestoreWrites) 
   whole.ProjectRoot = project_.Root;
   whole.BackupDir = project_.BackupDir;
   whole.Destination = PathIn("whole");
-  const auto all = restore::Apply(snapshot_, whole);
+  const auto all = restore::Apply(snapshot_, whole, testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(all.has_value()) << all.error().Message();
 
   EXPECT_EQ(FilesBelow(selectionDir), Strings(expected.begin(), expected.end()));

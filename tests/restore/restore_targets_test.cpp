@@ -91,7 +91,7 @@ TEST_F(RestoreTargetTest, AFolderThatIsALinkIsNeverWrittenThroughAndTheRestGoesO
     LinkOutside(c.linked);
     Put("keep.go", "edited");
 
-    auto whole = restore::Apply(snapshot_, Whole());
+    auto whole = restore::Apply(snapshot_, Whole(), testing::HeldLock(project_.BackupDir));
     ASSERT_FALSE(whole.has_value());
     std::string quoted;
     for (const std::string& rel : c.refused) {
@@ -109,7 +109,7 @@ TEST_F(RestoreTargetTest, AFolderThatIsALinkIsNeverWrittenThroughAndTheRestGoesO
 
     restore::Options one = Whole();
     one.File = c.refused.back();
-    auto single = restore::Apply(snapshot_, one);
+    auto single = restore::Apply(snapshot_, one, testing::HeldLock(project_.BackupDir));
     ASSERT_FALSE(single.has_value());
     EXPECT_EQ(single.error().Message(),
               "1 file not restored, a folder on the path is a symbolic link: \"" +
@@ -121,8 +121,7 @@ TEST_F(RestoreTargetTest, AFolderThatIsALinkIsNeverWrittenThroughAndTheRestGoesO
 TEST_F(RestoreTargetTest, ChosenFilesAndDeletionsNeverGoThroughALink) {
   LinkOutside("sub");
   Put("keep.go", "edited");
-  auto restored = restore::RestoreFiles(snapshot_, project_.BackupDir, project_.Root,
-                                        {"keep.go", "sub/b.go"}, {"sub/c.go"});
+  auto restored = restore::RestoreFiles(snapshot_, project_.BackupDir, project_.Root, {"keep.go", "sub/b.go"}, {"sub/c.go"}, testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(restored.has_value());
   EXPECT_EQ(restored.error().Message(),
             "1 file not restored, a folder on the path is a symbolic link: \"" +
@@ -146,7 +145,7 @@ TEST_F(RestoreTargetTest, ExistingFilesKeepTheirModeAndNewOnesGetTheUmasksMode) 
       ASSERT_TRUE(platform::Chmod(ProjectPath(c.rel), c.mode).has_value());
     }
   }
-  auto restored = restore::Apply(snapshot_, Whole());
+  auto restored = restore::Apply(snapshot_, Whole(), testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(restored.has_value()) << restored.error().Message();
   const unsigned fresh = NewFileMode();
   for (const auto& c : cases) {
@@ -161,14 +160,14 @@ TEST_F(RestoreTargetTest, NamesAtTheLengthLimitAreRestored) {
   Put("sub/" + name, "long");
   snapshot_ = MustSnapshot();
   Put("sub/" + name, "edited");
-  auto restored = restore::Apply(snapshot_, Whole());
+  auto restored = restore::Apply(snapshot_, Whole(), testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(restored.has_value()) << restored.error().Message();
   EXPECT_EQ(ReadFileOrFail(ProjectPath("sub/" + name)), "long");
   auto elsewhere = restore::Apply(snapshot_, [&] {
     auto options = Whole();
     options.Destination = PathIn("copy");
     return options;
-  }());
+  }(), testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(elsewhere.has_value()) << elsewhere.error().Message();
   EXPECT_EQ(ReadFileOrFail(PathIn("copy/sub/" + name)), "long");
   EXPECT_TRUE(TempFiles(project_.Root).empty());

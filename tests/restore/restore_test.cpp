@@ -54,7 +54,7 @@ TEST_F(RestoreTest, SingleFileIsFoundUnderAnySpellingOfItsPath) {
   for (const char* spelling : {"src/app.go", "./src/app.go", "src//app.go", "src/x/../app.go"}) {
     SCOPED_TRACE(spelling);
     Put("src/app.go", "edited");
-    auto preview = restore::Apply(snapshot_, OneFile(spelling));
+    auto preview = restore::Apply(snapshot_, OneFile(spelling), testing::HeldLock(project_.BackupDir));
     ASSERT_TRUE(preview.has_value()) << preview.error().Message();
     EXPECT_EQ(preview->Overwrite, std::vector<std::string>{ProjectPath("src/app.go")});
     EXPECT_TRUE(preview->Create.empty());
@@ -69,7 +69,7 @@ TEST_F(RestoreTest, SingleFileToADestinationWritesExactlyThatFile) {
     auto options = OneFile("src/app.go");
     options.Destination = target;
     return options;
-  }());
+  }(), testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(preview.has_value()) << preview.error().Message();
   EXPECT_EQ(preview->Create, std::vector<std::string>{target});
   EXPECT_TRUE(preview->Overwrite.empty());
@@ -79,7 +79,7 @@ TEST_F(RestoreTest, SingleFileToADestinationWritesExactlyThatFile) {
 
 TEST_F(RestoreTest, FileMissingFromTheSnapshotIsReportedAndNothingWritten) {
   Erase("src/app.go");
-  auto preview = restore::Apply(snapshot_, OneFile("src/none.go"));
+  auto preview = restore::Apply(snapshot_, OneFile("src/none.go"), testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(preview.has_value());
   EXPECT_EQ(preview.error().Message(), "file \"src/none.go\" not found in snapshot");
   EXPECT_FALSE(platform::Exists(ProjectPath("src/app.go")));
@@ -91,7 +91,7 @@ TEST_F(RestoreTest, WholeProjectIntoANewFolderCreatesEverything) {
   options.Destination = dest;
   options.DeleteExtra = true;
   options.Rules = FromConfig(normalizedProject(project_));
-  auto preview = restore::Apply(snapshot_, options);
+  auto preview = restore::Apply(snapshot_, options, testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(preview.has_value()) << preview.error().Message();
   EXPECT_EQ(preview->Create,
             (std::vector<std::string>{path::Join(dest, "README.md"), path::Join(dest, "big.txt"),
@@ -114,7 +114,7 @@ TEST_F(RestoreTest, DeleteExtraInPlaceRemovesOnlyWhatTheRulesWouldBackUp) {
   options.DeleteExtra = true;
   options.Rules = FromConfig(normalizedProject(project_));
   options.PreviewOnly = true;
-  auto preview = restore::Apply(snapshot_, options);
+  auto preview = restore::Apply(snapshot_, options, testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(preview.has_value()) << preview.error().Message();
   EXPECT_EQ(preview->Delete, std::vector<std::string>{ProjectPath("added.go")});
   EXPECT_EQ(preview->Overwrite.size(), 3u);
@@ -123,7 +123,7 @@ TEST_F(RestoreTest, DeleteExtraInPlaceRemovesOnlyWhatTheRulesWouldBackUp) {
   EXPECT_EQ(ReadFileOrFail(ProjectPath("README.md")), "edited");
 
   options.PreviewOnly = false;
-  auto applied = restore::Apply(snapshot_, options);
+  auto applied = restore::Apply(snapshot_, options, testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(applied.has_value()) << applied.error().Message();
   EXPECT_EQ(applied->Delete, preview->Delete);
   EXPECT_EQ(FilesBelow(project_.Root),
@@ -137,7 +137,7 @@ TEST_F(RestoreTest, DeleteExtraWithoutRulesFailsBeforeWriting) {
   Put("README.md", "edited");
   auto options = Whole();
   options.DeleteExtra = true;
-  auto preview = restore::Apply(snapshot_, options);
+  auto preview = restore::Apply(snapshot_, options, testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(preview.has_value());
   EXPECT_EQ(preview.error().Message(), "restore rules are required when deleting extra files");
   EXPECT_EQ(ReadFileOrFail(ProjectPath("README.md")), "edited");
@@ -150,7 +150,7 @@ TEST_F(RestoreTest, MissingBlobFailsTheRestoreBeforeAnyFileIsWritten) {
   ASSERT_NE(app, nullptr);
   const std::string blob = path::Join(paths_.BlobsDir, app->BlobPath);
   ASSERT_TRUE(platform::Remove(blob).has_value());
-  auto preview = restore::Apply(snapshot_, Whole());
+  auto preview = restore::Apply(snapshot_, Whole(), testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(preview.has_value());
   EXPECT_TRUE(preview.error().Message().starts_with("read blob " + blob + ": "))
       << preview.error().Message();
@@ -170,7 +170,7 @@ TEST_F(RestoreTest, ARestoreWaitsForTheProjectLockAndThenFindsEveryBlobFirst) {
     retention.emplace(std::move(*lock));
   }
   Result<restore::Preview> restored = Fail("not run");
-  std::thread restorer([&] { restored = restore::Apply(snapshot_, Whole()); });
+  std::thread restorer([&] { restored = restore::Apply(snapshot_, Whole(), testing::HeldLock(project_.BackupDir)); });
   // While the lock is held, as by a cleanup, a blob the restore needs goes away.
   const auto app = restore::findSnapshotFile(snapshot_, "src/app.go");
   ASSERT_NE(app, nullptr);
@@ -197,7 +197,7 @@ TEST_F(RestoreTest, SingleFileToAFolderDestinationLandsInItUnderItsName) {
     ASSERT_TRUE(platform::RemoveAll(c.written).has_value());
     auto options = OneFile("src/app.go");
     options.Destination = c.destination;
-    auto preview = restore::Apply(snapshot_, options);
+    auto preview = restore::Apply(snapshot_, options, testing::HeldLock(project_.BackupDir));
     ASSERT_TRUE(preview.has_value()) << preview.error().Message();
     EXPECT_EQ(preview->Create, std::vector<std::string>{c.written});
     EXPECT_EQ(ReadFileOrFail(c.written), "package app");
@@ -232,14 +232,14 @@ TEST_F(RestoreTest, HostileManifestPathsAreRefusedWithNothingWritten) {
                          SnapshotFile{c.relPath, 3, {}, std::string(64, 'a'), c.blobPath});
     auto options = Whole();
     options.Destination = dest;
-    auto whole = restore::Apply(hostile, options);
+    auto whole = restore::Apply(hostile, options, testing::HeldLock(project_.BackupDir));
     ASSERT_FALSE(whole.has_value());
     EXPECT_EQ(whole.error().Message(), c.message);
     auto single = restore::Apply(hostile, [&] {
       auto o = OneFile(c.relPath);
       o.ProjectRoot = dest;
       return o;
-    }());
+    }(), testing::HeldLock(project_.BackupDir));
     ASSERT_FALSE(single.has_value());
     EXPECT_EQ(single.error().Message(), c.singleMessage.empty() ? c.message : c.singleMessage);
   }

@@ -85,8 +85,7 @@ TEST_F(RestoreTrustTest, AChangeRestoreReadsOnlyFilesWhoseSizeOrTimeMoved) {
   EXPECT_EQ(plan->Restore, differ);
   EXPECT_EQ(plan->Delete, Strings{"extra.go"});
 
-  const auto done = restore::RestoreFiles(snapshot_, project_.BackupDir, project_.Root,
-                                          plan->Restore, plan->Delete);
+  const auto done = restore::RestoreFiles(snapshot_, project_.BackupDir, project_.Root, plan->Restore, plan->Delete, testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(done.has_value()) << done.error().Message();
   for (const Case& c : cases_) {
     EXPECT_EQ(ReadFileOrFail(ProjectPath(c.rel)), c.after) << c.rel;
@@ -109,7 +108,7 @@ TEST_F(RestoreTrustTest, AWholeRestoreLeavesFilesThatMatchBySizeAndTime) {
   options.BackupDir = project_.BackupDir;
   options.DeleteExtra = true;
   options.Rules = FromConfig(normalizedProject(project_));
-  const auto preview = restore::Apply(snapshot_, options);
+  const auto preview = restore::Apply(snapshot_, options, testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(preview.has_value()) << preview.error().Message();
   // The preview still names every existing target, kept or written.
   EXPECT_EQ(preview->Overwrite.size(), cases_.size() - 1);

@@ -113,7 +113,8 @@ TEST_P(FormatRetentionTest, PruningKeepsWhatIsLeftWhole) {
     Reset();
     ProjectConfig project = project_;
     for (int i : c.pinned) project.PinnedSnapshots.push_back(snapshots_[i].ID);
-    auto removed = retention::PruneSnapshots(project, c.keep, c.respectPinned);
+    auto removed = retention::PruneSnapshots(project, c.keep, c.respectPinned,
+                                              testing::HeldLock(project_.BackupDir));
     ASSERT_TRUE(removed.has_value()) << removed.error().Message();
     ExpectSoundAndCollected(c.remaining);
   }
@@ -130,7 +131,8 @@ TEST_P(FormatRetentionTest, DeletingAnySnapshotLeavesTheOthersWhole) {
   for (size_t i = 0; i < snapshots_.size(); ++i) {
     SCOPED_TRACE(i);
     Reset();
-    ASSERT_TRUE(retention::DeleteSnapshot(project_, snapshots_[i].ID).has_value());
+    ASSERT_TRUE(retention::DeleteSnapshot(project_, snapshots_[i].ID, testing::HeldLock(project_.BackupDir))
+                    .has_value());
     std::vector<int> remaining;
     for (int j = 0; j < static_cast<int>(snapshots_.size()); ++j) {
       if (j != static_cast<int>(i)) remaining.push_back(j);
@@ -148,7 +150,8 @@ TEST_P(FormatRetentionTest, DeletingAnySnapshotLeavesTheOthersWhole) {
   Reset();
   // Deleting one after another down to none leaves no hidden base behind.
   for (const Snapshot& s : snapshots_) {
-    ASSERT_TRUE(retention::DeleteSnapshot(project_, s.ID).has_value());
+    ASSERT_TRUE(retention::DeleteSnapshot(project_, s.ID, testing::HeldLock(project_.BackupDir))
+                    .has_value());
   }
   EXPECT_EQ(HiddenBases(), std::vector<std::string>{});
   EXPECT_EQ(BlobFiles(), std::vector<std::string>{});

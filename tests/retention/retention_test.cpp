@@ -106,7 +106,7 @@ TEST_F(RetentionTest, PruningKeepsTheNewestAndSparesPinsWhenAsked) {
 
     ProjectConfig project = project_;
     for (int i : c.pinned) project.PinnedSnapshots.push_back(snapshots_[i].ID);
-    auto removed = retention::PruneSnapshots(project, c.keep, c.respectPinned);
+    auto removed = retention::PruneSnapshots(project, c.keep, c.respectPinned, testing::HeldLock(project.BackupDir));
     ASSERT_TRUE(removed.has_value()) << removed.error().Message();
     EXPECT_EQ(*removed, c.removed);
     EXPECT_EQ(RemainingIDs(), IDs(c.remaining));
@@ -129,10 +129,10 @@ TEST_F(RetentionTest, PruningKeepsTheNewestAndSparesPinsWhenAsked) {
 }
 
 TEST_F(RetentionTest, EmptiedProjectGetsAFullSnapshotNext) {
-  auto removed = retention::PruneSnapshots(project_, 0, false);
+  auto removed = retention::PruneSnapshots(project_, 0, false, testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(removed.has_value()) << removed.error().Message();
   EXPECT_EQ(*removed, 5);
-  auto next = AutoSnapshotProject(project_, "fsnotify");
+  auto next = AutoSnapshotProject(project_, "fsnotify", testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(next.has_value()) << next.error().Message();
   EXPECT_EQ(next->Summary.AddedCount, 2);
   EXPECT_EQ(BlobFiles().size(), 2u);
@@ -141,14 +141,14 @@ TEST_F(RetentionTest, EmptiedProjectGetsAFullSnapshotNext) {
 TEST_F(RetentionTest, ApplyUsesTheKeepCountAndSparesPins) {
   project_.KeepRecent = 2;
   project_.PinnedSnapshots = {snapshots_[0].ID};
-  auto removed = retention::Apply(project_);
+  auto removed = retention::Apply(project_, testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(removed.has_value()) << removed.error().Message();
   EXPECT_EQ(*removed, 3);
   EXPECT_EQ(RemainingIDs(), IDs({0, 4}));
 }
 
 TEST_F(RetentionTest, DeletingTheNewestMakesTheStateDescribeThePreviousOne) {
-  ASSERT_TRUE(retention::DeleteSnapshot(project_, snapshots_[4].ID).has_value());
+  ASSERT_TRUE(retention::DeleteSnapshot(project_, snapshots_[4].ID, testing::HeldLock(project_.BackupDir)).has_value());
   EXPECT_EQ(RemainingIDs(), IDs({0, 1, 2, 3}));
   ExpectStateDescribes(snapshots_[3]);
   EXPECT_EQ(BlobFiles(), BlobsOf(IDs({0, 1, 2, 3})));
@@ -161,7 +161,7 @@ TEST_F(RetentionTest, DeletingAnUnknownSnapshotChangesNothing) {
   const std::string state = ReadFileOrFail(paths_.StateFile);
   const auto blobs = BlobFiles();
   WriteFile("backup/blobs/ab/orphan", "would be collected");
-  auto deleted = retention::DeleteSnapshot(project_, "20990101-000000.000");
+  auto deleted = retention::DeleteSnapshot(project_, "20990101-000000.000", testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(deleted.has_value());
   EXPECT_EQ(deleted.error().Message(), "snapshot \"20990101-000000.000\" not found");
   EXPECT_EQ(RemainingIDs(), IDs({0, 1, 2, 3, 4}));
@@ -171,10 +171,10 @@ TEST_F(RetentionTest, DeletingAnUnknownSnapshotChangesNothing) {
 
 TEST_F(RetentionTest, BrokenStateStopsPruningAndDeletion) {
   ASSERT_TRUE(platform::WriteFileAtomic(paths_.StateFile, "not json").has_value());
-  auto pruned = retention::PruneSnapshots(project_, 1, false);
+  auto pruned = retention::PruneSnapshots(project_, 1, false, testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(pruned.has_value());
   EXPECT_TRUE(pruned.error().Message().starts_with("parse state: "));
-  auto deleted = retention::DeleteSnapshot(project_, snapshots_[0].ID);
+  auto deleted = retention::DeleteSnapshot(project_, snapshots_[0].ID, testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(deleted.has_value());
   EXPECT_TRUE(deleted.error().Message().starts_with("parse state: "));
   EXPECT_EQ(RemainingIDs(), IDs({0, 1, 2, 3, 4}));
@@ -185,7 +185,7 @@ TEST_F(RetentionTest, UnreadableManifestBlocksOrphanCollectionEntirely) {
   const auto blobs = BlobFiles();
   WriteFile("backup/blobs/zz/orphan.blob", "unreferenced");
   ASSERT_TRUE(platform::WriteFileAtomic(Manifests()[2], "{\"files\": [{").has_value());
-  auto pruned = retention::PruneSnapshots(project_, 3, false);
+  auto pruned = retention::PruneSnapshots(project_, 3, false, testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(pruned.has_value());
   EXPECT_EQ(pruned.error().Message().rfind(
                 "load snapshot " + path::Base(Manifests()[0]) + ": parse snapshot: ", 0),
@@ -203,7 +203,7 @@ TEST_F(RetentionTest, CollectionRemovesLeftoversOfInterruptedWrites) {
   WriteFile("backup/state.json.kestrova-tmp-1-d", "{");
   WriteFile("backup/snapshots/notes.txt", "someone's notes");
   ASSERT_TRUE(platform::MakeDirs(BackupPath("blobs/empty/deeper")).has_value());
-  auto pruned = retention::PruneSnapshots(project_, 10, false);
+  auto pruned = retention::PruneSnapshots(project_, 10, false, testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(pruned.has_value()) << pruned.error().Message();
   EXPECT_TRUE(TempFiles(project_.BackupDir).empty());
   EXPECT_FALSE(platform::Exists(BackupPath("blobs/empty")));
@@ -226,7 +226,7 @@ TEST_F(RetentionTest, AFailedRemovalNamesTheBlobFile) {
   ASSERT_TRUE(platform::WriteFileAtomic(path::Join(shortName, blob), "orphan").has_value());
   ASSERT_TRUE(platform::Rename(shortName, longName).has_value());
 
-  auto pruned = retention::PruneSnapshots(project_, 10, false);
+  auto pruned = retention::PruneSnapshots(project_, 10, false, testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(platform::Rename(longName, shortName).has_value());  // removable again
   ASSERT_FALSE(pruned.has_value());
   const std::string message = pruned.error().Message();

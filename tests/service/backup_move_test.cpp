@@ -207,7 +207,7 @@ TEST_F(BackupMoveTest, WaitsForTheProjectLock) {
   ASSERT_TRUE(held.has_value());
   std::latch waiting(1);
   const OperationControl control{{}, [&waiting](const Progress& p) {
-                                   if (p.phase == "waiting for demo") waiting.count_down();
+                                   if (p.phase == ProgressPhase::kWaiting && p.subject == "demo") waiting.count_down();
                                  }};
   std::optional<Result<std::string>> moved;
   Journal journal;
@@ -244,11 +244,11 @@ TEST_F(BackupMoveTest, AWaiterOnAMovedFolderNeverRecreatesIt) {
     }
     std::latch waiting(1);
     const OperationControl control{{}, [&waiting](const Progress& p) {
-                                     if (p.phase == "waiting for old") waiting.count_down();
+                                     if (p.phase == ProgressPhase::kWaiting && p.subject == "old") waiting.count_down();
                                    }};
     std::optional<Result<ProjectLock>> waited;
     std::thread waiter([&] {
-      waited.emplace(ProjectLock::AcquireExisting(PathIn("old"), control, "old"));
+      waited.emplace(ProjectLock::Acquire(PathIn("old"), control, "old"));
     });
     waiting.wait();
     Journal journal;

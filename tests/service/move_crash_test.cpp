@@ -125,7 +125,7 @@ class MoveCrashTest : public ServiceTest {
       for (int version = 0; version < kSnapshots; ++version) {
         const std::string& id = (*snapshots)[kSnapshots - 1 - version].ID;  // newest first
         const std::string dest = PathIn(fmt::format("restored/{}/{}", name, version));
-        auto restored = service->Restore(name, id, restore::Options{.Destination = dest});
+        auto restored = testing::RestoreNow(*service, RestoreRequest{.Project = name, .SnapshotID = id, .Scope = RestoreScope::kWhole, .Destination = dest});
         ASSERT_TRUE(restored.has_value()) << restored.error().Message();
         EXPECT_EQ(ReadFileOrFail(path::Join(dest, "main.go")), expected_[name][version]);
         EXPECT_TRUE(ReadFileOrFail(path::Join(dest, "big.go")) == std::string(2 << 20, name[0]));

@@ -27,9 +27,9 @@ class ChangeRestoreTest : public testing::ServiceTest {
 };
 
 TEST_F(ChangeRestoreTest, AnUnchangedFolderNeedsNothing) {
-  auto plan = service->RestoreSnapshotChangeFiles("web", id, "");
+  auto plan = testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kChanges});
   ASSERT_TRUE(plan.has_value()) << plan.error().Message();
-  EXPECT_EQ(*plan, SnapshotChangePlan{});
+  EXPECT_EQ(plan->Changes, SnapshotChangePlan{});
 }
 
 TEST_F(ChangeRestoreTest, PlansDependOnWhetherTheTargetIsTheProjectRoot) {
@@ -48,10 +48,10 @@ TEST_F(ChangeRestoreTest, PlansDependOnWhetherTheTargetIsTheProjectRoot) {
       {PathIn("not/there/yet"), {{"a.go", "c.md", "lib/b.py"}, {}}},
   };
   for (const auto& c : cases) {
-    auto plan = service->PreviewSnapshotChangeRestore("WEB", id, c.destination);
+    auto plan = service->PlanRestore(RestoreRequest{.Project = "WEB", .SnapshotID = id, .Scope = RestoreScope::kChanges, .Destination = c.destination});
     ASSERT_TRUE(plan.has_value()) << c.destination << ": " << plan.error().Message();
-    EXPECT_EQ(plan->Restore, c.plan.Restore) << c.destination;
-    EXPECT_EQ(plan->Delete, c.plan.Delete) << c.destination;
+    EXPECT_EQ(plan->Changes.Restore, c.plan.Restore) << c.destination;
+    EXPECT_EQ(plan->Changes.Delete, c.plan.Delete) << c.destination;
   }
   EXPECT_EQ(testing::ReadFileOrFail(root + "/a.go"), "edited");  // previews write nothing
   EXPECT_FALSE(platform::Exists(PathIn("not")));
@@ -61,17 +61,17 @@ TEST_F(ChangeRestoreTest, RestoreChangeFilesCarriesOutThePlan) {
   WriteFile("src/a.go", "edited");
   WriteFile("src/new.go", "new");
   WriteFile("src/new.bin", "kept");
-  auto plan = service->RestoreSnapshotChangeFiles("web", id, "");
+  auto plan = testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kChanges});
   ASSERT_TRUE(plan.has_value()) << plan.error().Message();
-  EXPECT_EQ(plan->Restore, Strings{"a.go"});
-  EXPECT_EQ(plan->Delete, Strings{"new.go"});
+  EXPECT_EQ(plan->Changes.Restore, Strings{"a.go"});
+  EXPECT_EQ(plan->Changes.Delete, Strings{"new.go"});
   EXPECT_EQ(testing::ReadFileOrFail(root + "/a.go"), "one");
   EXPECT_FALSE(platform::Exists(root + "/new.go"));
   EXPECT_EQ(testing::ReadFileOrFail(root + "/new.bin"), "kept");
 
-  auto elsewhere = service->RestoreSnapshotChangeFiles("web", id, PathIn("out"));
+  auto elsewhere = testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kChanges, .Destination = PathIn("out")});
   ASSERT_TRUE(elsewhere.has_value());
-  EXPECT_EQ(elsewhere->Restore.size(), 3u);
+  EXPECT_EQ(elsewhere->Changes.Restore.size(), 3u);
   EXPECT_EQ(testing::ReadFileOrFail(PathIn("out/lib/b.py")), "two");
 }
 
@@ -79,22 +79,22 @@ TEST_F(ChangeRestoreTest, AFolderWhereASnapshotFileBelongsFailsTheRestore) {
   WriteFile("src/a.go", "edited");
   ASSERT_TRUE(platform::Remove(root + "/a.go").has_value());
   ASSERT_TRUE(platform::MakeDirs(root + "/a.go").has_value());  // a folder where a file was
-  auto plan = service->PreviewSnapshotChangeRestore("web", id, "");
+  auto plan = service->PlanRestore(RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kChanges});
   ASSERT_TRUE(plan.has_value()) << plan.error().Message();  // folders are not files of the plan
-  EXPECT_EQ(plan->Restore, Strings{"a.go"});
-  auto restored = service->RestoreSnapshotChangeFiles("web", id, "");
+  EXPECT_EQ(plan->Changes.Restore, Strings{"a.go"});
+  auto restored = testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kChanges});
   ASSERT_FALSE(restored.has_value());
   EXPECT_TRUE(restored.error().Message().starts_with("restore a.go: ")) << restored.error().Message();
 }
 
 TEST_F(ChangeRestoreTest, RestoreSnapshotFilesTo) {
   ASSERT_TRUE(
-      service->RestoreSnapshotFilesTo("web", id, {"lib/b.py", ""}, " " + PathIn("Out") + " ")
+      testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kChosenFiles, .Files = Strings{"lib/b.py", ""}, .Destination = " " + PathIn("Out") + " "})
           .has_value());
   EXPECT_EQ(testing::ReadFileOrFail(PathIn("Out/lib/b.py")), "two");
 
   WriteFile("src/a.go", "edited");
-  ASSERT_TRUE(service->RestoreSnapshotFiles("web", id, {"a.go"}).has_value());
+  ASSERT_TRUE(testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kChosenFiles, .Files = Strings{"a.go"}}).has_value());
   EXPECT_EQ(testing::ReadFileOrFail(root + "/a.go"), "one");
 
   const struct {
@@ -109,13 +109,13 @@ TEST_F(ChangeRestoreTest, RestoreSnapshotFilesTo) {
       {{" a.go"}, PathIn("Out"), "restore  a.go: file \" a.go\" not found in snapshot"},
   };
   for (const auto& c : cases) {
-    auto restored = service->RestoreSnapshotFilesTo("web", id, c.paths, c.destination);
+    auto restored = testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kChosenFiles, .Files = c.paths, .Destination = c.destination});
     ASSERT_FALSE(restored.has_value()) << c.error;
     EXPECT_EQ(restored.error().Message(), c.error);
   }
   // Every path is found before the first file is written.
   EXPECT_FALSE(platform::Exists(PathIn("Out/a.go")));
-  auto unknown = service->RestoreSnapshotFiles("nope", id, {"a.go"});
+  auto unknown = testing::RestoreNow(*service, RestoreRequest{.Project = "nope", .SnapshotID = id, .Scope = RestoreScope::kChosenFiles, .Files = Strings{"a.go"}});
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().Message(), "project \"nope\" not found");
 }
@@ -132,16 +132,16 @@ TEST_F(ChangeRestoreTest, PathsFromTheSnapshotAreRestoredExactlyAsNamed) {
   WriteFile("src/ lead.go", "edited");
   WriteFile("src/ dir/x.go", "edited");
 
-  auto plan = service->RestoreSnapshotChangeFiles("web", withBlanks, "");
+  auto plan = testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = withBlanks, .Scope = RestoreScope::kChanges});
   ASSERT_TRUE(plan.has_value()) << plan.error().Message();
-  EXPECT_EQ(plan->Restore, (Strings{" dir/x.go", " lead.go"}));
+  EXPECT_EQ(plan->Changes.Restore, (Strings{" dir/x.go", " lead.go"}));
   EXPECT_EQ(testing::ReadFileOrFail(root + "/ lead.go"), "blank first");
   EXPECT_EQ(testing::ReadFileOrFail(root + "/ dir/x.go"), "in a folder with a blank first");
   EXPECT_EQ(testing::ReadFileOrFail(root + "/lead.go"), "no blank");
   EXPECT_EQ(testing::ReadFileOrFail(root + "/dir/x.go"), "no blank");
 
   ASSERT_TRUE(
-      service->RestoreSnapshotFilesTo("web", withBlanks, {" lead.go"}, PathIn("Out")).has_value());
+      testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = withBlanks, .Scope = RestoreScope::kChosenFiles, .Files = Strings{" lead.go"}, .Destination = PathIn("Out")}).has_value());
   EXPECT_EQ(testing::FilesBelow(PathIn("Out")), Strings{" lead.go"});
 }
 
@@ -153,7 +153,7 @@ TEST_F(ChangeRestoreTest, AFolderThatBecameALinkIsLeftAloneAndNamed) {
   const std::string command = "ln -s '" + PathIn("elsewhere") + "' '" + root + "/lib'";
   ASSERT_EQ(std::system(command.c_str()), 0);
 
-  auto restored = service->RestoreSnapshotChangeFiles("web", id, "");
+  auto restored = testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kChanges});
   ASSERT_FALSE(restored.has_value());
   EXPECT_EQ(restored.error().Message(),
             "1 file not restored, a folder on the path is a symbolic link: \"" + root +

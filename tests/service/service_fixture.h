@@ -18,6 +18,15 @@
 namespace kestrova::testing {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
+using Strings = std::vector<std::string>;
+
+// A restore planned and carried out at once, as a front end does once the user agreed.
+inline Result<RestoreOutcome> RestoreNow(Service& service, const RestoreRequest& request,
+                                         bool keepFirst = false,
+                                         const OperationControl& control = {}) {
+  TRY_ASSIGN(const RestorePlan plan, service.PlanRestore(request, control));
+  return service.ApplyRestore(plan, keepFirst, control);
+}
 
 class ServiceTest : public IsolatedHomeTest {
  protected:

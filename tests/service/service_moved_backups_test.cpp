@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <optional>
 #include <thread>
@@ -53,8 +55,14 @@ TEST_F(MovedWhileWaitingTest, AnOperationWaitingForTheLockFollowsTheFolderMovedM
        },
        1},
       {"restore chosen files",
-       [](Service& service, const std::string& id, const OperationControl& control) {
-         return service.RestoreSnapshotFiles("web", id, {"main.go"}, control);
+       [](Service& service, const std::string& id, const OperationControl& control) -> Status {
+         TRY(testing::RestoreNow(service,
+                                 RestoreRequest{.Project = "web",
+                                                .SnapshotID = id,
+                                                .Scope = RestoreScope::kChosenFiles,
+                                                .Files = testing::Strings{"main.go"}},
+                                 false, control));
+         return Ok();
        },
        2},
   };
@@ -72,13 +80,18 @@ TEST_F(MovedWhileWaitingTest, AnOperationWaitingForTheLockFollowsTheFolderMovedM
       ASSERT_TRUE(lock.has_value()) << lock.error().Message();
       held.emplace(std::move(*lock));
     }
-    testing::Recorder<std::string> phases;
+    testing::Recorder<Progress> phases;
     const OperationControl control{
-        {}, [&phases](const Progress& progress) { phases.Add(progress.phase); }};
+        {}, [&phases](const Progress& progress) { phases.Add(progress); }};
     std::optional<Status> result;
     std::thread worker([&] { result = c.run(*service, (*first)[0].ID, control); });
-    ASSERT_TRUE(phases.WaitForCount(1));
-    EXPECT_EQ(phases.Items()[0], "waiting for web");
+    // A restore first plans, reading the project folder; then it waits for the lock.
+    const auto isWait = [](const Progress& p) { return p.phase == ProgressPhase::kWaiting; };
+    ASSERT_TRUE(phases.WaitUntil([&](const std::vector<Progress>& items) {
+      return std::any_of(items.begin(), items.end(), isWait);
+    }));
+    const std::vector<Progress> reports = phases.Items();
+    EXPECT_EQ(std::find_if(reports.begin(), reports.end(), isWait)->subject, "web");
 
     // What a mover does: under the move lock and the project lock, the folder goes; the
     // project lock is free at once, the move lock only once the configuration names the new

@@ -23,8 +23,8 @@ class StopAt {
   explicit StopAt(std::function<bool(const Progress&)> stopAt) : stopAt_(std::move(stopAt)) {}
   const OperationControl& Control() { return control_; }
   const std::vector<Progress>& Reports() const { return reports_; }
-  std::vector<std::string> Phases() const {
-    std::vector<std::string> phases;
+  std::vector<ProgressPhase> Phases() const {
+    std::vector<ProgressPhase> phases;
     for (const Progress& p : reports_) {
       if (phases.empty() || phases.back() != p.phase) phases.push_back(p.phase);
     }
@@ -41,7 +41,7 @@ class StopAt {
                             }};
 };
 
-auto phaseIs(std::string phase) {
+auto phaseIs(ProgressPhase phase) {
   return [phase](const Progress& p) { return p.phase == phase; };
 }
 
@@ -62,7 +62,7 @@ class ProgressTest : public testing::ServiceTest {
 TEST_F(ProgressTest, ASnapshotReportsItsPhasesAndCounts) {
   StopAt never(nullptr);
   ASSERT_TRUE(service->Snapshot("web", "manual", never.Control()).has_value());
-  EXPECT_EQ(never.Phases(), (std::vector<std::string>{"scan", "store"}));
+  EXPECT_EQ(never.Phases(), (std::vector{ProgressPhase::kScan, ProgressPhase::kStore}));
   const Progress& last = never.Reports().back();
   EXPECT_EQ(last.filesTotal, 3u);
   EXPECT_LE(last.filesDone, 3u);
@@ -72,8 +72,8 @@ TEST_F(ProgressTest, AStoppedSnapshotWritesNoManifestAndNoState) {
   ASSERT_TRUE(service->Snapshot("web", "manual").has_value());
   WriteFile("web/d.go", "package d");
   const std::string state = ReadFileOrFail(path::Join(Loaded().Projects[0].BackupDir, "state.json"));
-  for (const char* phase : {"scan", "store"}) {
-    SCOPED_TRACE(phase);
+  for (const ProgressPhase phase : {ProgressPhase::kScan, ProgressPhase::kStore}) {
+    SCOPED_TRACE(static_cast<int>(phase));
     StopAt stop(phaseIs(phase));
     auto stopped = service->Snapshot("web", "manual", stop.Control());
     ASSERT_FALSE(stopped.has_value());
@@ -90,22 +90,21 @@ TEST_F(ProgressTest, AStoppedRestoreSaysHowManyFilesItRestored) {
   const std::string id = taken->front().ID;
   const std::string out = PathIn("out");
 
-  StopAt atRestore(phaseIs("restore"));
-  auto whole = service->Restore("web", id, restore::Options{.Destination = out}, atRestore.Control());
+  StopAt atRestore(phaseIs(ProgressPhase::kRestore));
+  auto whole = testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kWhole, .Destination = out}, false, atRestore.Control());
   ASSERT_FALSE(whole.has_value());
   EXPECT_TRUE(whole.error().Is(ErrStopped));
   EXPECT_EQ(whole.error().Message(), "restore stopped after 0 of 3 file(s); those are restored whole");
   EXPECT_FALSE(platform::Exists(path::Join(out, "a.go")));
 
-  StopAt atPreview(phaseIs("preview"));
-  auto preview = service->PreviewRestore("web", id, {}, atPreview.Control());
+  StopAt atPreview(phaseIs(ProgressPhase::kPreview));
+  auto preview = service->PlanRestore(RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kWhole}, atPreview.Control());
   ASSERT_FALSE(preview.has_value());
   EXPECT_TRUE(preview.error().Is(ErrStopped));
 
   // After the first file: that one is whole, the others untouched.
-  StopAt afterOne([](const Progress& p) { return p.phase == "restore" && p.filesDone == 1; });
-  auto some = service->RestoreSnapshotFilesTo("web", id, {"a.go", "b.go", "c.go"}, out,
-                                              afterOne.Control());
+  StopAt afterOne([](const Progress& p) { return p.phase == ProgressPhase::kRestore && p.filesDone == 1; });
+  auto some = testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kChosenFiles, .Files = testing::Strings{"a.go", "b.go", "c.go"}, .Destination = out}, false, afterOne.Control());
   ASSERT_FALSE(some.has_value());
   EXPECT_EQ(some.error().Message(), "restore stopped after 1 of 3 file(s); those are restored whole");
   EXPECT_EQ(ReadFileOrFail(path::Join(out, "a.go")), "package a");
@@ -119,13 +118,13 @@ TEST_F(ProgressTest, AStoppedChangeRestoreDeletesNothing) {
   const std::string id = taken->front().ID;
   WriteFile("web/a.go", "edited");
   WriteFile("web/new.go", "package extra");
-  StopAt atCompare(phaseIs("compare"));
-  auto plan = service->PreviewSnapshotChangeRestore("web", id, "", atCompare.Control());
+  StopAt atCompare(phaseIs(ProgressPhase::kCompare));
+  auto plan = service->PlanRestore(RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kChanges}, atCompare.Control());
   ASSERT_FALSE(plan.has_value());
   EXPECT_TRUE(plan.error().Is(ErrStopped));
 
-  StopAt afterFirst([](const Progress& p) { return p.phase == "restore" && p.filesDone == 1; });
-  auto restored = service->RestoreSnapshotChangeFiles("web", id, "", afterFirst.Control());
+  StopAt afterFirst([](const Progress& p) { return p.phase == ProgressPhase::kRestore && p.filesDone == 1; });
+  auto restored = testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kChanges}, false, afterFirst.Control());
   ASSERT_FALSE(restored.has_value());
   EXPECT_TRUE(restored.error().Is(ErrStopped));
   EXPECT_EQ(ReadFileOrFail(path::Join(root_, "a.go")), "package a");
@@ -136,7 +135,7 @@ TEST_F(ProgressTest, AStoppedCleanupKeepsTheStateInLineWithTheManifests) {
   ASSERT_TRUE(service->Snapshot("web", "manual").has_value());
   WriteFile("web/a.go", "changed");
   ASSERT_TRUE(service->Snapshot("web", "manual").has_value());
-  StopAt atCollect(phaseIs("read snapshots"));
+  StopAt atCollect(phaseIs(ProgressPhase::kReadSnapshots));
   auto cleaned = service->CleanupSnapshots("web", 1, atCollect.Control());
   ASSERT_FALSE(cleaned.has_value());
   EXPECT_TRUE(cleaned.error().Is(ErrStopped));
@@ -151,7 +150,7 @@ TEST_F(ProgressTest, AStoppedMigrationLeavesEachProjectMovedOrUntouched) {
   Add("api", Tree("api", {{"x.go", "package x"}}));
   Add("docs", Tree("docs", {{"y.go", "package y"}}));
   const std::string newRoot = PathIn("NewBackups");
-  StopAt atFirstMove(phaseIs("move"));
+  StopAt atFirstMove(phaseIs(ProgressPhase::kMove));
   auto updated = service->UpdateSettings(UpdateSettingsOptions{.BackupRoot = newRoot,
                                                                .MigrateBackupRoot = true},
                                          atFirstMove.Control());
@@ -172,7 +171,9 @@ TEST_F(ProgressTest, WaitingForAHeldLockIsReportedAndEndsBusyOnStop) {
   const std::string backupDir = Loaded().Projects[0].BackupDir;
   auto held = ProjectLock::Acquire(backupDir);
   ASSERT_TRUE(held.has_value());
-  StopAt atWait(phaseIs("waiting for web"));
+  StopAt atWait([](const Progress& p) {
+    return p.phase == ProgressPhase::kWaiting && p.subject == "web";
+  });
   Result<std::vector<Snapshot>> waited = Fail("not run");
   std::jthread other([&] { waited = service->Snapshot("web", "manual", atWait.Control()); });
   other.join();

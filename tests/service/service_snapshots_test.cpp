@@ -81,31 +81,30 @@ TEST_F(SnapshotsTest, RestoreFillsInTheProjectAndItsRules) {
   WriteFile("src/extra.go", "new");
   WriteFile("src/extra.xyz", "not ours");
 
-  auto preview = service->PreviewRestore("WEB", id, {.DeleteExtra = true});
+  auto preview = service->PlanRestore(RestoreRequest{.Project = "WEB", .SnapshotID = id, .Scope = RestoreScope::kWhole, .DeleteExtra = true});
   ASSERT_TRUE(preview.has_value()) << preview.error().Message();
-  EXPECT_EQ(preview->Overwrite, (std::vector<std::string>{root + "/a.go", root + "/lib/b.py"}));
-  EXPECT_EQ(preview->Delete, std::vector<std::string>{root + "/extra.go"});
+  EXPECT_EQ(preview->Preview.Overwrite, (std::vector<std::string>{root + "/a.go", root + "/lib/b.py"}));
+  EXPECT_EQ(preview->Preview.Delete, std::vector<std::string>{root + "/extra.go"});
   EXPECT_EQ(testing::ReadFileOrFail(root + "/a.go"), "edited");  // a preview writes nothing
 
-  auto restored = service->Restore("web", id, {.DeleteExtra = true});
+  auto restored = testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kWhole, .DeleteExtra = true});
   ASSERT_TRUE(restored.has_value()) << restored.error().Message();
   EXPECT_EQ(testing::ReadFileOrFail(root + "/a.go"), "one");
   EXPECT_FALSE(platform::Exists(root + "/extra.go"));
   EXPECT_TRUE(platform::Exists(root + "/extra.xyz"));  // the rules never selected it
 
-  auto single = service->Restore("web", id, {.File = "lib/b.py", .Destination = PathIn("b.py")});
+  auto single = testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kOneFile, .File = "lib/b.py", .Destination = PathIn("b.py")});
   ASSERT_TRUE(single.has_value()) << single.error().Message();
-  EXPECT_EQ(single->Create, std::vector<std::string>{PathIn("b.py")});
+  EXPECT_EQ(single->Preview.Create, std::vector<std::string>{PathIn("b.py")});
   EXPECT_EQ(testing::ReadFileOrFail(PathIn("b.py")), "two");
 }
 
 TEST_F(SnapshotsTest, PreviewRestoreNeverWrites) {
   Add("web", root);
   ASSERT_TRUE(service->Snapshot("web", "manual").has_value());
-  auto preview = service->PreviewRestore("web", Latest("web"),
-                                         {.Destination = PathIn("out"), .PreviewOnly = false});
+  auto preview = service->PlanRestore(RestoreRequest{.Project = "web", .SnapshotID = Latest("web"), .Scope = RestoreScope::kWhole, .Destination = PathIn("out")});
   ASSERT_TRUE(preview.has_value());
-  EXPECT_EQ(preview->Create.size(), 2u);
+  EXPECT_EQ(preview->Preview.Create.size(), 2u);
   EXPECT_FALSE(platform::Exists(PathIn("out")));
 }
 
@@ -138,7 +137,7 @@ TEST_F(SnapshotsTest, AnIDThatIsNoSnapshotOfTheProjectIsNotFound) {
     auto loaded = service->LoadSnapshot("web", id);
     ASSERT_FALSE(loaded.has_value());
     EXPECT_EQ(loaded.error().Message(), message);
-    auto restored = service->Restore("web", id, {.Destination = PathIn("out")});
+    auto restored = testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kWhole, .Destination = PathIn("out")});
     ASSERT_FALSE(restored.has_value());
     EXPECT_EQ(restored.error().Message(), message);
   }

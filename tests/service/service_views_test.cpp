@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "service_fixture.h"
+#include "service/runtime_status.h"
 #include "support/recorder.h"
 #include "store/layout.h"
 #include "store/snapshot.h"

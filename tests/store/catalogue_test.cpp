@@ -12,7 +12,7 @@ class CatalogueTest : public testing::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    ASSERT_TRUE(EnsureProjectLayout(project_).has_value());
+    ASSERT_TRUE(EnsureProjectLayout(project_, testing::HeldLock(project_.BackupDir)).has_value());
   }
   void Manifest(const std::string& name, std::string_view text = "{}") {
     WriteFile(path::Join("backup/snapshots", name), text);

@@ -95,7 +95,7 @@ TEST_F(ProcessesTest, KilledAtRandomMomentsTheBackupFolderStaysSound) {
   }
   // What the kills left behind is collected by the next snapshot and cleanup.
   MustSnapshot();
-  auto pruned = retention::PruneSnapshots(project_, 2, false);
+  auto pruned = retention::PruneSnapshots(project_, 2, false, testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(pruned.has_value()) << pruned.error().Message();
   EXPECT_TRUE(CheckBackupFolder(project_.BackupDir).empty());
   EXPECT_EQ(TempFiles(project_.BackupDir), std::vector<std::string>{});
@@ -126,13 +126,13 @@ TEST_F(ProcessesTest, ThreadsOfOneProcessTakeTurnsOnTheProject) {
     for (int i = 0; i < 4; ++i) {
       const int n = static_cast<int>(rng() % files_);
       WriteFile(fmt::format("project/dir{}/file{}.txt", n / 100, n), std::to_string(rng()));
-      auto snapshot = SnapshotProject(project_, "manual");
+      auto snapshot = SnapshotProject(project_, "manual", testing::HeldLock(project_.BackupDir));
       ASSERT_TRUE(snapshot.has_value()) << snapshot.error().Message();
       {
         const std::lock_guard guard(idsMutex);
         EXPECT_TRUE(ids.insert(snapshot->ID).second) << "duplicate ID " << snapshot->ID;
       }
-      auto pruned = retention::PruneSnapshots(project_, 4, false);
+      auto pruned = retention::PruneSnapshots(project_, 4, false, testing::HeldLock(project_.BackupDir));
       ASSERT_TRUE(pruned.has_value()) << pruned.error().Message();
     }
   };

@@ -7,6 +7,7 @@
 #include "store/layout.h"
 #include "store/file_meta_json.h"
 #include "store/project_state.h"
+#include "store/snapshot_create.h"
 #include "support/store_fixture.h"
 
 namespace kestrova {
@@ -18,7 +19,7 @@ class LayoutStateTest : public testing::StoreTest {};
 
 TEST_F(LayoutStateTest, LayoutIsCreatedAndRecreatedWithProjectFile) {
   for (int round = 0; round < 2; ++round) {
-    auto paths = EnsureProjectLayout(project_);
+    auto paths = EnsureProjectLayout(project_, testing::HeldLock(project_.BackupDir));
     ASSERT_TRUE(paths.has_value()) << paths.error().Message();
     EXPECT_EQ(paths->ProjectDir, project_.BackupDir);
     EXPECT_EQ(paths->SnapshotsDir, BackupPath("snapshots"));
@@ -36,13 +37,28 @@ TEST_F(LayoutStateTest, LayoutIsCreatedAndRecreatedWithProjectFile) {
   }
 }
 
-TEST_F(LayoutStateTest, LayoutFailsClearlyWhenTheBackupPathIsAFile) {
+TEST_F(LayoutStateTest, NoLockIsTakenOnABackupPathThatIsAFileOrMissing) {
   WriteFile("occupied", "not a folder");
-  project_.BackupDir = PathIn("occupied");
-  auto paths = EnsureProjectLayout(project_);
+  auto onFile = ProjectLock::Acquire(PathIn("occupied"));
+  ASSERT_FALSE(onFile.has_value());
+  EXPECT_TRUE(onFile.error().Message().starts_with("lock project: ")) << onFile.error().Message();
+  // Locking never creates the folder: one being moved must not appear again.
+  auto missing = ProjectLock::Acquire(PathIn("gone"));
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_TRUE(missing.error().IsNotExist()) << missing.error().Message();
+  EXPECT_FALSE(platform::Exists(PathIn("gone")));
+}
+
+TEST_F(LayoutStateTest, WorkUnderTheLockOfAnotherFolderIsRefused) {
+  const ProjectLock other = testing::HeldLock(PathIn("other"));
+  auto paths = EnsureProjectLayout(project_, other);
   ASSERT_FALSE(paths.has_value());
-  EXPECT_TRUE(paths.error().Message().starts_with("create backup directory " + PathIn("occupied")))
-      << paths.error().Message();
+  EXPECT_EQ(paths.error().Message(), "work on backup folder " + project_.BackupDir +
+                                         " without its project lock (held: " + PathIn("other") +
+                                         ")");
+  auto snapshot = SnapshotProject(project_, "manual", other);
+  ASSERT_FALSE(snapshot.has_value());
+  EXPECT_FALSE(platform::Exists(path::Join(project_.BackupDir, "snapshots")));
 }
 
 TEST_F(LayoutStateTest, StateIsWrittenInItsExactFormWithFilesSortedByKey) {
@@ -53,7 +69,7 @@ TEST_F(LayoutStateTest, StateIsWrittenInItsExactFormWithFilesSortedByKey) {
   for (const char* rel : {"b.txt", "B.txt", "a/b.go", "a-b/x.go"}) {
     state.Files[rel] = FileMeta{rel, 12, Timestamp::FromUnix(1741508000, 0), std::string(64, 'a')};
   }
-  ASSERT_TRUE(EnsureProjectLayout(project_).has_value());
+  ASSERT_TRUE(EnsureProjectLayout(project_, testing::HeldLock(project_.BackupDir)).has_value());
   ASSERT_TRUE(SaveState(paths_, state).has_value());
   const std::string entry = R"({
       "rel_path": "%s",
@@ -96,7 +112,7 @@ TEST_F(LayoutStateTest, StatesAndManifestsLargerThanOnePieceAreWrittenAsEncoded)
   std::sort(snapshot.Files.begin(), snapshot.Files.end(),
             [](const auto& a, const auto& b) { return a.RelPath < b.RelPath; });
   snapshot.Summary.FileCount = static_cast<int64_t>(snapshot.Files.size());
-  ASSERT_TRUE(EnsureProjectLayout(project_).has_value());
+  ASSERT_TRUE(EnsureProjectLayout(project_, testing::HeldLock(project_.BackupDir)).has_value());
 
   ASSERT_TRUE(saveSnapshot(paths_, snapshot).has_value());
   const std::string manifest =
@@ -130,7 +146,7 @@ TEST_F(LayoutStateTest, StatesThatLoadAsEmptyOrAsWritten) {
            "extra": [1, 2]})",
        2, "y"},
   };
-  ASSERT_TRUE(EnsureProjectLayout(project_).has_value());
+  ASSERT_TRUE(EnsureProjectLayout(project_, testing::HeldLock(project_.BackupDir)).has_value());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     (void)platform::Remove(paths_.StateFile);
@@ -160,7 +176,7 @@ TEST_F(LayoutStateTest, StatesThatLoadAsEmptyOrAsWritten) {
 TEST_F(LayoutStateTest, BrokenStatesFailWithParseState) {
   const char* broken[] = {"{", "[]", R"({"files": {"a.go": {"size": "big"}}})",
                           R"({"last_scan_at": "yesterday"})", "{} trailing"};
-  ASSERT_TRUE(EnsureProjectLayout(project_).has_value());
+  ASSERT_TRUE(EnsureProjectLayout(project_, testing::HeldLock(project_.BackupDir)).has_value());
   for (const char* text : broken) {
     SCOPED_TRACE(text);
     ASSERT_TRUE(platform::WriteFileAtomic(paths_.StateFile, text).has_value());

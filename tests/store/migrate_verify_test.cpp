@@ -79,7 +79,8 @@ class MigrateVerifyTest : public testing::FormatStoreTest {
       const std::string target = PathIn(fmt::format("restored-{}", ++restores_));
       auto applied = restore::Apply(*loaded, restore::Options{.ProjectRoot = project_.Root,
                                                               .BackupDir = project_.BackupDir,
-                                                              .Destination = target});
+                                                              .Destination = target},
+                                    testing::HeldLock(project_.BackupDir));
       ASSERT_TRUE(applied.has_value()) << applied.error().Message();
       Contents restored;
       for (const std::string& rel : testing::FilesBelow(target)) {
@@ -130,7 +131,8 @@ TEST_P(MigrateVerifyTest, MigrationBothWaysKeepsEverySnapshot) {
 TEST_P(MigrateVerifyTest, MigrationToPlainDropsHiddenBases) {
   ASSERT_TRUE(Migrate(RepoFormat::kCompact).has_value());
   // Removing the oldest snapshots leaves a full list hidden while deltas need it.
-  ASSERT_TRUE(retention::DeleteSnapshot(project_, snapshots_[0].ID).has_value());
+  ASSERT_TRUE(retention::DeleteSnapshot(project_, snapshots_[0].ID, testing::HeldLock(project_.BackupDir))
+                  .has_value());
   snapshots_.erase(snapshots_.begin());
   contents_.erase(contents_.begin());
   ASSERT_TRUE(Migrate(RepoFormat::kPlain).has_value());

@@ -58,8 +58,10 @@ Status run(int argc, char** argv) {
   std::mt19937 rng(static_cast<uint32_t>(std::stoul(argv[5])));
   for (int round = 0; round < rounds; ++round) {
     if (files > 0) TRY(rewriteSomeFiles(project.Root, files, rng, round));
-    TRY(SnapshotProject(project, "manual"));
-    if (round % 2 == 1) TRY(retention::PruneSnapshots(project, 3, false));
+    TRY(platform::MakeDirs(project.BackupDir));
+    TRY_ASSIGN(const ProjectLock lock, ProjectLock::Acquire(project.BackupDir));
+    TRY(SnapshotProject(project, "manual", lock));
+    if (round % 2 == 1) TRY(retention::PruneSnapshots(project, 3, false, lock));
   }
   return Ok();
 }

@@ -131,22 +131,22 @@ TEST_F(SnapshotCreateTest, CountsAddedChangedAndDeletedAgainstTheLastState) {
 
 TEST_F(SnapshotCreateTest, AutomaticSnapshotsAreWrittenOnlyOnChangeOrWhenNoneExists) {
   // An empty project without snapshots still gets one, with "files": [].
-  auto first = AutoSnapshotProject(project_, "startup-scan");
+  auto first = AutoSnapshotProject(project_, "startup-scan", testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(first.has_value()) << first.error().Message();
   EXPECT_EQ(first->Summary.FileCount, 0);
   EXPECT_NE(ManifestText(*first).find("\"files\": [],"), std::string::npos);
 
-  auto unchanged = AutoSnapshotProject(project_, "periodic-scan");
+  auto unchanged = AutoSnapshotProject(project_, "periodic-scan", testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(unchanged.has_value());
   EXPECT_TRUE(unchanged.error().Is(ErrNoChanges));
 
   Put("a.go", "a");
-  auto changed = AutoSnapshotProject(project_, "fsnotify");
+  auto changed = AutoSnapshotProject(project_, "fsnotify", testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(changed.has_value()) << changed.error().Message();
   EXPECT_EQ(changed->Summary.AddedCount, 1);
 
   const std::string stateBefore = ReadFileOrFail(paths_.StateFile);
-  auto again = AutoSnapshotProject(project_, "fsnotify");
+  auto again = AutoSnapshotProject(project_, "fsnotify", testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(again.has_value());
   EXPECT_TRUE(again.error().Is(ErrNoChanges));
   EXPECT_EQ(again.error().Message(), "no changes detected");
@@ -159,7 +159,7 @@ TEST_F(SnapshotCreateTest, AutomaticSnapshotsAreWrittenOnlyOnChangeOrWhenNoneExi
   state->LastSnapshotID.clear();
   state->Files.clear();
   ASSERT_TRUE(SaveState(paths_, *state).has_value());
-  auto rebuilt = AutoSnapshotProject(project_, "fsnotify");
+  auto rebuilt = AutoSnapshotProject(project_, "fsnotify", testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(rebuilt.has_value()) << rebuilt.error().Message();
   EXPECT_EQ(rebuilt->Summary.AddedCount, 1);
 
@@ -176,7 +176,7 @@ TEST_F(SnapshotCreateTest, BlobDeletedByHandIsWrittenAgainEvenWithoutChanges) {
   const Snapshot s = MustSnapshot();
   const std::string blob = path::Join(paths_.BlobsDir, s.Files[0].BlobPath);
   ASSERT_TRUE(platform::Remove(blob).has_value());
-  auto result = AutoSnapshotProject(project_, "fsnotify");
+  auto result = AutoSnapshotProject(project_, "fsnotify", testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error().Is(ErrNoChanges));
   EXPECT_EQ(ReadFileOrFail(blob), "precious");
@@ -195,7 +195,7 @@ TEST_F(SnapshotCreateTest, TemporaryFilesOfAKilledSnapshotAreRemovedByTheNext) {
   const std::string stray = path::Join(paths_.BlobsDir, "stray.txt");
   ASSERT_TRUE(platform::WriteFileAtomic(stray, "stray").has_value());
 
-  auto result = AutoSnapshotProject(project_, "fsnotify");
+  auto result = AutoSnapshotProject(project_, "fsnotify", testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error().Is(ErrNoChanges));
   EXPECT_EQ(TempFiles(project_.BackupDir), std::vector<std::string>{});
@@ -213,7 +213,7 @@ TEST_F(SnapshotCreateTest, BackupsInsideTheProjectAreNotBackedUp) {
   const Snapshot first = MustSnapshot();
   EXPECT_EQ(RelPaths(first), (std::vector<std::string>{"CodeBackups-notes.md", "main.go"}));
   // What the first snapshot wrote into its backup folder is no change for the next.
-  const auto next = AutoSnapshotProject(project_, "periodic-scan");
+  const auto next = AutoSnapshotProject(project_, "periodic-scan", testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(next.has_value());
   EXPECT_TRUE(next.error().Is(ErrNoChanges)) << next.error().Message();
 }
@@ -271,7 +271,7 @@ TEST_F(SnapshotCreateTest, BadStateOrMissingRootStopsTheSnapshotAndChangesNothin
   ASSERT_TRUE(platform::WriteFileAtomic(paths_.StateFile, "{\"files\": {").has_value());
   Put("b.go", "b");
   for (bool requireChanges : {false, true}) {
-    auto result = snapshotProject(project_, "manual", requireChanges);
+    auto result = snapshotProject(project_, "manual", requireChanges, testing::HeldLock(project_.BackupDir));
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().Message().starts_with("parse state: ")) << result.error().Message();
   }
@@ -280,7 +280,7 @@ TEST_F(SnapshotCreateTest, BadStateOrMissingRootStopsTheSnapshotAndChangesNothin
 
   ASSERT_TRUE(platform::Remove(paths_.StateFile).has_value());
   ASSERT_TRUE(platform::RemoveAll(project_.Root).has_value());
-  auto missingRoot = SnapshotProject(project_, "manual");
+  auto missingRoot = SnapshotProject(project_, "manual", testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(missingRoot.has_value());
   EXPECT_TRUE(missingRoot.error().IsNotExist()) << missingRoot.error().Message();
   EXPECT_TRUE(missingRoot.error().Message().starts_with("project folder " + project_.Root +

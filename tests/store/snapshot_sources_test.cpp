@@ -109,7 +109,7 @@ TEST_F(SnapshotSourcesTest, AFollowedLinkIsRecordedWithItsOwnSizeAndTimeAndNotRe
   for (const Candidate& candidate : scan->Files) {
     EXPECT_FALSE(candidate.NeedsHash) << candidate.RelPath;
   }
-  const auto second = AutoSnapshotProject(project_, "periodic-scan");
+  const auto second = AutoSnapshotProject(project_, "periodic-scan", testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(second.has_value());
   EXPECT_TRUE(second.error().Is(ErrNoChanges)) << second.error().Message();
 }
@@ -125,7 +125,7 @@ TEST_F(SnapshotSourcesTest, AFileThatVanishesAfterTheScanIsLeftOutAsIfDeletedBef
     Erase("new.go");
   });
 
-  const auto snapshot = SnapshotProject(project_, "manual");
+  const auto snapshot = SnapshotProject(project_, "manual", testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(snapshot.has_value()) << snapshot.error().Message();
   EXPECT_THAT(RelPaths(*snapshot), ElementsAre("keep.go"));
   EXPECT_THAT(snapshot->Deleted, ElementsAre("changed.go"));
@@ -153,7 +153,7 @@ TEST_F(SnapshotSourcesTest, ATargetTurnedIntoAPipeAfterTheScanIsSkippedWithoutWa
   });
 
   const auto snapshot = testing::ReturnsWithoutWaitingOn(
-      fifo, [this] { return SnapshotProject(project_, "manual"); });
+      fifo, [this] { return SnapshotProject(project_, "manual", testing::HeldLock(project_.BackupDir)); });
   ASSERT_TRUE(snapshot.has_value()) << snapshot.error().Message();
   EXPECT_THAT(RelPaths(*snapshot), ElementsAre("plain.go"));
   EXPECT_THAT(Notices(), UnorderedElementsAre("snapshot skip special-file path=\"link.go\"",
@@ -185,7 +185,7 @@ TEST_P(LinkSwapTest, NothingIsReadThroughALinkUnlessLinksAreFollowed) {
     Shell("ln -s '" + (file ? outside : path::Dir(outside)) + "' '" + swapped + "'");
   });
 
-  const auto snapshot = SnapshotProject(project_, "manual");
+  const auto snapshot = SnapshotProject(project_, "manual", testing::HeldLock(project_.BackupDir));
   ASSERT_TRUE(snapshot.has_value()) << snapshot.error().Message();
   const std::string outsideBlob =
       blobRelPath(DigestOf("from outside the project")).value_or("missing");
@@ -214,7 +214,7 @@ TEST_F(SnapshotSourcesTest, OtherReadErrorsStillStopTheSnapshot) {
     ASSERT_TRUE(platform::RemoveAll(paths_.BlobsDir).has_value());
     ASSERT_TRUE(platform::WriteFileAtomic(paths_.BlobsDir, "not a folder").has_value());
   });
-  const auto snapshot = SnapshotProject(project_, "manual");
+  const auto snapshot = SnapshotProject(project_, "manual", testing::HeldLock(project_.BackupDir));
   ASSERT_FALSE(snapshot.has_value());
   EXPECT_THAT(snapshot.error().Message(), StartsWith("create blob file: "));
   EXPECT_THAT(Manifests(), IsEmpty());

@@ -51,7 +51,7 @@ void StoreTest::Erase(std::string_view relPath) {
 }
 
 Snapshot StoreTest::MustSnapshot(std::string_view reason) {
-  auto snapshot = SnapshotProject(project_, reason);
+  auto snapshot = SnapshotProject(project_, reason, testing::HeldLock(project_.BackupDir));
   EXPECT_TRUE(snapshot.has_value()) << snapshot.error().Message();
   return snapshot ? *snapshot : Snapshot{};
 }
@@ -77,6 +77,27 @@ std::vector<std::string> StoreTest::TempFiles(const std::string& root) const {
     if (platform::IsTempName(path::Base(file))) temps.push_back(file);
   }
   return temps;
+}
+
+ProjectLock HeldLock(const std::string& backupDir) {
+  auto made = platform::MakeDirs(backupDir);
+  auto lock = made ? ProjectLock::Acquire(backupDir) : Result<ProjectLock>(Fail(made.error()));
+  if (!lock) {
+    ADD_FAILURE() << "lock " << backupDir << ": " << lock.error().Message();
+    std::abort();
+  }
+  return std::move(*lock);
+}
+
+ProjectLookup FixedLookup(ProjectConfig project) {
+  const auto current = [project](std::string_view) -> ProjectLookup::Answer { return project; };
+  return ProjectLookup{
+      .current = current,
+      .currentWithFolder = [project, current](std::string_view name,
+                                              const OperationControl&) -> ProjectLookup::Answer {
+        TRY(platform::MakeDirs(project.BackupDir));
+        return current(name);
+      }};
 }
 
 std::string DigestOf(std::string_view data) {

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
+#include "store/current_project.h"
 #include "store/layout.h"
+#include "store/project_lock.h"
 #include "store/repo_format.h"
 #include "store/snapshot.h"
 #include "support/isolated_home.h"
@@ -45,6 +47,14 @@ class StoreTest : public IsolatedHomeTest {
  private:
   int64_t clock_ = 1'700'000'000;
 };
+
+// The project lock of the backup folder `backupDir`, created when missing, as the service
+// holds it around the store's work; ends the test program when it cannot be taken.
+ProjectLock HeldLock(const std::string& backupDir);
+
+// A configuration that always names `project` as it is; its backup folder is created when a
+// writer asks for it.
+ProjectLookup FixedLookup(ProjectConfig project);
 
 // The same cases for a backup folder of each repository format: the marker is written before
 // the first snapshot.

@@ -39,7 +39,7 @@ class WatchEndToEndTest : public testing::StoreTest {
     manager_ = Manager::New(
         project_, backend_.get(), user_.get(),
         [this](const SnapshotHead& snapshot) { snapshots_.Add(snapshot); },
-        [this] { ready_.Add(true); });
+        [this] { ready_.Add(true); }, ManagerEnv{.lookup = testing::FixedLookup(project_)});
     runner_ = std::jthread([this](std::stop_token token) { results_.Add(manager_->Run(token)); });
     ASSERT_TRUE(ready_.WaitForCount(1));
   }

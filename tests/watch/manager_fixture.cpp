@@ -2,6 +2,7 @@
 
 #include "base/path.h"
 #include "platform/file.h"
+#include "support/store_fixture.h"
 
 namespace kestrova::testing {
 std::unique_ptr<Logger> OpenLog(const std::string& path, Logger::Style style) {
@@ -33,6 +34,7 @@ void ManagerTest::SetUp() {
   project_.Name = "web";
   project_.Root = PathIn("web");
   project_.ExcludeDirs = {".git", "node_modules"};
+  project_.BackupDir = PathIn("backups/web");
   project_.DebounceSeconds = 5;
   project_.ScanIntervalSecs = 60;
   ASSERT_TRUE(platform::MakeDirs(project_.Root).has_value());
@@ -53,7 +55,7 @@ void ManagerTest::Start(std::function<void(FakeWatcher&)> prepare) {
   timers_ = timers.get();
   env.timers = std::move(timers);
   store_.Install(env);
-  env.lookup = lookup_;
+  env.lookup = lookup_.current ? lookup_ : FixedLookup(project_);
   manager_ = Manager::New(
       project_, backend_.get(), user_.get(),
       [this](const SnapshotHead& snapshot) { completed_.Add(snapshot.ID); },

@@ -40,7 +40,7 @@ class ManagerTest : public IsolatedHomeTest {
   std::vector<std::string> UserLines() const;
 
   ProjectConfig project_;
-  ProjectLookup lookup_;  // given to the manager; none by default
+  ProjectLookup lookup_;  // given to the manager; by default one naming project_ as it is
   FakeStore store_;
   FakeWatcherSlot watchers_;
   FakeTimers* timers_ = nullptr;

@@ -435,6 +435,7 @@ TEST_F(WatchManagerTest, AttemptsRunOnTheProjectAsConfiguredWhenTheyStart) {
 
 TEST_F(WatchManagerTest, StoppingWhileAnAttemptWaitsForTheProjectLockIsNoFailure) {
   project_.BackupDir = PathIn("backups/web");
+  ASSERT_TRUE(platform::MakeDirs(project_.BackupDir).has_value());
   auto held = ProjectLock::Acquire(project_.BackupDir);  // a long snapshot of another process
   ASSERT_TRUE(held.has_value()) << held.error().Message();
   lookup_.current = [this](std::string_view) -> ProjectLookup::Answer { return project_; };

@@ -234,8 +234,8 @@ void FakeStore::FailRetention(Error error) {
 }
 
 void FakeStore::Install(ManagerEnv& env) {
-  env.autoSnapshot = [this](const ProjectConfig& project,
-                            std::string_view reason) -> Result<Snapshot> {
+  env.autoSnapshot = [this](const ProjectConfig& project, std::string_view reason,
+                            const ProjectLock&) -> Result<Snapshot> {
     reasons.Add(std::string(reason));
     backupDirs.Add(project.BackupDir);
     Answer answer;
@@ -246,7 +246,7 @@ void FakeStore::Install(ManagerEnv& env) {
     if (!answer) return Fail(ErrNoChanges);
     return answer(std::string(reason));
   };
-  env.applyRetention = [this](const ProjectConfig& project) -> Status {
+  env.applyRetention = [this](const ProjectConfig& project, const ProjectLock&) -> Status {
     retentions.Add(project.Name);
     const std::lock_guard lock(mu_);
     if (retentionError_) return Fail(*retentionError_);
