@@ -5,6 +5,7 @@
 //   store_tool history TREE BACKUP COUNT          COUNT snapshots, each after editing 2 files
 //   store_tool prune TREE BACKUP KEEP             prune to KEEP snapshots, collecting orphans
 //   store_tool read-manifests BACKUP              read every manifest's blob paths, print MB/s
+//   store_tool list BACKUP                        read every snapshot's head, as the list does
 //   store_tool restore BACKUP DEST                restore the newest snapshot into DEST
 //   store_tool restore-files BACKUP DEST COUNT    restore the first COUNT files of the newest
 //                                                 snapshot into DEST, as a chosen selection
@@ -30,6 +31,7 @@
 #include "retention/retention.h"
 #include "scan/scanner.h"
 #include "store/catalogue.h"
+#include "store/listed_blobs.h"
 #include "store/snapshot_create.h"
 
 namespace kestrova {
@@ -98,15 +100,29 @@ Status ReadManifests(const std::string& backup) {
   size_t bytes = 0;
   size_t entries = 0;
   for (const std::string& manifest : manifests) {
-    TRY_ASSIGN(const std::string text, platform::ReadFile(manifest));
-    bytes += text.size();
-    TRY(ReadBlobPaths(text, [&](std::string_view) { ++entries; }));
+    TRY_ASSIGN(const platform::FileInfo info, platform::Stat(manifest));
+    bytes += static_cast<size_t>(info.size);
   }
+  const OperationControl none;
+  ProgressMeter meter(none);
+  TRY(ForEachListedBlob(path::Join(backup, "snapshots"), manifests,
+                        [&](std::string_view) { ++entries; }, meter));
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%zu manifests, %zu entries, %.1f MB in %.3f s: %.0f MB/s\n", manifests.size(),
               entries, static_cast<double>(bytes) / 1e6, seconds,
               static_cast<double>(bytes) / 1e6 / seconds);
+  return Ok();
+}
+
+Status ListHeads(const std::string& backup) {
+  TRY_ASSIGN(const auto manifests, ListSnapshots(backup));
+  int64_t files = 0;
+  for (const std::string& manifest : manifests) {
+    TRY_ASSIGN(const SnapshotHead head, LoadSnapshotHead(manifest));
+    files += head.Summary.FileCount;
+  }
+  std::printf("%zu snapshots, %lld files listed\n", manifests.size(), static_cast<long long>(files));
   return Ok();
 }
 
@@ -161,6 +177,7 @@ Status Run(std::string_view command, int argc, char** argv) {
   if (command == "history" && argc == 5) return TakeHistory(argv[2], argv[3], std::stoi(argv[4]));
   if (command == "prune" && argc == 5) return Prune(argv[2], argv[3], std::stoi(argv[4]));
   if (command == "read-manifests" && argc == 3) return ReadManifests(argv[2]);
+  if (command == "list" && argc == 3) return ListHeads(argv[2]);
   if (command == "restore" && argc == 4) return Restore(argv[2], argv[3]);
   if (command == "restore-files" && argc == 5) {
     return RestoreChosen(argv[2], argv[3], std::stoul(argv[4]));
@@ -168,7 +185,7 @@ Status Run(std::string_view command, int argc, char** argv) {
   if (command == "restore-changes" && argc == 4) return RestoreChanges(argv[2], argv[3]);
   return Fail(
       "usage: store_tool snapshot TREE BACKUP auto|manual | history TREE BACKUP COUNT | "
-      "prune TREE BACKUP KEEP | read-manifests BACKUP | restore BACKUP DEST | "
+      "prune TREE BACKUP KEEP | read-manifests BACKUP | list BACKUP | restore BACKUP DEST | "
       "restore-files BACKUP DEST COUNT | restore-changes TREE BACKUP");
 }
 

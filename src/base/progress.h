@@ -23,6 +23,10 @@ enum class ProgressPhase {
   kMove,           // moving a backup folder
   kReadSnapshots,  // reading every snapshot's file list
   kRemoveOrphans,  // removing contents no snapshot names
+  kVerifySnapshots,  // rebuilding every snapshot's list and checking it
+  kVerifyBlobs,      // checking stored contents against their digests
+  kMigrateSnapshots,  // rewriting snapshot files in another repository format
+  kMigrateBlobs,      // rewriting stored contents in another repository format
   kWaiting,        // waiting for another holder of the project lock (see `subject`)
 };
 

@@ -24,11 +24,17 @@ class App {
   // Lists snapshots, newest first; reads only each manifest's head.
   Status Snapshots(const std::vector<std::string>& args);
   Status Doctor(const std::vector<std::string>& args);
+  Status Migrate(const std::vector<std::string>& args, std::stop_token token = {});
+  // Fails, after printing every report, when any backup folder is damaged.
+  Status Verify(const std::vector<std::string>& args, std::stop_token token = {});
   Status Run(std::stop_token token);
   Status Close();
 
  private:
   std::unique_ptr<Service> service;
 };
+
+// The command's result; the Service is closed on every way out, after the output.
+Status closing(App& app, Status result);
 
 }  // namespace kestrova

@@ -12,13 +12,13 @@
 #include "cli/flag_set.h"
 
 namespace kestrova {
-namespace {
 
-// The command's result; the Service is closed on every way out, after the output.
 Status closing(App& app, Status result) {
   (void)app.Close();
   return result;
 }
+
+namespace {
 
 // Paths are printed as they are, except that control characters are escaped: a file name
 // must not be able to move the cursor or forge a line of its own.
@@ -43,6 +43,7 @@ Status add(Service& service, const std::vector<std::string>& args) {
   flags.String("exclude-globs", "", "comma separated excluded file globs");
   flags.Int("max-file-mb", defaults.MaxFileMB, "max file size in MB");
   flags.Bool("follow-symlinks", false, "follow symlinks");
+  flags.Int("format", 0, "repository format of the backup folder (1 or 2; default: the setting)");
   TRY(flags.Parse(args));
   if (flags.GetString("name").empty() || flags.GetString("root").empty()) {
     return Fail("add requires --name and --root");
@@ -60,7 +61,8 @@ Status add(Service& service, const std::vector<std::string>& args) {
                               .ExcludeDirs = list("exclude-dirs"),
                               .ExcludeFileGlobs = list("exclude-globs"),
                               .MaxFileMB = flags.GetInt("max-file-mb"),
-                              .FollowSymlinks = flags.GetBool("follow-symlinks")}}));
+                              .FollowSymlinks = flags.GetBool("follow-symlinks")},
+                 .Format = flags.GetInt("format")}));
   for (const std::string& warning : added.Warnings) fmt::print(stderr, "warning: {}\n", warning);
   fmt::print("project added: {}\nconfig: {}\nbackup: {}\n", added.Project.Name, added.ConfigPath,
              added.Project.BackupDir);

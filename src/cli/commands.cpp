@@ -20,13 +20,16 @@ constexpr std::string_view kHelpText =
     "\n"
     "Usage:\n"
     "  kestrova run\n"
-    "  kestrova add --name NAME --root PATH [--ext .go,.ts] [--exclude-dirs .git,node_modules]\n"
+    "  kestrova add --name NAME --root PATH [--ext .go,.ts] [--exclude-dirs .git,node_modules] "
+    "[--format 1|2]\n"
     "  kestrova snapshot [--project NAME] [--reason manual]\n"
     "  kestrova cleanup [--project NAME] [--keep N]\n"
     "  kestrova restore --project NAME --snapshot SNAPSHOT_ID [--file RELPATH] [--dest PATH] "
     "[--preview] [--delete]\n"
     "  kestrova snapshots [--project NAME]\n"
     "  kestrova doctor [--project NAME]\n"
+    "  kestrova migrate --project NAME --format 1|2\n"
+    "  kestrova verify [--project NAME]\n"
     "  kestrova --version\n";
 
 }  // namespace
@@ -53,6 +56,8 @@ Status RunCommand(const std::vector<std::string>& args, std::stop_token token) {
   if (command == "restore") return app.Restore(rest, token);
   if (command == "snapshots") return app.Snapshots(rest);
   if (command == "doctor") return app.Doctor(rest);
+  if (command == "migrate") return app.Migrate(rest, token);
+  if (command == "verify") return app.Verify(rest, token);
   if (command == "run") {
     TRY_ASSIGN(platform::SingleInstance instance, platform::AcquireSingleInstance());
     if (!instance.acquired) {

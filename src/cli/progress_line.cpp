@@ -45,6 +45,10 @@ std::string PhaseText(const Progress& progress) {
     case ProgressPhase::kMove: return "move";
     case ProgressPhase::kReadSnapshots: return "read snapshots";
     case ProgressPhase::kRemoveOrphans: return "remove orphan blobs";
+    case ProgressPhase::kVerifySnapshots: return "verify snapshots";
+    case ProgressPhase::kVerifyBlobs: return "verify blobs";
+    case ProgressPhase::kMigrateSnapshots: return "migrate snapshots";
+    case ProgressPhase::kMigrateBlobs: return "migrate blobs";
     case ProgressPhase::kWaiting: return "waiting for " + progress.subject;
   }
   return "";

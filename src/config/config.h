@@ -56,6 +56,9 @@ struct Config {
   bool MinimizeToTrayOnClose = false;
   bool StartOnBoot = false;
   bool ResumeWatchingOnLaunch = false;
+  // The repository format of backup folders that new projects get: 1, or 2 (compact). Written
+  // only when it is 2, so files without it, and files of older versions, mean 1.
+  int64_t NewProjectFormat = 1;
   std::vector<ProjectConfig> Projects;
 
   // Fills empty or non-positive global settings, then normalises every project against them.

@@ -80,6 +80,9 @@ Status readConfigField(Config& cfg, std::string_view key, json::Value& value) {
   if (key == "resume_watching_on_launch") {
     return json::ReadBool(value, "resume_watching_on_launch", cfg.ResumeWatchingOnLaunch);
   }
+  if (key == "new_project_format") {
+    return json::ReadInt(value, "new_project_format", cfg.NewProjectFormat);
+  }
   if (key == "projects") return readProjects(value, cfg.Projects);
   return Ok();
 }
@@ -101,6 +104,7 @@ std::string EncodeConfig(const Config& cfg) {
   out.Key("minimize_to_tray_on_close").Bool(cfg.MinimizeToTrayOnClose);
   if (cfg.StartOnBoot) out.Key("start_on_boot").Bool(true);
   out.Key("resume_watching_on_launch").Bool(cfg.ResumeWatchingOnLaunch);
+  if (cfg.NewProjectFormat != 1) out.Key("new_project_format").Int(cfg.NewProjectFormat);
   out.Key("projects").BeginArray();
   for (const auto& project : cfg.Projects) writeProject(out, project);
   out.EndArray();

@@ -34,6 +34,9 @@ Status ProjectConfig::Validate() const {
 Status Config::Validate() const {
   if (BackupRoot.empty()) return Fail("backup_root is required");
   TRY(delaysInRange(ScanIntervalSeconds, DebounceSeconds));
+  if (NewProjectFormat != 1 && NewProjectFormat != 2) {
+    return Fail(fmt::format("new_project_format must be 1 or 2, not {}", NewProjectFormat));
+  }
   std::unordered_set<std::string> seen;
   for (const auto& project : Projects) {
     TRY_WRAP(fmt::format("project {}", Quote(project.Name)), project.Validate());

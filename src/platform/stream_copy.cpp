@@ -16,6 +16,10 @@ Error inContext(std::string_view context, const Error& error) {
 }  // namespace
 
 Result<int64_t> CopyStream(File& in, File& out, const StreamCopy& how) {
+  return CopyStreamTo(in, [&out](std::string_view piece) { return out.Write(piece); }, how);
+}
+
+Result<int64_t> CopyStreamTo(File& in, const PieceWriter& write, const StreamCopy& how) {
   thread_local std::vector<char> buffer(kPieceSize);
   int64_t copied = 0;
   while (how.limit < 0 || copied < how.limit) {
@@ -27,7 +31,7 @@ Result<int64_t> CopyStream(File& in, File& out, const StreamCopy& how) {
     if (*n == 0) break;
     const std::string_view piece(buffer.data(), *n);
     if (how.inspect) TRY(how.inspect(piece));
-    if (auto written = out.Write(piece); !written) {
+    if (auto written = write(piece); !written) {
       return Fail(inContext(how.writeContext, written.error()));
     }
     copied += static_cast<int64_t>(*n);

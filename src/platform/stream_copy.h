@@ -27,5 +27,8 @@ struct StreamCopy {
 // Copies from the current position of `in` to `out`; the number of bytes copied. A stop
 // request fails with ErrStopped, leaving `out` partly written for the caller to remove.
 Result<int64_t> CopyStream(File& in, File& out, const StreamCopy& how);
+// As CopyStream, each piece handed to `write` (a compressor in front of a file); its failures
+// are wrapped in the write context.
+Result<int64_t> CopyStreamTo(File& in, const PieceWriter& write, const StreamCopy& how);
 
 }  // namespace kestrova::platform

@@ -1,13 +1,17 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <vector>
 
+#include "base/parallel.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/file.h"
-#include "platform/stream_copy.h"
 #include "restore/restore_steps.h"
+#include "store/blob_read.h"
 #include "store/project_lock.h"
 
 namespace kestrova::restore {
@@ -49,6 +53,55 @@ bool holdsRecorded(TargetTree& tree, const PlannedFile& file) {
          existing->size == file.entry->Size && existing->modTime == file.entry->ModTime;
 }
 
+// Reading and decompressing blobs and writing targets overlap best on a few threads.
+constexpr unsigned kMaxWorkers = 4;
+constexpr size_t kMaxFilesPerTask = 32;
+
+// Writes every planned file not kept, on a few threads, each going through runs of
+// consecutive files (mostly of one folder) with a target tree of its own. Returns how many
+// files are restored (kept ones included).
+Result<uint64_t> copyPlanned(const std::vector<PlannedFile>& planned, const std::string& root,
+                   ProgressMeter& meter, LinkRefusals& refused) {
+  const unsigned workers = FileWorkers(kMaxWorkers);
+  std::vector<std::unique_ptr<TargetTree>> trees;
+  for (unsigned w = 0; w < std::max(workers, 1u); ++w) {
+    trees.push_back(std::make_unique<TargetTree>(root));
+  }
+  std::mutex refusedMutex;
+  std::atomic<uint64_t> done = 0;
+  const size_t count = planned.size();
+  const size_t run = std::clamp<size_t>(count / (std::max(workers, 1u) * 8), 1, kMaxFilesPerTask);
+  const size_t tasks = (count + run - 1) / run;
+  const Status copied = ParallelForWorkers(tasks, workers, [&](unsigned worker, size_t task) -> Status {
+    for (size_t i = task * run; i < std::min(count, (task + 1) * run); ++i) {
+      const PlannedFile& file = planned[i];
+      TRY(meter.CheckStop());
+      if (file.kept) {
+        ++done;
+        meter.AddBytes(static_cast<uint64_t>(std::max<int64_t>(file.entry->Size, 0)));
+        meter.AddFiles();
+        continue;
+      }
+      auto written = copyBlob(file.source, *trees[worker], file.rel, &meter);
+      if (!written && !IsLinkRefusal(written.error())) return written;
+      if (written) {
+        ++done;
+      } else {
+        const std::lock_guard guard(refusedMutex);
+        refused.notWritten.push_back(path::Join(root, file.rel));
+      }
+      meter.AddFiles();
+    }
+    return Ok();
+  });
+  if (!copied && copied.error().Is(ErrStopped)) {
+    return Fail(stoppedAfter(done, count, "those are restored whole"));
+  }
+  TRY(copied);
+  std::sort(refused.notWritten.begin(), refused.notWritten.end());
+  return done.load();
+}
+
 Status restoreProject(const Snapshot& snapshot, const Options& options, ProgressMeter& meter) {
   const std::string root = targetRoot(options);
   std::vector<PlannedFile> planned;
@@ -69,29 +122,12 @@ Status restoreProject(const Snapshot& snapshot, const Options& options, Progress
 
   meter.Phase(ProgressPhase::kRestore, planned.size(), bytes);
   LinkRefusals refused;
-  uint64_t done = 0;
-  for (const PlannedFile& file : planned) {
-    if (meter.StopRequested()) return Fail(stoppedAfter(done, planned.size(), "those are restored whole"));
-    if (file.kept) {
-      ++done;
-      meter.AddBytes(static_cast<uint64_t>(std::max<int64_t>(file.entry->Size, 0)));
-      meter.AddFiles();
-      continue;
-    }
-    auto copied = copyBlob(file.source, tree, file.rel, &meter);
-    if (!copied && copied.error().Is(ErrStopped)) {
-      return Fail(stoppedAfter(done, planned.size(), "those are restored whole"));
-    }
-    if (!copied) {
-      if (!IsLinkRefusal(copied.error())) return copied;
-      refused.notWritten.push_back(path::Join(root, file.rel));
-    } else {
-      ++done;
-    }
-    meter.AddFiles();
-  }
+  TRY_ASSIGN(const uint64_t done, copyPlanned(planned, root, meter, refused));
   if (options.DeleteExtra) {
-    if (meter.StopRequested()) return Fail(stoppedAfter(done, planned.size(), "those are restored whole, no extra file deleted"));
+    if (meter.StopRequested()) {
+      return Fail(stoppedAfter(done, planned.size(),
+                               "those are restored whole, no extra file deleted"));
+    }
     // Computed again now that the snapshot's files are in place.
     TRY_ASSIGN(const Preview after, buildProjectPreview(snapshot, options));
     for (const std::string& extra : after.Delete) {
@@ -129,14 +165,14 @@ Error stoppedAfter(uint64_t done, size_t total, std::string_view outcome) {
 }
 
 Status checkBlob(const std::string& source) {
-  TRY_WRAP("read blob " + source, platform::Stat(source));
+  TRY_WRAP("read blob " + source, FindBlobFile(source));
   return Ok();
 }
 
 Status copyBlob(const std::string& source, TargetTree& tree, const std::string& relPath,
                 ProgressMeter* meter) {
   const std::string target = path::Join(tree.Root(), relPath);
-  TRY_ASSIGN_WRAP(platform::File blob, "read blob " + source, platform::File::OpenRead(source));
+  TRY_ASSIGN_WRAP(const BlobFile blob, "read blob " + source, FindBlobFile(source));
   TRY_ASSIGN_WRAP(const TargetTree::Place place, "create target dir", tree.Locate(relPath, true));
   const platform::DirHandle& folder = *place.folder;
   const auto existing = folder.Entry(place.name);
@@ -149,9 +185,8 @@ Status copyBlob(const std::string& source, TargetTree& tree, const std::string& 
     if (existing && existing->kind == platform::FileKind::kRegular) {
       TRY_WRAP(writeContext, out.SetMode(existing->mode));
     }
-    TRY(platform::CopyStream(blob, out, {.readContext = readContext,
-                                         .writeContext = writeContext,
-                                         .meter = meter}));
+    TRY(CopyBlobContent(blob, [&out](std::string_view piece) { return out.Write(piece); },
+                        {.readContext = readContext, .writeContext = writeContext, .meter = meter}));
     TRY_WRAP(writeContext, out.Close());
     TRY_WRAP(writeContext, folder.Rename(temp, place.name));
     return Ok();

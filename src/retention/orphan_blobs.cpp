@@ -5,14 +5,22 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/file.h"
+#include "store/blob_store.h"
 #include "store/catalogue.h"
-#include "store/snapshot.h"
+#include "store/listed_blobs.h"
 #include "store/temp_files.h"
 
 namespace kestrova::retention {
 namespace {
 
 using BlobSet = std::unordered_set<std::string>;
+
+// Lists name a blob by its ".blob" path, which its compressed file shares but for the end.
+std::string rawNameOf(std::string_view rel) {
+  if (!rel.ends_with(kCompressedBlobExt)) return {};
+  rel.remove_suffix(kCompressedBlobExt.size());
+  return std::string(rel) + std::string(kRawBlobExt);
+}
 
 // The cleaned blob paths named by every manifest; fails when any manifest cannot be read.
 Result<BlobSet> referencedBlobs(const std::string& projectDir, ProgressMeter& meter) {
@@ -21,19 +29,12 @@ Result<BlobSet> referencedBlobs(const std::string& projectDir, ProgressMeter& me
   // Consecutive manifests name mostly the same blobs: collect the texts as written first and
   // clean each distinct one once.
   BlobSet written;
-  for (const std::string& manifest : manifests) {
-    TRY(meter.CheckStop());
-    auto loaded = [&]() -> Status {
-      TRY_ASSIGN_WRAP(const std::string text, "read snapshot", platform::ReadFile(manifest));
-      TRY_WRAP("parse snapshot", ReadBlobPaths(text, [&](std::string_view blobPath) {
-                 const std::string_view trimmed = TrimSpace(blobPath);
-                 if (!trimmed.empty()) written.emplace(trimmed);
-               }));
-      return Ok();
-    }();
-    if (!loaded) return FailWrap("load snapshot " + path::Base(manifest), loaded.error());
-    meter.AddFiles();
-  }
+  TRY(ForEachListedBlob(path::Join(projectDir, "snapshots"), manifests,
+                        [&](std::string_view blobPath) {
+                          const std::string_view trimmed = TrimSpace(blobPath);
+                          if (!trimmed.empty()) written.emplace(trimmed);
+                        },
+                        meter));
   BlobSet cleaned;
   cleaned.reserve(written.size());
   for (const std::string& blobPath : written) {
@@ -57,7 +58,7 @@ Result<bool> removeUnreferenced(const std::string& dir, const std::string& rel,
       if (gone) --remaining;
       continue;
     }
-    if (keep.contains(entryRel)) continue;
+    if (keep.contains(entryRel) || keep.contains(rawNameOf(entryRel))) continue;
     // Every blob removed was unreferenced: stopping between two leaves a sound store.
     TRY(meter.CheckStop());
     auto removed = platform::Remove(full);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "base/path.h"
@@ -10,6 +11,8 @@
 #include "platform/file.h"
 #include "retention/orphan_blobs.h"
 #include "store/catalogue.h"
+#include "store/compact_snapshot.h"
+#include "store/listed_blobs.h"
 #include "store/project_lock.h"
 
 namespace kestrova::retention {
@@ -28,6 +31,44 @@ Status removeManifest(const std::string& manifest, bool missingIsRemoved) {
     return FailWrap("remove snapshot " + path::Base(manifest), removed.error());
   }
   return Ok();
+}
+
+// Deletes the hidden bases that none of the snapshots kept is rebuilt from.
+Status dropUnneededBases(const Paths& paths, const NeededBases& needed) {
+  if (needed.unknown) return Ok();
+  TRY_ASSIGN_WRAP(const auto entries, "read snapshots dir", platform::ReadDir(paths.SnapshotsDir));
+  for (const auto& entry : entries) {
+    if (entry.kind == platform::FileKind::kDirectory || path::Ext(entry.name) != ".base") continue;
+    if (needed.Contains(idOf(entry.name))) continue;
+    TRY(removeManifest(path::Join(paths.SnapshotsDir, entry.name), true));
+  }
+  return Ok();
+}
+
+// Removes the snapshots `removed`, some of `manifests`. One that a delta among the others is
+// rebuilt from stays as a hidden base (as does every one while a header cannot be read); the
+// hidden bases no longer needed go.
+Status removeSnapshots(const Paths& paths, const std::vector<std::string>& manifests,
+                       const std::vector<std::string>& removed, bool missingIsRemoved) {
+  std::vector<std::string> kept;
+  std::set_difference(manifests.begin(), manifests.end(), removed.begin(), removed.end(),
+                      std::back_inserter(kept));
+  const NeededBases needed = BasesNeededBy(kept);
+  // Newest first: a delta is newer than its base, so a run cut short never leaves a delta
+  // that was to go without the base it was to go with.
+  for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+    const std::string& manifest = *it;
+    const std::string id = idOf(manifest);
+    if (!needed.unknown && !needed.Contains(id)) {
+      TRY(removeManifest(manifest, missingIsRemoved));
+      continue;
+    }
+    auto hidden = platform::Rename(manifest, HiddenBasePath(paths.SnapshotsDir, id));
+    if (!hidden && !(missingIsRemoved && hidden.error().IsNotExist())) {
+      return FailWrap("remove snapshot " + path::Base(manifest), hidden.error());
+    }
+  }
+  return dropUnneededBases(paths, needed);
 }
 
 // Removed manifests must stay removed before the blobs only they named are deleted.
@@ -89,21 +130,25 @@ Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
 
   int64_t remove = static_cast<int64_t>(manifests.size()) - std::max<int64_t>(keepRecent, 0);
   if (remove <= 0) {
+    if (!respectPinned) TRY(dropUnneededBases(paths, BasesNeededBy(manifests)));
     TRY(collectThenRefresh(paths, state, !respectPinned, 0, control));
     return 0;
   }
 
   std::unordered_set<std::string> pinned;
   if (respectPinned) pinned.insert(project.PinnedSnapshots.begin(), project.PinnedSnapshots.end());
-  int64_t removed = 0;
+  std::vector<std::string> chosen;
   for (const std::string& manifest : manifests) {
     if (remove <= 0) break;
     if (pinned.contains(idOf(manifest))) continue;
-    TRY(removeManifest(manifest, true));
-    ++removed;
+    chosen.push_back(manifest);
     --remove;
   }
-  if (removed > 0) TRY(syncRemovals(paths));
+  const auto removed = static_cast<int64_t>(chosen.size());
+  if (removed > 0) {
+    TRY(removeSnapshots(paths, manifests, chosen, true));
+    TRY(syncRemovals(paths));
+  }
   TRY(collectThenRefresh(paths, state, removed > 0 || !respectPinned, removed, control));
   return removed;
 }
@@ -122,7 +167,7 @@ Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotI
   if (found == manifests.end()) {
     return Fail(Error::Of(ErrNotFound, fmt::format("snapshot {} not found", Quote(snapshotID))));
   }
-  TRY(removeManifest(*found, false));
+  TRY(removeSnapshots(paths, manifests, {*found}, false));
   TRY(syncRemovals(paths));
   return collectThenRefresh(paths, state, true, 1, control);
 }

@@ -109,6 +109,14 @@ class Service {
   Status DeleteSnapshot(std::string_view name, std::string_view snapshotID,
                         const OperationControl& control = {});
 
+  // Repository formats (service/repo_formats.cpp). Rewrites the project's backup folder in
+  // format `format` (1 or 2) under its project lock.
+  Status MigrateFormat(std::string_view name, int64_t format, const OperationControl& control = {});
+  // Verifies the backup folder of the project `name`, or of every project when empty; damage
+  // is in the reports, errors only when a folder cannot be read at all.
+  Result<std::vector<ProjectVerification>> Verify(std::string_view name,
+                                                  const OperationControl& control = {});
+
   // Views.
   Result<DoctorReport> Doctor(std::string_view name);
   Result<std::vector<ProjectConfig>> ListProjects();

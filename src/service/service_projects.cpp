@@ -11,6 +11,7 @@
 #include "service/backup_trash.h"
 #include "service/configured_projects.h"
 #include "service/project_selection.h"
+#include "service/repo_formats.h"
 #include "service/service_impl.h"
 #include "base/path.h"
 #include "base/text.h"
@@ -19,6 +20,7 @@
 #include "platform/file.h"
 #include "store/layout.h"
 #include "store/project_lock.h"
+#include "store/repo_format.h"
 
 namespace kestrova {
 namespace {
@@ -92,6 +94,7 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
     return Fail("name and root are required");
   }
   TRY_ASSIGN(const std::string root, checkedRoot(options.Root));
+  if (options.Format != 0) TRY(RepoFormatFromNumber(options.Format));
   const std::lock_guard configLock(impl->configMu);
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
@@ -115,6 +118,8 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
   const ProjectConfig* saved = cfg.ProjectByName(name);
   if (saved == nullptr) return Fail("project " + Quote(name) + " missing after save");
   TRY(impl->layOutProject(*saved));
+  TRY(prepareBackupFormat(saved->BackupDir,
+                          options.Format != 0 ? options.Format : cfg.NewProjectFormat));
   return AddedProject{*saved, std::move(configPath), extensionWarnings(options.Settings.IncludeExt)};
 }
 

@@ -13,6 +13,7 @@
 #include "restore/change_plan.h"
 #include "restore/restore.h"
 #include "store/snapshot.h"
+#include "store/verify.h"
 
 namespace kestrova {
 
@@ -22,6 +23,8 @@ struct AddProjectOptions {
   std::string Name;
   std::string Root;
   ProjectSettings Settings;
+  // The repository format of its backup folder; 0: the global setting for new projects.
+  int64_t Format = 0;
 };
 
 // Without settings the project's stay as they are. With them, an empty extension list and
@@ -180,5 +183,12 @@ struct RestoreOutcome {
 
 // The reason recorded for the version a restore keeps of the work it would overwrite.
 inline constexpr std::string_view kBeforeRestoreReason = "before-restore";
+
+// What verifying one project's backup folder found.
+struct ProjectVerification {
+  std::string Project;
+  std::string BackupDir;
+  VerifyReport Report;
+};
 
 }  // namespace kestrova

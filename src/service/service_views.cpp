@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/local_time.h"
 #include "project/rules.h"
+#include "store/blob_read.h"
 #include "store/catalogue.h"
 #include "store/layout.h"
 #include "store/project_state.h"
@@ -32,7 +33,7 @@ size_t missingBlobs(const std::string& backupDir, const kestrova::Snapshot& snap
   const std::string blobs = PathsFor(backupDir).BlobsDir;
   size_t missing = 0;
   for (const auto& file : snapshot.Files) {
-    if (!platform::Exists(path::Join(blobs, path::FromSlash(file.BlobPath)))) ++missing;
+    if (!FindBlobFile(path::Join(blobs, path::FromSlash(file.BlobPath)))) ++missing;
   }
   return missing;
 }

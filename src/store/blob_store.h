@@ -1,8 +1,9 @@
 #pragma once
 // The content store below a project's "blobs" folder: one file per distinct content, named by
-// its SHA-256 digest ("ab/cd/<digest>.blob"), holding the bytes unchanged. A blob's name is
-// always the digest of its bytes: content is copied into a temporary file while it is hashed
-// and gets its final name from the digest of what was actually copied.
+// its SHA-256 digest: "ab/cd/<digest>.blob" holding the bytes unchanged, or, in format 2,
+// "ab/cd/<digest>.zst" holding one zstd frame of them when that saves enough. The digest is
+// always that of the content: it is copied into a temporary file while it is hashed and gets
+// its final name from the digest of what was actually copied.
 
 #include <cstdint>
 #include <functional>
@@ -31,8 +32,17 @@ struct BlobRef {
   std::optional<StoredContent> Read;
 };
 
+inline constexpr std::string_view kRawBlobExt = ".blob";
+inline constexpr std::string_view kCompressedBlobExt = ".zst";
+
+// How new blobs are written: as they are (format 1), or compressed when it pays (format 2).
+enum class BlobEncoding { kRaw, kCompressWhenPays };
+
 // "ab/cd/<digest>.blob" for a digest of at least four characters, else "invalid hash: %s".
+// This is the blob's name in manifests whichever way it is stored.
 Result<std::string> blobRelPath(std::string_view digest);
+// The compressed blob's file for the ".blob" path `rawPath` (relative or full).
+std::string compressedBlobPath(std::string_view rawPath);
 
 // Opens the source file whose content is stored, for reading from its start; called again
 // for every read. Its error ends the store, wrapped as "open source file: ...".
@@ -44,11 +54,13 @@ using SourceOpener = std::function<Result<platform::File>()>;
 // most; then the bytes read are kept under their own digest, with the size read).
 // The bytes copied are counted on `meter`, which may stop the copy (ErrStopped).
 Result<BlobRef> storeBlob(const std::string& blobRoot, const SourceOpener& openSource,
-                          ProgressMeter* meter = nullptr);
+                          BlobEncoding encoding, ProgressMeter* meter = nullptr);
 
 // The blob of `digest`, copied from the source when it is not stored yet (then as storeBlob,
 // so the stored content may have another digest, reported in the result).
+// A blob stored either way counts as stored.
 Result<BlobRef> ensureBlob(const std::string& blobRoot, const SourceOpener& openSource,
-                           const std::string& digest, ProgressMeter* meter = nullptr);
+                           const std::string& digest, BlobEncoding encoding,
+                           ProgressMeter* meter = nullptr);
 
 }  // namespace kestrova

@@ -5,6 +5,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/file.h"
+#include "store/compact_snapshot.h"
 
 namespace kestrova {
 namespace {
@@ -43,16 +44,26 @@ Result<SnapshotCount> SnapshotStats(const std::string& projectDir) {
 
 Result<Snapshot> LoadSnapshot(const std::string& path) {
   TRY_ASSIGN_WRAP(const std::string text, "read snapshot", platform::ReadFile(path));
+  TRY_ASSIGN_WRAP(const std::optional<CompactParts> parts, "parse snapshot",
+                  SplitCompactFile(text));
+  if (parts) {
+    TRY_ASSIGN_WRAP(Snapshot snapshot, "load snapshot " + path::Base(path),
+                    DecodeCompactSnapshot(*parts, path::Dir(path)));
+    return snapshot;
+  }
   TRY_ASSIGN_WRAP(Snapshot snapshot, "parse snapshot", DecodeSnapshot(text));
   return snapshot;
 }
 
+bool IsSnapshotName(std::string_view id) {
+  constexpr std::string_view kNotInName("/\\\0", 3);
+  return !id.empty() && id.find_first_of(kNotInName) == std::string_view::npos &&
+         id.find("..") == std::string_view::npos;
+}
+
 Result<Snapshot> LoadSnapshotByID(const std::string& projectDir, std::string_view id) {
   // An ID names one file of the snapshots folder; nothing in it may lead anywhere else.
-  constexpr std::string_view kNotInName("/\\\0", 3);
-  const bool isName = !id.empty() && id.find_first_of(kNotInName) == std::string_view::npos &&
-                      id.find("..") == std::string_view::npos;
-  if (isName) {
+  if (IsSnapshotName(id)) {
     auto loaded = LoadSnapshot(path::Join(projectDir, "snapshots", std::string(id) + ".json"));
     if (loaded || !loaded.error().IsNotExist()) return loaded;
   }

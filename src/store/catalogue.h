@@ -20,14 +20,18 @@ struct SnapshotCount {
 Result<std::vector<std::string>> ListSnapshots(const std::string& projectDir);
 // How many manifests there are and the newest one's ID, without opening any of them.
 Result<SnapshotCount> SnapshotStats(const std::string& projectDir);
-// "read snapshot: ..." or "parse snapshot: ...".
+// The snapshot in the file `path`, of either format: a format 2 list is rebuilt and checked
+// against its digest. "read snapshot: ...", "parse snapshot: ..." or "load snapshot %s: ...".
 Result<Snapshot> LoadSnapshot(const std::string& path);
+// Whether `id` can name a snapshot: a file name without separators or "..".
+bool IsSnapshotName(std::string_view id);
 // The manifest of snapshot `id` of the project. An ID is a name, never a path: one with a
 // separator or "..", and one that has no manifest, give "snapshot %q not found".
 Result<Snapshot> LoadSnapshotByID(const std::string& projectDir, std::string_view id);
-// The manifest's ID, time, reason and summary without decoding its file entries: only its
-// first and last few kilobytes are read when it has the layout this program writes (the
-// summary last); any other manifest is parsed whole. Same errors as LoadSnapshot.
+// The snapshot's ID, time, reason and summary without decoding its file entries: a format 2
+// file's header line; of a format 1 manifest only its first and last few kilobytes when it has
+// the layout this program writes (the summary last), else it is parsed whole. Same errors as
+// LoadSnapshot.
 Result<SnapshotHead> LoadSnapshotHead(const std::string& path);
 
 }  // namespace kestrova

@@ -16,9 +16,11 @@
 #include "platform/file.h"
 #include "project/rules.h"
 #include "store/blob_store.h"
+#include "store/compact_snapshot.h"
 #include "store/layout.h"
 #include "store/project_lock.h"
 #include "store/project_state.h"
+#include "store/repo_format.h"
 #include "store/temp_files.h"
 
 namespace kestrova {
@@ -29,7 +31,10 @@ namespace {
 Timestamp uniqueCreationTime(const Paths& paths) {
   for (;;) {
     const Timestamp now = Timestamp::Now();
-    if (!platform::Exists(path::Join(paths.SnapshotsDir, FormatSnapshotID(now) + ".json"))) {
+    const std::string id = FormatSnapshotID(now);
+    // A hidden base keeps its ID too.
+    if (!platform::Exists(path::Join(paths.SnapshotsDir, id + ".json")) &&
+        !platform::Exists(HiddenBasePath(paths.SnapshotsDir, id))) {
       return now;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -81,6 +86,7 @@ struct StoreContext {
   // Whether a link in the place of a file is read through; one in the place of a folder never
   // is, as the scan never enters one.
   bool followLinks;
+  BlobEncoding encoding;
 };
 
 // "project folder <root> does not exist" for a does-not-exist error about the root.
@@ -112,9 +118,10 @@ Status collectFile(const StoreContext& context, platform::FolderCursor& folders,
     if (!opened) left = leftSinceScan(opened.error());
     return opened;
   };
-  Result<BlobRef> stored = file.Hash.empty()
-                               ? storeBlob(context.paths.BlobsDir, openSource, &meter)
-                               : ensureBlob(context.paths.BlobsDir, openSource, file.Hash, &meter);
+  Result<BlobRef> stored =
+      file.Hash.empty()
+          ? storeBlob(context.paths.BlobsDir, openSource, context.encoding, &meter)
+          : ensureBlob(context.paths.BlobsDir, openSource, file.Hash, context.encoding, &meter);
   if (!stored) {
     if (left.empty()) return Fail(stored.error());
     Diagnostic(fmt::format("snapshot skip {} path={}", left, Quote(file.RelPath)));
@@ -141,7 +148,7 @@ Status collectFile(const StoreContext& context, platform::FolderCursor& folders,
 }
 
 Result<Collected> collectFiles(const Paths& paths, const ProjectState& state, const Rules& rules,
-                               ScanResult& scan, ProgressMeter& meter) {
+                               ScanResult& scan, BlobEncoding encoding, ProgressMeter& meter) {
   meter.Phase(ProgressPhase::kStore, scan.Files.size());
   Collected out;
   auto root = platform::DirHandle::OpenExact(rules.Root);
@@ -151,7 +158,7 @@ Result<Collected> collectFiles(const Paths& paths, const ProjectState& state, co
     if (scan.Files.empty() && !root.error().IsNotExist()) return out;
     return Fail(projectFolderError(rules.Root, root.error()));
   }
-  const StoreContext context{paths, state, rules.FollowSymlinks};
+  const StoreContext context{paths, state, rules.FollowSymlinks, encoding};
   // One cursor per thread: each goes through the files of one folder after another.
   const unsigned workers = FileWorkers(kMaxWorkers);
   std::vector<platform::FolderCursor> folders;
@@ -189,7 +196,7 @@ Result<Collected> collectFiles(const Paths& paths, const ProjectState& state, co
 // Loads the state, scans and stores the contents. The state and the scan are large for a big
 // project and are released before the manifest is encoded.
 Result<Changes> collectChanges(const ProjectConfig& project, const Paths& paths,
-                               ProgressMeter& meter) {
+                               BlobEncoding encoding, ProgressMeter& meter) {
   // The state is decoded while the folder is scanned: neither needs the other until the
   // candidates are compared with it. A state that cannot be read is the error reported first.
   meter.Phase(ProgressPhase::kScan);
@@ -208,7 +215,7 @@ Result<Changes> collectChanges(const ProjectConfig& project, const Paths& paths,
   ScanResult scan = std::move(*scanned);
   MarkChangedFiles(scan.Files, state.Files);
   TRY(meter.CheckStop());
-  TRY_ASSIGN(Collected collected, collectFiles(paths, state, rules, scan, meter));
+  TRY_ASSIGN(Collected collected, collectFiles(paths, state, rules, scan, encoding, meter));
   Changes changes;
   // Paths are unique, so when every previous file was met again, none was deleted.
   if (collected.known != state.Files.size()) {
@@ -262,9 +269,13 @@ Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reas
                                  const OperationControl& control) {
   const ProjectConfig project = normalizedProject(cfg);
   TRY_ASSIGN(const Paths paths, EnsureProjectLayout(project, lock));
+  TRY_ASSIGN(const RepoFormat format, ReadRepoFormat(paths.ProjectDir));
   removeDeadWritersFiles(paths);
   ProgressMeter meter(control);
-  auto collected = collectChanges(project, paths, meter);
+  auto collected = collectChanges(project, paths,
+                                  format == RepoFormat::kCompact ? BlobEncoding::kCompressWhenPays
+                                                                 : BlobEncoding::kRaw,
+                                  meter);
   if (!collected && collected.error().Is(ErrStopped)) {
     // Contents stored so far stay as unreferenced blobs until the next orphan collection.
     return Fail(Error::Of(ErrStopped, fmt::format("snapshot of project {} stopped; no snapshot written",
@@ -291,7 +302,11 @@ Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reas
                                      changes.changed, static_cast<int64_t>(changes.deleted.size())};
   snapshot.Files = std::move(changes.files);
   snapshot.Deleted = std::move(changes.deleted);
-  TRY(saveSnapshot(paths, snapshot));
+  if (format == RepoFormat::kCompact) {
+    TRY(saveCompactSnapshot(paths, snapshot));
+  } else {
+    TRY(saveSnapshot(paths, snapshot));
+  }
 
   TRY(SaveStateOf(paths, project.Name, snapshot));
   return snapshot;

@@ -1,4 +1,4 @@
-// Reading a manifest's head from its two ends. A manifest of a large project holds megabytes
+// Reading a snapshot's head: a format 2 file's header line, or a format 1 manifest's two ends. A manifest of a large project holds megabytes
 // of file entries between a few hundred bytes of header fields and a summary object at the
 // end; a snapshot list reads only those two ends.
 
@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "platform/file.h"
 #include "store/catalogue.h"
+#include "store/compact_snapshot.h"
 
 namespace kestrova {
 namespace {
@@ -109,6 +110,9 @@ Result<std::optional<SnapshotHead>> headFromEnds(platform::File& file, int64_t s
 }  // namespace
 
 Result<SnapshotHead> LoadSnapshotHead(const std::string& path) {
+  // A format 2 file says everything a list shows in its first line.
+  TRY_ASSIGN_WRAP(const std::optional<ListHeader> header, "read snapshot", ReadListHeader(path));
+  if (header) return header->Head();
   TRY_ASSIGN_WRAP(platform::File file, "read snapshot", platform::File::OpenRead(path));
   TRY_ASSIGN_WRAP(const platform::FileInfo info, "read snapshot", file.Info());
   if (info.size >= kWholeBelow) {

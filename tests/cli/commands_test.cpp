@@ -70,6 +70,8 @@ std::string AddUsage() {
          "    \tcomma separated extensions (default \"" + Join(Service::NewProjectDefaults().IncludeExt, ",") + "\")\n"
          "  -follow-symlinks\n"
          "    \tfollow symlinks\n"
+         "  -format int\n"
+         "    \trepository format of the backup folder (1 or 2; default: the setting)\n"
          "  -max-file-mb int\n"
          "    \tmax file size in MB (default 50)\n"
          "  -name string\n"

@@ -19,13 +19,16 @@ constexpr std::string_view kHelp =
     "\n"
     "Usage:\n"
     "  kestrova run\n"
-    "  kestrova add --name NAME --root PATH [--ext .go,.ts] [--exclude-dirs .git,node_modules]\n"
+    "  kestrova add --name NAME --root PATH [--ext .go,.ts] [--exclude-dirs .git,node_modules] "
+    "[--format 1|2]\n"
     "  kestrova snapshot [--project NAME] [--reason manual]\n"
     "  kestrova cleanup [--project NAME] [--keep N]\n"
     "  kestrova restore --project NAME --snapshot SNAPSHOT_ID [--file RELPATH] [--dest PATH] "
     "[--preview] [--delete]\n"
     "  kestrova snapshots [--project NAME]\n"
     "  kestrova doctor [--project NAME]\n"
+    "  kestrova migrate --project NAME --format 1|2\n"
+    "  kestrova verify [--project NAME]\n"
     "  kestrova --version\n"
     "\n";
 

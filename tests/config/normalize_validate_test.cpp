@@ -139,10 +139,17 @@ TEST(ValidateTest, FirstFailingRuleIsReported) {
   oddName.Root.clear();
   Config noBackupRoot = with({noName});
   noBackupRoot.BackupRoot.clear();
+  Config compact = with({});
+  compact.NewProjectFormat = 2;
+  Config unknownFormat = with({});
+  unknownFormat.NewProjectFormat = 3;
 
   const Case cases[] = {
       {"valid", with({ValidProject("web"), ValidProject("api")}), ""},
       {"no projects", with({}), ""},
+      {"format 2 for new projects", compact, ""},
+      {"an unknown format for new projects", unknownFormat,
+       "new_project_format must be 1 or 2, not 3"},
       {"backup root first", noBackupRoot, "backup_root is required"},
       {"name", with({noName}), R"(project "": name is required)"},
       {"root", with({noRoot}), R"(project "web": root is required)"},

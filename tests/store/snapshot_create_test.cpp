@@ -301,21 +301,21 @@ TEST_F(SnapshotCreateTest, AProjectFolderThatIsALinkGivesASnapshotWithoutFiles) 
 }
 
 TEST_F(SnapshotCreateTest, EnsureBlobRejectsShortDigestsAndReusesExistingBlobs) {
-  auto bad = ensureBlob(paths_.BlobsDir, FileAt(Put("a.go", "a")), "abc");
+  auto bad = ensureBlob(paths_.BlobsDir, FileAt(Put("a.go", "a")), "abc", BlobEncoding::kRaw);
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().Message(), "invalid hash: abc");
 
-  auto stored = ensureBlob(paths_.BlobsDir, FileAt(ProjectPath("a.go")), DigestOf("a"));
+  auto stored = ensureBlob(paths_.BlobsDir, FileAt(ProjectPath("a.go")), DigestOf("a"), BlobEncoding::kRaw);
   ASSERT_TRUE(stored.has_value()) << stored.error().Message();
   ASSERT_TRUE(stored->Read.has_value());
   EXPECT_EQ(stored->Read->Hash, DigestOf("a"));
   // Present now: the source is not even opened.
-  auto reused = ensureBlob(paths_.BlobsDir, FileAt(ProjectPath("missing.go")), DigestOf("a"));
+  auto reused = ensureBlob(paths_.BlobsDir, FileAt(ProjectPath("missing.go")), DigestOf("a"), BlobEncoding::kRaw);
   ASSERT_TRUE(reused.has_value()) << reused.error().Message();
   EXPECT_EQ(reused->RelPath, stored->RelPath);
   EXPECT_FALSE(reused->Read.has_value());
 
-  auto vanished = ensureBlob(paths_.BlobsDir, FileAt(ProjectPath("missing.go")), DigestOf("b"));
+  auto vanished = ensureBlob(paths_.BlobsDir, FileAt(ProjectPath("missing.go")), DigestOf("b"), BlobEncoding::kRaw);
   ASSERT_FALSE(vanished.has_value());
   EXPECT_TRUE(vanished.error().Message().starts_with("open source file: "));
   EXPECT_TRUE(TempFiles(paths_.BlobsDir).empty());
@@ -332,7 +332,7 @@ TEST_F(SnapshotCreateTest, AFileChangingWhileCopiedIsStoredUnderTheDigestOfWhatW
   });
   ASSERT_TRUE(platform::MakeDirs(paths_.BlobsDir).has_value());
   for (int i = 0; i < 10; ++i) {
-    auto blob = storeBlob(paths_.BlobsDir, FileAt(file));
+    auto blob = storeBlob(paths_.BlobsDir, FileAt(file), BlobEncoding::kRaw);
     ASSERT_TRUE(blob.has_value()) << blob.error().Message();
     ASSERT_TRUE(blob->Read.has_value());
     const std::string bytes = ReadFileOrFail(path::Join(paths_.BlobsDir, blob->RelPath));

@@ -4,12 +4,23 @@
 
 #include "base/path.h"
 #include "platform/file.h"
+#include "store/blob_read.h"
 #include "store/catalogue.h"
 #include "store/layout.h"
 #include "store/project_state.h"
 #include "support/store_fixture.h"
 
 namespace kestrova::testing {
+
+Result<std::string> BlobContent(const std::string& rawPath) {
+  TRY_ASSIGN(const BlobFile blob, FindBlobFile(rawPath));
+  std::string content;
+  TRY(CopyBlobContent(blob, [&content](std::string_view piece) {
+    content.append(piece);
+    return Ok();
+  }, {}));
+  return content;
+}
 
 std::vector<std::string> CheckBackupFolder(const std::string& backupDir) {
   std::vector<std::string> problems;
@@ -37,7 +48,7 @@ std::vector<std::string> CheckBackupFolder(const std::string& backupDir) {
     }
   }
   for (const auto& blob : blobs) {
-    auto bytes = platform::ReadFile(path::Join(paths.BlobsDir, blob));
+    auto bytes = BlobContent(path::Join(paths.BlobsDir, blob));
     if (!bytes) {
       problems.push_back("blob " + blob + ": " + bytes.error().Message());
     } else if (DigestOf(*bytes) + ".blob" != path::Base(blob)) {

@@ -23,6 +23,18 @@ void StoreTest::SetUp() {
   ASSERT_TRUE(platform::MakeDirs(project_.Root).has_value());
 }
 
+void FormatStoreTest::SetUp() {
+  StoreTest::SetUp();
+  // Format 1 is what a folder without a marker holds.
+  if (GetParam() == RepoFormat::kPlain) return;
+  ASSERT_TRUE(platform::MakeDirs(project_.BackupDir).has_value());
+  ASSERT_TRUE(WriteRepoFormat(project_.BackupDir, GetParam()).has_value());
+}
+
+std::string FormatName(const ::testing::TestParamInfo<RepoFormat>& info) {
+  return info.param == RepoFormat::kCompact ? "Compact" : "Plain";
+}
+
 std::string StoreTest::Put(std::string_view relPath, std::string_view content) {
   const std::string file = WriteFile(path::Join("project", relPath), content);
   EXPECT_TRUE(platform::SetModTime(file, Timestamp::FromUnix(++clock_, 250'000'000)).has_value());

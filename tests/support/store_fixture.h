@@ -6,10 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "config/config.h"
 #include "store/current_project.h"
 #include "store/layout.h"
 #include "store/project_lock.h"
+#include "store/repo_format.h"
 #include "store/snapshot.h"
 #include "support/isolated_home.h"
 
@@ -52,6 +55,15 @@ ProjectLock HeldLock(const std::string& backupDir);
 // A configuration that always names `project` as it is; its backup folder is created when a
 // writer asks for it.
 ProjectLookup FixedLookup(ProjectConfig project);
+
+// The same cases for a backup folder of each repository format: the marker is written before
+// the first snapshot.
+class FormatStoreTest : public StoreTest, public ::testing::WithParamInterface<RepoFormat> {
+ protected:
+  void SetUp() override;
+};
+// "Plain" or "Compact", for the names of parameterised tests.
+std::string FormatName(const ::testing::TestParamInfo<RepoFormat>& info);
 
 // SHA-256 of `data` as 64 lower-case hexadecimal digits.
 std::string DigestOf(std::string_view data);

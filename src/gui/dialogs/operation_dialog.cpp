@@ -29,6 +29,10 @@ QString phaseText(const Progress& progress) {
     case ProgressPhase::kMove: return QStringLiteral("正在移动备份");
     case ProgressPhase::kReadSnapshots: return QStringLiteral("正在读取版本");
     case ProgressPhase::kRemoveOrphans: return QStringLiteral("正在清理不再需要的内容");
+    case ProgressPhase::kVerifySnapshots: return QStringLiteral("正在检查版本");
+    case ProgressPhase::kVerifyBlobs: return QStringLiteral("正在检查文件内容");
+    case ProgressPhase::kMigrateSnapshots: return QStringLiteral("正在转换版本");
+    case ProgressPhase::kMigrateBlobs: return QStringLiteral("正在转换文件内容");
     case ProgressPhase::kWaiting:
       return QStringLiteral("正在等待项目 %1 的其他操作结束").arg(toQString(progress.subject));
   }
