@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "base/sha256.h"
 #include "store/blob_store.h"
+#include "store/file_meta_json.h"
 
 namespace kestrova {
 namespace {
@@ -84,16 +85,6 @@ Status readEntries(json::Value& value, std::string_view key, std::vector<Snapsho
   });
 }
 
-Status readSummary(json::Value& value, SnapshotSummary& summary) {
-  return json::ReadObject(value, "summary", [&](std::string_view key, json::Value& field) {
-    if (key == "file_count") return json::ReadInt(field, "file_count", summary.FileCount);
-    if (key == "added_count") return json::ReadInt(field, "added_count", summary.AddedCount);
-    if (key == "changed_count") return json::ReadInt(field, "changed_count", summary.ChangedCount);
-    if (key == "deleted_count") return json::ReadInt(field, "deleted_count", summary.DeletedCount);
-    return Ok();
-  });
-}
-
 }  // namespace
 
 std::string EncodeListHeader(const ListHeader& header) {
@@ -138,7 +129,7 @@ Result<std::optional<ListHeader>> DecodeListHeader(std::string_view firstLine) {
                if (key == "project_root") return json::ReadString(value, key, header.ProjectRoot);
                if (key == "created_at") return json::ReadTime(value, key, header.CreatedAt);
                if (key == "reason") return json::ReadString(value, key, header.Reason);
-               if (key == "summary") return readSummary(value, header.Summary);
+               if (key == "summary") return readSnapshotSummary(value, header.Summary);
                if (key == "list") return json::ReadString(value, key, list);
                if (key == "base") return json::ReadString(value, key, header.Base);
                if (key == "list_sha256") return json::ReadString(value, key, header.ListSHA256);

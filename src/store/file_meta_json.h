@@ -8,6 +8,7 @@
 #include "base/json_writer.h"
 #include "base/text.h"
 #include "base/time.h"
+#include "store/snapshot.h"
 
 namespace kestrova {
 
@@ -55,6 +56,17 @@ Status forEachEntryField(json::Value& entry, Field&& field) {
     TRY(field(key, entryField.value()));
   }
   return Ok();
+}
+
+// The "summary" object of a snapshot file's head: the counts of files and changes.
+inline Status readSnapshotSummary(json::Value& value, SnapshotSummary& summary) {
+  return json::ReadObject(value, "summary", [&](std::string_view key, json::Value& field) {
+    if (key == "file_count") return json::ReadInt(field, "file_count", summary.FileCount);
+    if (key == "added_count") return json::ReadInt(field, "added_count", summary.AddedCount);
+    if (key == "changed_count") return json::ReadInt(field, "changed_count", summary.ChangedCount);
+    if (key == "deleted_count") return json::ReadInt(field, "deleted_count", summary.DeletedCount);
+    return Ok();
+  });
 }
 
 }  // namespace kestrova

@@ -49,16 +49,6 @@ std::string EncodeSnapshot(const Snapshot& snapshot) {
 
 namespace {
 
-Status readSummary(json::Value& value, SnapshotSummary& summary) {
-  return json::ReadObject(value, "summary", [&](std::string_view key, json::Value& field) {
-    if (key == "file_count") return json::ReadInt(field, "file_count", summary.FileCount);
-    if (key == "added_count") return json::ReadInt(field, "added_count", summary.AddedCount);
-    if (key == "changed_count") return json::ReadInt(field, "changed_count", summary.ChangedCount);
-    if (key == "deleted_count") return json::ReadInt(field, "deleted_count", summary.DeletedCount);
-    return Ok();
-  });
-}
-
 Status readFiles(json::Value& value, std::vector<SnapshotFile>& files) {
   files.clear();
   return json::ReadArray(value, "files", [&](json::Value& element) -> Status {
@@ -77,7 +67,7 @@ Status readHeadField(std::string_view key, json::Value& value, Record& record) {
   if (key == "project_name") return json::ReadString(value, "project_name", record.ProjectName);
   if (key == "created_at") return json::ReadTime(value, "created_at", record.CreatedAt);
   if (key == "reason") return json::ReadString(value, "reason", record.Reason);
-  if (key == "summary") return readSummary(value, record.Summary);
+  if (key == "summary") return readSnapshotSummary(value, record.Summary);
   return Ok();
 }
 
@@ -110,7 +100,7 @@ Result<SnapshotHead> DecodeSnapshotHead(const std::string& text) {
 
 Result<SnapshotSummary> DecodeSnapshotSummary(std::string_view text) {
   SnapshotSummary summary;
-  TRY(json::ParseDocument(text, [&](json::Value& root) { return readSummary(root, summary); }));
+  TRY(json::ParseDocument(text, [&](json::Value& root) { return readSnapshotSummary(root, summary); }));
   return summary;
 }
 
