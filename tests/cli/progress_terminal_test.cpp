@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "cli/progress_line.h"
 #include "logging/log_files.h"
 #include "platform/file.h"
 #include "store/project_lock.h"
@@ -65,7 +66,10 @@ class ProgressTerminalTest : public testing::IsolatedHomeTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_GT(Waits(), before) << "the command never waited for the project";
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // The command's clock runs from before its wait: once its own silence and one redraw
+    // interval have passed, the work that follows is drawn.
+    const ProgressTiming timing;
+    std::this_thread::sleep_for(timing.delay + timing.interval);
     held.reset();
     ProcessOutput output = program.Wait();
     if (terminal != nullptr) output.err = terminal->ReadToEnd();
