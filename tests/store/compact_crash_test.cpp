@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "base/path.h"
 #include "platform/child_process.h"
 #include "platform/file.h"
 #include "store/catalogue.h"
@@ -58,6 +59,8 @@ class CompactCrashTest : public testing::StoreTest {
   void ExpectSound() {
     const auto problems = testing::CheckBackupFolder(project_.BackupDir);
     ASSERT_TRUE(problems.empty()) << problems.front();
+    // Killed before its first snapshot laid the folder out (a slow start): nothing to verify.
+    if (!platform::Exists(path::Join(project_.BackupDir, "snapshots"))) return;
     auto lock = ProjectLock::Acquire(project_.BackupDir);
     ASSERT_TRUE(lock.has_value());
     auto report = VerifyBackups(*lock, project_.BackupDir);

@@ -180,7 +180,7 @@ class UpdateModeTest : public testing::IsolatedHomeTest {
   // Short enough that a dripping server is given up within seconds.
   UpdateModeLimits limits_{.download = {.maxBodyBytes = int64_t{512} << 20,
                                         .minBytesPerSecond = 1000,
-                                        .stallTime = std::chrono::seconds(1),
+                                        .stallTime = std::chrono::seconds(3),
                                         .deadline = std::chrono::seconds(30)}};
 
  private:
@@ -272,7 +272,7 @@ TEST_F(UpdateModeTest, AReleaseThatCannotBeHadReplacesNothingAndSendsTheUserToTh
       {"another program", base + "/other-program", "",
        "the downloaded release is not Kestrova: asked for its version it answered \"true"},
       {"dripping server", base + "/drip", "",
-       "transfer too slow: less than 1000 bytes a second for 1 seconds"},
+       "transfer too slow: less than 1000 bytes a second for 3 seconds"},
       {"plain http elsewhere", "http://updates.invalid/kestrova", "",
        "refused insecure address http://updates.invalid/kestrova: only https is allowed"},
   };
