@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <unordered_set>
 
 #include "base/path.h"
@@ -77,6 +78,13 @@ Status syncRemovals(const Paths& paths) {
   return Ok();
 }
 
+// Which orphan blobs a removal collects: none, every one (a walk of the blobs folder), or only
+// among the blobs the removed snapshots named.
+struct Collection {
+  bool full = false;
+  std::optional<BlobSet> among;
+};
+
 // A collection stopped on request says what is done: the manifests are removed and the state
 // matches them; blobs only they named may remain until the next collection.
 Status stoppedAfter(int64_t removed, Status collected) {
@@ -91,11 +99,24 @@ Status stoppedAfter(int64_t removed, Status collected) {
 // (an unreadable manifest, or a stop); the collection's error comes second. A crash in between
 // leaves a state naming blobs that are gone, which the next snapshot stores again from the
 // files.
-Status collectThenRefresh(const Paths& paths, const StateHead& state, bool collect,
+Status collectThenRefresh(const Paths& paths, const StateHead& state, const Collection& collect,
                           int64_t removed, const OperationControl& control) {
-  const Status collected = collect ? pruneOrphanBlobs(paths.ProjectDir, control) : Ok();
+  Status collected = Ok();
+  if (collect.among) {
+    collected = collectOrphansAmong(paths.ProjectDir, *collect.among, control);
+  } else if (collect.full) {
+    collected = pruneOrphanBlobs(paths.ProjectDir, control);
+  }
   TRY(refreshStateAfterPrune(paths, state));
   return stoppedAfter(removed, collected);
+}
+
+// What removing `removed` can leave unreferenced, read before they go; a full collection when
+// one of them cannot be read.
+Collection amongBlobsOf(const Paths& paths, const std::vector<std::string>& removed) {
+  auto named = blobsNamedBy(paths.ProjectDir, removed);
+  if (!named) return Collection{true, std::nullopt};
+  return Collection{true, std::move(*named)};
 }
 
 }  // namespace
@@ -131,7 +152,7 @@ Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
   int64_t remove = static_cast<int64_t>(manifests.size()) - std::max<int64_t>(keepRecent, 0);
   if (remove <= 0) {
     if (!respectPinned) TRY(dropUnneededBases(paths, BasesNeededBy(manifests)));
-    TRY(collectThenRefresh(paths, state, !respectPinned, 0, control));
+    TRY(collectThenRefresh(paths, state, Collection{!respectPinned, std::nullopt}, 0, control));
     return 0;
   }
 
@@ -145,11 +166,15 @@ Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
     --remove;
   }
   const auto removed = static_cast<int64_t>(chosen.size());
+  // An explicit cleanup (pins not respected) walks every blob, which also finds what a crashed
+  // snapshot left; the automatic prune after each snapshot looks only at what it removed.
+  Collection collect{removed > 0 || !respectPinned, std::nullopt};
+  if (removed > 0 && respectPinned) collect = amongBlobsOf(paths, chosen);
   if (removed > 0) {
     TRY(removeSnapshots(paths, manifests, chosen, true));
     TRY(syncRemovals(paths));
   }
-  TRY(collectThenRefresh(paths, state, removed > 0 || !respectPinned, removed, control));
+  TRY(collectThenRefresh(paths, state, collect, removed, control));
   return removed;
 }
 
@@ -167,9 +192,10 @@ Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotI
   if (found == manifests.end()) {
     return Fail(Error::Of(ErrNotFound, fmt::format("snapshot {} not found", Quote(snapshotID))));
   }
+  const Collection collect = amongBlobsOf(paths, {*found});
   TRY(removeSnapshots(paths, manifests, {*found}, false));
   TRY(syncRemovals(paths));
-  return collectThenRefresh(paths, state, true, 1, control);
+  return collectThenRefresh(paths, state, collect, 1, control);
 }
 
 }  // namespace kestrova::retention

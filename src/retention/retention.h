@@ -15,8 +15,9 @@
 namespace kestrova::retention {
 
 // Removes the oldest manifests so that `keepRecent` remain (pinned ones spared and not counted
-// when `respectPinned`), refreshes the state and collects orphan blobs (always when pins are
-// not respected, else only when something was removed). Returns the number removed.
+// when `respectPinned`), refreshes the state and collects orphan blobs: every one in the blobs
+// folder when pins are not respected (an explicit cleanup), else only among the blobs that the
+// removed snapshots named, when something was removed. Returns the number removed.
 // A stop request ends only the orphan collection (ErrStopped, saying how many were removed).
 // Each of these runs under the project lock its caller holds (`lock`).
 Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
@@ -27,7 +28,8 @@ Result<int64_t> PruneSnapshots(const ProjectConfig& project, int64_t keepRecent,
 Result<int64_t> Apply(const ProjectConfig& project, const ProjectLock& lock);
 
 // Removes the snapshot `snapshotID` (pins not consulted), then refreshes the state and
-// collects orphan blobs; "snapshot %q not found" when there is no such manifest.
+// collects the blobs that only it named; "snapshot %q not found" when there is no such
+// manifest.
 Status DeleteSnapshot(const ProjectConfig& project, const std::string& snapshotID,
                       const ProjectLock& lock, const OperationControl& control = {});
 

@@ -35,7 +35,8 @@ Result<std::optional<std::string>> RecodeBlob(const std::string& file, BlobEncod
     const auto toFile = [&out](std::string_view piece) { return out.Write(piece); };
     std::optional<ZstdStreamWriter> packer;
     if (compress) {
-      TRY_ASSIGN(ZstdStreamWriter created, ZstdStreamWriter::Create(toFile));
+      TRY_ASSIGN(const platform::FileInfo info, platform::Stat(file));
+      TRY_ASSIGN(ZstdStreamWriter created, ZstdStreamWriter::Create(toFile, info.size));
       packer.emplace(std::move(created));
     }
     TRY_ASSIGN(const int64_t size, CopyBlobContent(BlobFile{file, compressed},

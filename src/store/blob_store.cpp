@@ -57,7 +57,8 @@ Result<Copied> copyMaybeCompressed(platform::File& source, platform::File& temp,
     return Copied{got, true};
   }
   TRY_ASSIGN_WRAP(ZstdStreamWriter packer, "compress blob",
-                  ZstdStreamWriter::Create([&temp](std::string_view piece) { return temp.Write(piece); }));
+                  ZstdStreamWriter::Create([&temp](std::string_view piece) { return temp.Write(piece); },
+                                           how.limit));
   TRY_WRAP("copy blob", packer.Write(first));
   TRY_ASSIGN(const int64_t more, platform::CopyStreamTo(source, [&packer](std::string_view piece) {
                return packer.Write(piece);
@@ -129,6 +130,15 @@ Result<CopyOutcome> copyToTemp(const SourceOpener& openSource, const std::string
 Result<std::string> blobRelPath(std::string_view digest) {
   if (digest.size() < 4) return Fail(fmt::format("invalid hash: {}", digest));
   return path::Join(digest.substr(0, 2), digest.substr(2, 2), std::string(digest) + ".blob");
+}
+
+bool isBlobRelPath(std::string_view rel) {
+  if (!rel.ends_with(kRawBlobExt)) return false;
+  std::string digest = path::Base(rel);
+  digest.resize(digest.size() - kRawBlobExt.size());
+  auto expected = blobRelPath(digest);
+  return expected && *expected == rel &&
+         digest.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 std::string compressedBlobPath(std::string_view rawPath) {

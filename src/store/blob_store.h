@@ -41,6 +41,9 @@ enum class BlobEncoding { kRaw, kCompressWhenPays };
 // "ab/cd/<digest>.blob" for a digest of at least four characters, else "invalid hash: %s".
 // This is the blob's name in manifests whichever way it is stored.
 Result<std::string> blobRelPath(std::string_view digest);
+// Whether the cleaned relative path `rel` is one that blobRelPath gives: a blob's own name,
+// never a path that leads elsewhere.
+bool isBlobRelPath(std::string_view rel);
 // The compressed blob's file for the ".blob" path `rawPath` (relative or full).
 std::string compressedBlobPath(std::string_view rawPath);
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json_array_runs.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/path.h"
@@ -44,6 +45,8 @@ void appendStrings(std::string& out, const std::vector<std::string>& values) {
 
 // About the room one entry takes in a body.
 constexpr size_t kEntryBytes = 128;
+// The pieces in which a full body is handed on.
+constexpr size_t kBodyPieceBytes = 64 * 1024;
 // The pieces in which a list's entries are hashed.
 constexpr size_t kDigestPiece = 64 * 1024;
 
@@ -83,6 +86,24 @@ Status readEntries(json::Value& value, std::string_view key, std::vector<Snapsho
   return json::ReadArray(value, key, [&](json::Value& element) {
     return readEntry(element, files.emplace_back());
   });
+}
+
+// The entries of a full list's body, a run of them parsed at a time: a base is read for every
+// snapshot a watch takes, and parsing its body whole would index all of it at once.
+constexpr std::string_view kFullBodyStart = "{\"files\":";
+constexpr size_t kEntryRunBytes = 256 * 1024;
+
+Status forEachBaseEntry(std::string_view body, const std::function<Status(json::Value&)>& entry) {
+  if (!body.starts_with(kFullBodyStart)) return Fail("a full list starts with its files");
+  std::string wrapped;
+  TRY(json::ForEachArrayRun(body.substr(kFullBodyStart.size()), kEntryRunBytes,
+                            [&](std::string_view run) {
+                              wrapped.assign(1, '[').append(run).append(1, ']');
+                              return json::ParseDocument(wrapped, [&](json::Value& array) {
+                                return json::ReadArray(array, "files", entry);
+                              });
+                            }));
+  return Ok();
 }
 
 }  // namespace
@@ -181,34 +202,29 @@ Result<ListDelta> DiffAgainstBody(const std::string& baseBody, std::string_view 
   std::string previous;
   bool first = true;
   size_t c = 0;
-  TRY_WRAP("parse list", json::ParseDocument(baseBody, [&](json::Value& root) {
-    return json::ReadObject(root, "", [&](std::string_view key, json::Value& value) -> Status {
-      if (key != "files") return Ok();
-      SnapshotFile entry;
-      return json::ReadArray(value, key, [&](json::Value& element) -> Status {
-        TRY(readEntry(element, entry, false));
-        // The merge below needs the base in path order, as lists are written.
-        if (!first && !(previous < entry.RelPath)) return Fail("base list out of order");
-        first = false;
-        previous = entry.RelPath;
-        appendEntry(piece, entry);
-        piece += '\n';
-        if (piece.size() >= kDigestPiece) {
-          TRY(hasher.Update(piece));
-          piece.clear();
-        }
-        while (c < current.size() && current[c].RelPath < entry.RelPath) {
-          delta.Set.push_back(current[c++]);
-        }
-        if (c < current.size() && current[c].RelPath == entry.RelPath) {
-          if (!sameEntry(entry, current[c])) delta.Set.push_back(current[c]);
-          ++c;
-        } else {
-          delta.Remove.push_back(entry.RelPath);
-        }
-        return Ok();
-      });
-    });
+  SnapshotFile entry;
+  TRY_WRAP("parse list", forEachBaseEntry(baseBody, [&](json::Value& element) -> Status {
+    TRY(readEntry(element, entry, false));
+    // The merge below needs the base in path order, as lists are written.
+    if (!first && !(previous < entry.RelPath)) return Fail("base list out of order");
+    first = false;
+    previous = entry.RelPath;
+    appendEntry(piece, entry);
+    piece += '\n';
+    if (piece.size() >= kDigestPiece) {
+      TRY(hasher.Update(piece));
+      piece.clear();
+    }
+    while (c < current.size() && current[c].RelPath < entry.RelPath) {
+      delta.Set.push_back(current[c++]);
+    }
+    if (c < current.size() && current[c].RelPath == entry.RelPath) {
+      if (!sameEntry(entry, current[c])) delta.Set.push_back(current[c]);
+      ++c;
+    } else {
+      delta.Remove.push_back(entry.RelPath);
+    }
+    return Ok();
   }));
   delta.Set.insert(delta.Set.end(), current.begin() + static_cast<std::ptrdiff_t>(c), current.end());
   TRY(hasher.Update(piece));
@@ -239,15 +255,32 @@ std::vector<SnapshotFile> ApplyDelta(const std::vector<SnapshotFile>& base,
   return files;
 }
 
+Status EncodeFullBodyTo(const std::vector<SnapshotFile>& files,
+                        const std::vector<std::string>& deleted, const BodySink& sink) {
+  std::string piece = "{\"files\":[";
+  piece.reserve(kBodyPieceBytes + kEntryBytes * 4);
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (i > 0) piece += ',';
+    appendEntry(piece, files[i]);
+    if (piece.size() >= kBodyPieceBytes) {
+      TRY(sink(piece));
+      piece.clear();
+    }
+  }
+  piece += "],\"deleted\":";
+  appendStrings(piece, deleted);
+  piece += '}';
+  return sink(piece);
+}
+
 std::string EncodeFullBody(const std::vector<SnapshotFile>& files,
                            const std::vector<std::string>& deleted) {
   std::string out;
   out.reserve((files.size() + deleted.size()) * kEntryBytes + 64);
-  out += "{\"files\":";
-  appendEntries(out, files);
-  out += ",\"deleted\":";
-  appendStrings(out, deleted);
-  out += '}';
+  (void)EncodeFullBodyTo(files, deleted, [&out](std::string_view piece) {
+    out.append(piece);
+    return Ok();
+  });
   return out;
 }
 

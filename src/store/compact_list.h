@@ -3,6 +3,7 @@
 // holding either the whole file list or its changes against a full list (its base). See
 // docs/FORMAT2.md.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,11 @@ Result<ListDelta> DiffAgainstBody(const std::string& baseBody, std::string_view 
 std::vector<SnapshotFile> ApplyDelta(const std::vector<SnapshotFile>& base, const ListDelta& delta);
 
 // The uncompressed body of a full list or of a delta, with the snapshot's deleted paths.
+// A full body is also handed out in pieces, so that a large one is never held whole; the
+// sink's error ends it.
+using BodySink = std::function<Status(std::string_view piece)>;
+Status EncodeFullBodyTo(const std::vector<SnapshotFile>& files,
+                        const std::vector<std::string>& deleted, const BodySink& sink);
 std::string EncodeFullBody(const std::vector<SnapshotFile>& files,
                            const std::vector<std::string>& deleted);
 std::string EncodeDeltaBody(const ListDelta& delta, const std::vector<std::string>& deleted);

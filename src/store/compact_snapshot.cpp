@@ -16,6 +16,7 @@ namespace {
 // past it, rebuilding a list from a full one costs less space than carrying the changes.
 constexpr int64_t kDeltaShareDivisor = 2;
 
+
 Result<std::vector<SnapshotFile>> checkedFiles(std::vector<SnapshotFile> files,
                                                const ListHeader& header) {
   TRY_ASSIGN(const std::string digest, ListDigest(files));
@@ -155,7 +156,8 @@ Result<Snapshot> DecodeCompactSnapshot(const CompactParts& parts,
                   std::move(body.Deleted), header.Summary};
 }
 
-Result<std::string> EncodeNextSnapshot(const Snapshot& snapshot, std::optional<ListBase>& base) {
+Result<std::string> EncodeNextSnapshot(const Snapshot& snapshot, std::optional<ListBase>& base,
+                                       NextBase next) {
   ListHeader header = headerOf(snapshot);
   TRY_ASSIGN(header.ListSHA256, ListDigest(snapshot.Files));
   if (base) {
@@ -177,18 +179,40 @@ Result<std::string> EncodeNextSnapshot(const Snapshot& snapshot, std::optional<L
                              delta.error().Message()));
     }
   }
-  std::string body = EncodeFullBody(snapshot.Files, snapshot.Deleted);
-  TRY_ASSIGN(const std::string compressed, ZstdCompress(body));
-  std::string text = EncodeListHeader(header) + compressed;
-  base = ListBase{snapshot.ID, std::move(body), header.ListSHA256,
-                  static_cast<int64_t>(text.size()), 0};
+  // Compressed as it is encoded: a large project's body is megabytes, its compressed form a
+  // fraction of that. Encoding it once more only to count it costs little and puts its size in
+  // the frame, which every reader allocates its output from.
+  int64_t bodyBytes = 0;
+  TRY(EncodeFullBodyTo(snapshot.Files, snapshot.Deleted, [&bodyBytes](std::string_view piece) {
+    bodyBytes += static_cast<int64_t>(piece.size());
+    return Ok();
+  }));
+  std::string text = EncodeListHeader(header);
+  std::string body;
+  TRY_ASSIGN(ZstdStreamWriter packer, ZstdStreamWriter::Create(
+                                          [&text](std::string_view piece) {
+                                            text.append(piece);
+                                            return Ok();
+                                          },
+                                          bodyBytes, ZstdStreamWriter::Size::kExactly));
+  TRY(EncodeFullBodyTo(snapshot.Files, snapshot.Deleted, [&](std::string_view piece) {
+    if (next == NextBase::kKeep) body.append(piece);
+    return packer.Write(piece);
+  }));
+  TRY(packer.Finish());
+  text.shrink_to_fit();
+  base.reset();
+  if (next == NextBase::kKeep) {
+    base = ListBase{snapshot.ID, std::move(body), header.ListSHA256,
+                    static_cast<int64_t>(text.size()), 0};
+  }
   return text;
 }
 
 Status saveCompactSnapshot(const Paths& paths, const Snapshot& snapshot) {
   auto encoded = [&]() -> Result<std::string> {
     TRY_ASSIGN(std::optional<ListBase> base, chooseBase(paths));
-    return EncodeNextSnapshot(snapshot, base);
+    return EncodeNextSnapshot(snapshot, base, NextBase::kDrop);
   }();
   TRY_WRAP("write snapshot", encoded);
   const std::string file = path::Join(paths.SnapshotsDir, snapshot.ID + ".json");

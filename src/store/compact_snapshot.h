@@ -42,9 +42,13 @@ struct ListBase {
 };
 
 // The file text of `snapshot`: a delta against `base` while the deltas since it stay below half
-// its size, else a full list (also when the base's body does not match its digest). When a
-// full list is written, `base` becomes it; after a delta, its deltaBytes grow.
-Result<std::string> EncodeNextSnapshot(const Snapshot& snapshot, std::optional<ListBase>& base);
+// its size, else a full list (also when the base's body does not match its digest). After a
+// delta, the base's deltaBytes grow; when a full list is written, `base` becomes it if the
+// caller writes more snapshots after this one (kKeep), else it is dropped, so that the body
+// is never held whole.
+enum class NextBase { kKeep, kDrop };
+Result<std::string> EncodeNextSnapshot(const Snapshot& snapshot, std::optional<ListBase>& base,
+                                       NextBase next);
 
 // Writes "<ID>.json" in format 2 and makes it durable: a delta against the newest snapshot's
 // full list while the deltas since it stay below half its size, else a new full list.

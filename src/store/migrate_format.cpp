@@ -33,7 +33,7 @@ Status toCompact(const std::string& manifest, std::optional<ListBase>& base) {
     return Ok();
   }
   TRY_ASSIGN(const Snapshot snapshot, DecodeSnapshot(text));
-  TRY_ASSIGN(const std::string encoded, EncodeNextSnapshot(snapshot, base));
+  TRY_ASSIGN(const std::string encoded, EncodeNextSnapshot(snapshot, base, NextBase::kKeep));
   return platform::WriteFileAtomic(manifest, encoded);
 }
 

@@ -5,12 +5,23 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace kestrova {
 namespace {
+
+// Bounds of the window and tables a stream writer sizes for its expected input: the level-3
+// defaults as the upper ones.
+constexpr int kSmallestWindowLog = 10;
+constexpr int kLargestWindowLog = 21;
+constexpr int kLargestHashLog = 17;
+constexpr int kLargestChainLog = 16;
 
 constexpr const char* kCutShort = "decompress: compressed data cut short";
 
@@ -106,13 +117,29 @@ Result<std::string> ZstdDecompress(std::string_view frame) {
   return data;
 }
 
-Result<ZstdStreamWriter> ZstdStreamWriter::Create(Sink sink, int level) {
+Result<ZstdStreamWriter> ZstdStreamWriter::Create(Sink sink, int64_t expectedBytes, Size size,
+                                                  int level) {
   auto context = std::make_unique<Context>();
   context->cctx = ZSTD_createCCtx();
   if (context->cctx == nullptr) return Fail("compress: out of memory");
-  for (const auto& [param, value] : {std::pair{ZSTD_c_compressionLevel, level},
-                                    std::pair{ZSTD_c_checksumFlag, 1}}) {
+  std::vector<std::pair<ZSTD_cParameter, int>> params{{ZSTD_c_compressionLevel, level},
+                                                      {ZSTD_c_checksumFlag, 1}};
+  if (expectedBytes >= 0) {
+    // The level's own window (2 MiB at level 3) only helps inputs that large; the tables
+    // follow the window as the level's defaults do.
+    const int window = std::clamp(static_cast<int>(std::bit_width(static_cast<uint64_t>(expectedBytes))),
+                                  kSmallestWindowLog, kLargestWindowLog);
+    params.insert(params.end(), {{ZSTD_c_windowLog, window},
+                                 {ZSTD_c_hashLog, std::min(window + 1, kLargestHashLog)},
+                                 {ZSTD_c_chainLog, std::min(window, kLargestChainLog)}});
+  }
+  for (const auto& [param, value] : params) {
     const size_t set = ZSTD_CCtx_setParameter(context->cctx, param, value);
+    if (ZSTD_isError(set)) return Fail(zstdError("compress", set));
+  }
+  if (size == Size::kExactly && expectedBytes >= 0) {
+    const size_t set = ZSTD_CCtx_setPledgedSrcSize(context->cctx,
+                                                   static_cast<unsigned long long>(expectedBytes));
     if (ZSTD_isError(set)) return Fail(zstdError("compress", set));
   }
   context->out.resize(ZSTD_CStreamOutSize());

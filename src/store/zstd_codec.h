@@ -27,7 +27,13 @@ Result<std::string> ZstdDecompress(std::string_view frame);
 class ZstdStreamWriter {
  public:
   using Sink = std::function<Status(std::string_view)>;
-  static Result<ZstdStreamWriter> Create(Sink sink, int level = kZstdLevel);
+  // `expectedBytes` (when known) sizes the window and tables for that much input, so that a
+  // writer per thread for files of a few hundred kilobytes does not take megabytes each. When
+  // `exactly` that much input follows, the frame says so, and a reader sizes its output from
+  // it; more or less input then fails at Finish. Otherwise any amount is written whole.
+  enum class Size { kRoughly, kExactly };
+  static Result<ZstdStreamWriter> Create(Sink sink, int64_t expectedBytes = -1,
+                                         Size size = Size::kRoughly, int level = kZstdLevel);
   ZstdStreamWriter(ZstdStreamWriter&&) noexcept;
   ZstdStreamWriter& operator=(ZstdStreamWriter&&) noexcept;
   ~ZstdStreamWriter();

@@ -77,12 +77,12 @@ TEST_F(RetentionTest, PruningKeepsTheNewestAndSparesPinsWhenAsked) {
     std::vector<int> pinned;
     int64_t removed;
     std::vector<int> remaining;
-    bool collectsOrphans;
+    bool sweepsStrays;  // walks the blobs folder, or looks only at what the removed named
   };
   const Case cases[] = {
       {"nothing beyond the keep count", 10, false, {}, 0, {0, 1, 2, 3, 4}, true},
       {"three oldest removed", 2, false, {}, 3, {3, 4}, true},
-      {"a pin survives and does not count", 2, true, {1}, 3, {1, 4}, true},
+      {"a pin survives and does not count", 2, true, {1}, 3, {1, 4}, false},
       {"pins ignored for manual cleanup", 2, false, {1}, 3, {3, 4}, true},
       {"all pinned: nothing removed, no collection", 1, true, {0, 1, 2, 3, 4}, 0,
        {0, 1, 2, 3, 4}, false},
@@ -120,11 +120,10 @@ TEST_F(RetentionTest, PruningKeepsTheNewestAndSparesPinsWhenAsked) {
     } else {
       ExpectStateDescribes(snapshots_[c.remaining.back()]);
     }
-    if (c.collectsOrphans) {
-      EXPECT_EQ(BlobFiles(), BlobsOf(IDs(c.remaining)));
-    } else {
-      EXPECT_TRUE(platform::Exists(BackupPath("blobs/Thumbs.db")));
-    }
+    std::vector<std::string> expected = BlobsOf(IDs(c.remaining));
+    if (!c.sweepsStrays) expected.push_back("Thumbs.db");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(BlobFiles(), expected);
   }
 }
 
@@ -210,6 +209,39 @@ TEST_F(RetentionTest, CollectionRemovesLeftoversOfInterruptedWrites) {
   EXPECT_FALSE(platform::Exists(BackupPath("blobs/12")));
   EXPECT_TRUE(platform::Exists(BackupPath("snapshots/notes.txt")));
   EXPECT_EQ(BlobFiles(), BlobsOf(IDs({0, 1, 2, 3, 4})));
+}
+
+TEST_F(RetentionTest, TheAutomaticPruneLooksOnlyAtTheBlobsItsRemovalsNamed) {
+  // What a crashed snapshot left, and a list naming a file outside the blobs folder.
+  const std::string leftover = "backup/blobs/ab/cd/ab" + std::string(62, 'c') + ".blob";
+  WriteFile(leftover, "never listed");
+  WriteFile("victim.txt", "not a blob");
+  const std::string oldest = ReadFileOrFail(Manifests()[0]);
+  const std::string blobPath = snapshots_[0].Files[1].BlobPath;
+  ASSERT_NE(oldest.find(blobPath), std::string::npos);
+  std::string hostile = oldest;
+  hostile.replace(hostile.find(blobPath), blobPath.size(), "../../victim.txt");
+  ASSERT_TRUE(platform::WriteFileAtomic(Manifests()[0], hostile).has_value());
+  WriteFile("backup/blobs/incoming.kestrova-tmp-1-a", "half a blob");
+
+  auto pruned = retention::PruneSnapshots(project_, 3, true, testing::HeldLock(project_.BackupDir));
+  ASSERT_TRUE(pruned.has_value()) << pruned.error().Message();
+  EXPECT_EQ(RemainingIDs(), IDs({2, 3, 4}));
+  // The second snapshot's own version of v.go went, with the folders it leaves empty; the
+  // first one's, which the altered list no longer names, the victim and the leftover stay.
+  EXPECT_TRUE(platform::Exists(BackupPath("blobs/" + snapshots_[0].Files[1].BlobPath)));
+  EXPECT_FALSE(platform::Exists(BackupPath("blobs/" + snapshots_[1].Files[1].BlobPath)));
+  EXPECT_FALSE(platform::Exists(BackupPath("blobs/" + path::Dir(snapshots_[1].Files[1].BlobPath))));
+  EXPECT_EQ(ReadFileOrFail(PathIn("victim.txt")), "not a blob");
+  EXPECT_TRUE(platform::Exists(PathIn(leftover)));
+  EXPECT_TRUE(TempFiles(project_.BackupDir).empty());
+
+  // An explicit cleanup walks the whole blobs folder.
+  ASSERT_TRUE(retention::PruneSnapshots(project_, 3, false, testing::HeldLock(project_.BackupDir))
+                  .has_value());
+  EXPECT_EQ(BlobFiles(), BlobsOf(IDs({2, 3, 4})));
+  EXPECT_FALSE(platform::Exists(PathIn(leftover)));
+  EXPECT_EQ(ReadFileOrFail(PathIn("victim.txt")), "not a blob");
 }
 
 TEST_F(RetentionTest, AFailedRemovalNamesTheBlobFile) {
