@@ -108,7 +108,8 @@ note "lists of 200 snapshots: format2 $(bytes "$work/h200/snapshots")" \
 hf --warmup 1 --export-json "$work/list.json" -n list-200 "$tool list '$work/h200'"
 hf --export-json "$work/prune.json" \
   --prepare "$(aside "$work/pruned") && cp -a '$work/h200' '$work/pruned'" \
-  -n prune-1-of-200 "$tool prune '$work/sel200' '$work/pruned' 199"
+  -n prune-1-of-200 "$tool prune '$work/sel200' '$work/pruned' 199" \
+  -n cleanup-1-of-200 "$tool cleanup '$work/sel200' '$work/pruned' 199"
 
 # 6. Real source: the last commits of a git history replayed into one folder (unchanged files
 # keep their times, as an editor leaves them), a snapshot after each, in both formats.
@@ -139,7 +140,8 @@ line("cp -a", first["cp"])
 for name in ("format1", "format2"):
     line(f"whole restore, {name}", restored[name], f"{restored[name] / restored['cp']:.2f}x cp -a")
 line("list 200 snapshots, format2", listed["list-200"])
-line("prune 1 of 200 with collection, format2", pruned["prune-1-of-200"])
+line("prune 1 of 200 as after a snapshot, format2", pruned["prune-1-of-200"])
+line("cleanup to 199 of 200 (every blob walked), format2", pruned["cleanup-1-of-200"])
 added = {}
 for row in open(f"{work}/results.txt"):
     if " added bytes: " in row:

@@ -3,7 +3,8 @@
 //
 //   store_tool snapshot TREE BACKUP auto|manual   one snapshot of TREE into BACKUP
 //   store_tool history TREE BACKUP COUNT          COUNT snapshots, each after editing 2 files
-//   store_tool prune TREE BACKUP KEEP             prune to KEEP snapshots, collecting orphans
+//   store_tool prune TREE BACKUP KEEP             prune to KEEP snapshots as after each snapshot
+//   store_tool cleanup TREE BACKUP KEEP           the same as an explicit cleanup (every blob)
 //   store_tool read-manifests BACKUP              read every manifest's blob paths, print MB/s
 //   store_tool list BACKUP                        read every snapshot's head, as the list does
 //   store_tool restore BACKUP DEST                restore the newest snapshot into DEST
@@ -85,10 +86,11 @@ Status TakeHistory(const std::string& tree, const std::string& backup, int count
   return Ok();
 }
 
-Status Prune(const std::string& tree, const std::string& backup, int keep) {
+// `sweep`: as an explicit cleanup, walking every blob; else as the prune after each snapshot.
+Status Prune(const std::string& tree, const std::string& backup, int keep, bool sweep) {
   TRY_ASSIGN(const ProjectLock lock, LockBackup(backup));
   TRY_ASSIGN(const int64_t removed,
-             retention::PruneSnapshots(DefaultProject(tree, backup), keep, false, lock));
+             retention::PruneSnapshots(DefaultProject(tree, backup), keep, !sweep, lock));
   std::printf("%lld removed\n", static_cast<long long>(removed));
   return Ok();
 }
@@ -175,7 +177,8 @@ Status RestoreChanges(const std::string& tree, const std::string& backup) {
 Status Run(std::string_view command, int argc, char** argv) {
   if (command == "snapshot" && argc == 5) return TakeSnapshot(argv[2], argv[3], argv[4]);
   if (command == "history" && argc == 5) return TakeHistory(argv[2], argv[3], std::stoi(argv[4]));
-  if (command == "prune" && argc == 5) return Prune(argv[2], argv[3], std::stoi(argv[4]));
+  if (command == "prune" && argc == 5) return Prune(argv[2], argv[3], std::stoi(argv[4]), false);
+  if (command == "cleanup" && argc == 5) return Prune(argv[2], argv[3], std::stoi(argv[4]), true);
   if (command == "read-manifests" && argc == 3) return ReadManifests(argv[2]);
   if (command == "list" && argc == 3) return ListHeads(argv[2]);
   if (command == "restore" && argc == 4) return Restore(argv[2], argv[3]);
@@ -185,7 +188,7 @@ Status Run(std::string_view command, int argc, char** argv) {
   if (command == "restore-changes" && argc == 4) return RestoreChanges(argv[2], argv[3]);
   return Fail(
       "usage: store_tool snapshot TREE BACKUP auto|manual | history TREE BACKUP COUNT | "
-      "prune TREE BACKUP KEEP | read-manifests BACKUP | list BACKUP | restore BACKUP DEST | "
+      "prune TREE BACKUP KEEP | cleanup TREE BACKUP KEEP | read-manifests BACKUP | list BACKUP | restore BACKUP DEST | "
       "restore-files BACKUP DEST COUNT | restore-changes TREE BACKUP");
 }
 

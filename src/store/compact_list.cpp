@@ -108,6 +108,15 @@ Status forEachBaseEntry(std::string_view body, const std::function<Status(json::
 
 }  // namespace
 
+Status ForEachFullBodyEntry(std::string_view body,
+                            const std::function<Status(const SnapshotFile&)>& entry) {
+  SnapshotFile file;
+  return forEachBaseEntry(body, [&](json::Value& element) -> Status {
+    TRY(readEntry(element, file));
+    return entry(file);
+  });
+}
+
 std::string EncodeListHeader(const ListHeader& header) {
   std::string out = fmt::format("{{\"format\":{},\"id\":", kFormatNumber);
   AppendJsonString(out, header.ID);

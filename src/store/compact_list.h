@@ -60,6 +60,12 @@ Result<ListDelta> DiffAgainstBody(const std::string& baseBody, std::string_view 
                                   const std::vector<SnapshotFile>& current);
 std::vector<SnapshotFile> ApplyDelta(const std::vector<SnapshotFile>& base, const ListDelta& delta);
 
+// Calls `entry` with each file of the uncompressed body of a full list, in order, with its
+// blob path; reads a run of entries at a time instead of indexing the whole body. The files
+// alone: the rest of the body is not looked at.
+Status ForEachFullBodyEntry(std::string_view body,
+                            const std::function<Status(const SnapshotFile&)>& entry);
+
 // The uncompressed body of a full list or of a delta, with the snapshot's deleted paths.
 // A full body is also handed out in pieces, so that a large one is never held whole; the
 // sink's error ends it.

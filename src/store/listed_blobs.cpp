@@ -58,18 +58,23 @@ Status ForEachListedBlob(const std::string& snapshotsDir, const std::vector<std:
         return Ok();
       }
       TRY_ASSIGN_WRAP(const std::string body, "parse snapshot", ZstdDecompress(parts->body));
-      TRY_ASSIGN_WRAP(const ListBody decoded, "parse snapshot",
-                      DecodeListBody(body, parts->header.Delta));
-      const auto& entries = parts->header.Delta ? decoded.Delta.Set : decoded.Files;
-      for (const SnapshotFile& file : entries) blobPath(file.BlobPath);
-      if (parts->header.Delta) {
-        BaseUse& use = bases[parts->header.Base];
-        ++use.deltas;
-        for (const SnapshotFile& file : decoded.Delta.Set) ++use.touched[file.RelPath];
-        for (const std::string& path : decoded.Delta.Remove) ++use.touched[path];
-      } else {
+      if (!parts->header.Delta) {
+        // A full list is the largest kind: its entries are read without building them all.
+        TRY_WRAP("parse snapshot", ForEachFullBodyEntry(body, [&](const SnapshotFile& file) {
+                   blobPath(file.BlobPath);
+                   return Ok();
+                 }));
         fullsRead.insert(parts->header.ID);
+        return Ok();
       }
+      TRY_ASSIGN_WRAP(const ListBody decoded, "parse snapshot", DecodeListBody(body, true));
+      BaseUse& use = bases[parts->header.Base];
+      ++use.deltas;
+      for (const SnapshotFile& file : decoded.Delta.Set) {
+        blobPath(file.BlobPath);
+        ++use.touched[file.RelPath];
+      }
+      for (const std::string& path : decoded.Delta.Remove) ++use.touched[path];
       return Ok();
     }();
     if (!read) return FailWrap("load snapshot " + path::Base(manifest), read.error());
