@@ -10,6 +10,7 @@
 #   DEBOUNCE  the project's debounce delay in seconds (default 2)
 #   IDLE      seconds of idle CPU measurement (default 60)
 #   EDITS     number of 10-file edits timed (default 7)
+#   FORMAT    the project's repository format, 1 or 2 (default: the program's default)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)

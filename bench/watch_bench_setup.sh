@@ -2,8 +2,8 @@
 # `debounce` and `scan_interval` are set; the caller's EXIT trap removes $home. Sets build and
 # kestrova (BUILD as the scripts describe), generates TREE when missing (with $tree_files
 # files when set), and registers TREE as the project $1 in a scratch home ($home, with HOME and
-# the XDG folders below it) with the given debounce and periodic-scan delays; $logs is where its
-# logs go.
+# the XDG folders below it) with the given debounce and periodic-scan delays, in the repository
+# format FORMAT when set; $logs is where its logs go.
 build=${BUILD:-$here/../build}
 kestrova=$build/kestrova
 
@@ -19,7 +19,7 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_STATE_HOME=$home/.local/stat
 mkdir -p "$XDG_RUNTIME_DIR"
 logs=$XDG_STATE_HOME/Kestrova/logs
 
-"$kestrova" add --name "$1" --root "$tree" >/dev/null
+"$kestrova" add --name "$1" --root "$tree" ${FORMAT:+--format "$FORMAT"} >/dev/null
 python3 - "$XDG_CONFIG_HOME/Kestrova/config.json" "$debounce" "$scan_interval" <<'PY'
 import json, sys
 path, debounce, interval = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])

@@ -68,6 +68,7 @@ struct ProjectListItem {
   int64_t Snapshots = 0;
   std::string Status;
   bool Paused = false;
+  int64_t Format = 0;  // the backup folder's repository format; 0 when it cannot be read
 };
 
 // One row of a project's snapshot list.
@@ -124,6 +125,7 @@ struct SettingsView {
   int64_t DebounceSeconds = 0;
   // What a new project starts with.
   ProjectSettings NewProject;
+  int64_t NewProjectFormat = 1;  // the repository format of a new project's backup folder
 
   friend bool operator==(const SettingsView&, const SettingsView&) = default;
 };
@@ -136,6 +138,7 @@ struct UpdateSettingsOptions {
   bool ResumeWatchingOnLaunch = false;
   int64_t ScanIntervalSeconds = 0;  // below 1 keeps the current value
   int64_t DebounceSeconds = 0;
+  int64_t NewProjectFormat = 0;  // 1 or 2; 0 keeps the current choice
 };
 
 // What to restore: a whole version, one file, only what differs, or chosen files.

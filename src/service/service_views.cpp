@@ -15,6 +15,7 @@
 #include "project/rules.h"
 #include "store/blob_read.h"
 #include "store/catalogue.h"
+#include "store/repo_format.h"
 #include "store/layout.h"
 #include "store/project_state.h"
 
@@ -143,6 +144,7 @@ Result<std::vector<ProjectListItem>> Service::ListProjectItems() {
       item.Snapshots = stats->Count;
       item.LastSnapshot = stats->LatestID;
     }
+    if (auto format = ReadRepoFormat(project.BackupDir)) item.Format = static_cast<int64_t>(*format);
     items.push_back(std::move(item));
   }
   std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {

@@ -10,7 +10,10 @@
 #include <QTableView>
 #include <QUrl>
 
+#include "base/path.h"
 #include "gui/models/project_table_model.h"
+#include "platform/file.h"
+#include "support/store_fixture.h"
 #include "window_fixture.h"
 
 namespace kestrova::testing {
@@ -98,7 +101,7 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
   }
   EXPECT_EQ(texts, (QStringList{"📁 项目位置", "🗂 备份位置", "🕘 版本列表", "📝 日志目录",
                                 "📸 立即备份", "", "⏯ 暂停/恢复项目", "✏ 编辑项目",
-                                "🗑 删除项目"}));
+                                "🗑 删除项目", "", "🔍 校验备份", "🗜 转换存储格式…"}));
   bool countShown = false;
   for (const QLabel* label : window->findChildren<QLabel*>()) {
     countShown = countShown || label->text() == QStringLiteral("0 个项目");
@@ -107,7 +110,7 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
   EXPECT_EQ(CurrentRow(), -1);
 
   for (const char* item : {"📁 项目位置", "🗂 备份位置", "📸 立即备份", "⏯ 暂停/恢复项目",
-                           "✏ 编辑项目", "🗑 删除项目"}) {
+                           "✏ 编辑项目", "🗑 删除项目", "🔍 校验备份", "🗜 转换存储格式…"}) {
     prompts.clear();
     Choose(item);
     ASSERT_EQ(prompts.size(), 1u) << item;
@@ -177,6 +180,46 @@ TEST_F(ProjectActionsTest, SnapshotNowWritesEvenWithoutChanges) {
   const QString pane = UserPane();
   EXPECT_TRUE(pane.contains(QString::fromStdString("已备份 alpha：" + (*snapshots)[0].ID)));
   EXPECT_TRUE(pane.contains(QString::fromStdString("已备份 alpha：" + (*snapshots)[1].ID)));
+}
+
+TEST_F(ProjectActionsTest, BackupsAreVerifiedAndConvertedFromTheMenu) {
+  const ProjectConfig alpha = Add("alpha", Tree("alpha", {{"a.go", "package a"}, {"b.go", "b"}}));
+  ASSERT_TRUE(service->Snapshot("alpha", "manual").has_value());
+  StartWindow();
+  ASSERT_TRUE(WaitFor([&] { return Model()->RowCount() == 1 && Model()->Row(0)->Format == 1; }));
+  RightClickRow(0);
+
+  Choose("🔍 校验备份");
+  ASSERT_TRUE(WaitFor([&] { return !prompts.empty(); }));
+  EXPECT_EQ(prompts[0].icon, QMessageBox::Information);
+  EXPECT_EQ(prompts[0].title, QStringLiteral("校验备份 — alpha"));
+  EXPECT_EQ(prompts[0].text, QStringLiteral("备份完好：检查了 1 个版本和 2 个文件内容，均可完整恢复。"));
+
+  // Converting asks first; declined, nothing changes.
+  questionReply = false;
+  Choose("🗜 转换存储格式…");
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].text.contains(QStringLiteral("从格式 1（兼容）转换为格式 2（压缩，节省空间）")));
+  EXPECT_EQ(Model()->Row(0)->Format, 1);
+  questionReply = true;
+  Choose("🗜 转换存储格式…");
+  ASSERT_TRUE(WaitFor([&] { return Model()->Row(0)->Format == 2; }));
+  EXPECT_TRUE(UserPane().contains(QStringLiteral("已转换存储格式：alpha → 格式 2（压缩，节省空间）")));
+
+  // A damaged content names the version it belongs to; the particulars go to the backend log.
+  auto snapshots = service->ListSnapshots("alpha");
+  ASSERT_TRUE(snapshots.has_value() && snapshots->size() == 1u);
+  for (const std::string& blob : FilesBelow(path::Join(alpha.BackupDir, "blobs"))) {
+    ASSERT_TRUE(platform::WriteFileAtomic(path::Join(path::Join(alpha.BackupDir, "blobs"), blob),
+                                          "damaged").has_value());
+  }
+  prompts.clear();
+  Choose("🔍 校验备份");
+  ASSERT_TRUE(WaitFor([&] { return !prompts.empty(); }));
+  EXPECT_EQ(prompts[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("2 个文件内容")));
+  EXPECT_TRUE(prompts[0].text.contains(QString::fromStdString("受影响的版本：" + (*snapshots)[0].ID)));
+  EXPECT_TRUE(WaitFor([&] { return BackendPane().contains(QStringLiteral("verify alpha: blob ")); }));
 }
 
 TEST_F(ProjectActionsTest, DroppedFoldersBecomeProjectsAndTheRestIsSkipped) {
@@ -270,7 +313,8 @@ TEST_F(ProjectActionsTest, DeletionWhileWatchingRestartsTheWatchWithoutTheProjec
   Choose("🗑 删除项目");
   EXPECT_FALSE(Configured("alpha"));
   EXPECT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));
-  EXPECT_TRUE(UserPane().contains(QStringLiteral("监控配置已更新，正在重启监控")));
+  // The restart's line may follow the button's change on a loaded machine.
+  EXPECT_TRUE(WaitFor([&] { return UserPane().contains(QStringLiteral("监控配置已更新，正在重启监控")); }));
   EXPECT_TRUE(prompts.empty());
 }
 

@@ -3,16 +3,19 @@
 // the watch runs.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTableView>
 
+#include "base/path.h"
 #include "base/text.h"
 #include "service/service.h"
 #include "gui/models/project_table_model.h"
 #include "platform/file.h"
+#include "store/repo_format.h"
 #include "window_fixture.h"
 
 namespace kestrova::testing {
@@ -56,6 +59,31 @@ class ProjectFormTest : public WindowTest {
     ADD_FAILURE() << "no edit item";
   }
 };
+
+TEST_F(ProjectFormTest, AddOffersTheFormatForNewProjectsAndCreatesTheChosenOne) {
+  EditConfig([](Config& cfg) { cfg.NewProjectFormat = 2; });
+  const std::string first = Tree("work/first", {{"main.go", "x"}});
+  const std::string second = Tree("work/second", {{"main.go", "x"}});
+  StartWindow();
+  for (const auto& [root, choose, expected] :
+       {std::tuple{first, -1, RepoFormat::kCompact}, std::tuple{second, 0, RepoFormat::kPlain}}) {
+    SCOPED_TRACE(root);
+    OnNextDialog([&, root = root, choose = choose](QDialog& dialog) {
+      auto* format = Field<QComboBox>(dialog, "存储格式");
+      ASSERT_NE(format, nullptr);
+      EXPECT_EQ(format->currentText(), QStringLiteral("格式 2（压缩，节省空间）"));
+      if (choose >= 0) format->setCurrentIndex(choose);
+      Edit(dialog, "项目名称")->setText(QString::fromStdString(path::Base(root)));
+      Edit(dialog, "项目目录")->setText(QString::fromStdString(root));
+      ButtonIn(dialog, QStringLiteral("✅ 确定"))->click();
+    });
+    Click(QStringLiteral("➕ 添加项目"));
+    const Config cfg = Loaded();
+    const ProjectConfig* added = cfg.ProjectByName(path::Base(root));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(ReadRepoFormat(added->BackupDir).value_or(RepoFormat::kPlain), expected);
+  }
+}
 
 TEST_F(ProjectFormTest, AddShowsTheDefaultsAndSavesTrimmedValues) {
   EditConfig([](Config& cfg) {

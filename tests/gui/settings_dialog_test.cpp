@@ -1,6 +1,7 @@
 // The settings dialog: what a save changes, logs and restarts, a migration while watching,
 // the autostart entry, and a failing save that keeps the dialog open.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -60,6 +61,20 @@ TEST_F(SettingsDialogTest, ShowsTheCurrentSettingsWithMigrationTicked) {
   ClickIn(*dialog, QStringLiteral("📁 选择目录"));
   EXPECT_EQ(folderTitles.value(0), QStringLiteral("选择新的备份根目录"));
   EXPECT_EQ(RootEdit()->text(), QStringLiteral("/chosen/root"));
+}
+
+TEST_F(SettingsDialogTest, TheFormatForNewProjectsIsSaved) {
+  StartWindow();
+  Open();
+  auto* format = dialog->findChild<QComboBox*>();
+  ASSERT_NE(format, nullptr);
+  EXPECT_EQ(format->currentText(), QStringLiteral("格式 1（兼容）"));
+  format->setCurrentIndex(1);
+  Save();
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(Loaded().NewProjectFormat, 2);
+  EXPECT_EQ(window->Settings().NewProjectFormat, 2);
+  EXPECT_NE(ConfigText().find("\"new_project_format\": 2"), std::string::npos);
 }
 
 TEST_F(SettingsDialogTest, SavingWithoutChangesOnlySaysSo) {

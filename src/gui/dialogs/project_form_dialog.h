@@ -12,6 +12,7 @@
 #include "service/service_types.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QSpinBox;
 
@@ -22,6 +23,8 @@ struct projectFormData {
   std::string Name;
   std::string Root;
   ProjectSettings Settings;
+  // A new project's repository format, offered as a choice; 0 when the form edits a project.
+  int64_t Format = 0;
 };
 
 class ProjectFormDialog : public QDialog {
@@ -52,6 +55,7 @@ class ProjectFormDialog : public QDialog {
   QSpinBox* scanIntervalEdit = nullptr;
   QSpinBox* debounceEdit = nullptr;
   QCheckBox* followSymlinksBox = nullptr;
+  QComboBox* formatChoice = nullptr;
 };
 
 }  // namespace kestrova::gui

@@ -1,6 +1,7 @@
 #include "gui/dialogs/settings_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -112,6 +113,12 @@ SettingsDialog::SettingsDialog(QWidget* owner, const DialogContext& context,
   addCheck(bootBox, "开机自动启动", current.StartOnBoot, 2);
   addCheck(resumeBox, "启动时继续上次监控状态", current.ResumeWatchingOnLaunch, 3);
   basic->addLayout(checks);
+  QGridLayout* formatGrid = makeGrid();
+  formatGrid->addWidget(makeHint(QStringLiteral("新项目的存储格式")), 0, 0);
+  formatChoice = makeFormatChoice(current.NewProjectFormat);
+  formatGrid->addWidget(formatChoice, 0, 1);
+  formatGrid->setColumnStretch(2, 1);
+  basic->addLayout(formatGrid);
 
   QVBoxLayout* timing;
   box->addWidget(makeGroup(QStringLiteral("监控参数"), timing));
@@ -153,7 +160,8 @@ UpdateSettingsOptions SettingsDialog::formData() const {
                                .StartOnBoot = bootBox->isChecked(),
                                .ResumeWatchingOnLaunch = resumeBox->isChecked(),
                                .ScanIntervalSeconds = intervalSpin->value(),
-                               .DebounceSeconds = debounceSpin->value()};
+                               .DebounceSeconds = debounceSpin->value(),
+                               .NewProjectFormat = chosenFormat(*formatChoice)};
 }
 
 void SettingsDialog::chooseRoot() {

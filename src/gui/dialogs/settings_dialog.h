@@ -8,6 +8,7 @@
 #include "service/service_types.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QSpinBox;
 
@@ -37,6 +38,7 @@ class SettingsDialog : public QDialog {
   QCheckBox* resumeBox = nullptr;
   QSpinBox* intervalSpin = nullptr;
   QSpinBox* debounceSpin = nullptr;
+  QComboBox* formatChoice = nullptr;
 };
 
 }  // namespace kestrova::gui

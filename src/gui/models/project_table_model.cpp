@@ -11,7 +11,8 @@ projectRow projectRow::FromItem(const ProjectListItem& item) {
                     .BackupDir = item.BackupDir,
                     .Snapshots = std::to_string(item.Snapshots),
                     .LastSnapshot = item.LastSnapshot.empty() ? "-" : item.LastSnapshot,
-                    .Paused = item.Paused};
+                    .Paused = item.Paused,
+                    .Format = item.Format};
 }
 
 std::string projectTableModel::Value(int row, int column) const {

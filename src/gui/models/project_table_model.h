@@ -17,6 +17,7 @@ struct projectRow {
   std::string Snapshots;
   std::string LastSnapshot;  // "-" when there is none
   bool Paused = false;
+  int64_t Format = 0;  // the backup folder's repository format, 0 when unknown
 
   static projectRow FromItem(const ProjectListItem& item);
 };

@@ -1,5 +1,6 @@
 #include "gui/widgets/widget_factories.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -99,5 +100,22 @@ QTableView* makeTable(QAbstractItemModel* model, const int* columnWidths, int co
   }
   return table;
 }
+
+QString formatName(int64_t format) {
+  switch (format) {
+    case 1: return QStringLiteral("格式 1（兼容）");
+    case 2: return QStringLiteral("格式 2（压缩，节省空间）");
+    default: return QStringLiteral("未知");
+  }
+}
+
+QComboBox* makeFormatChoice(int64_t format) {
+  auto* choice = new QComboBox;
+  for (int64_t option : {1, 2}) choice->addItem(formatName(option), QVariant::fromValue(option));
+  choice->setCurrentIndex(format == 2 ? 1 : 0);
+  return choice;
+}
+
+int64_t chosenFormat(const QComboBox& choice) { return choice.currentData().toLongLong(); }
 
 }  // namespace kestrova::gui

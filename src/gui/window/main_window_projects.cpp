@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "gui/dialogs/delete_project_dialog.h"
 #include "gui/dialogs/operation_dialog.h"
+#include "gui/dialogs/repository_actions.h"
 #include "gui/shell/opener.h"
 #include "gui/shell/prompts.h"
 #include "gui/widgets/palette.h"
@@ -71,6 +72,23 @@ Status uiMainWindow::initProjectMenu() {
   add(QStringLiteral("⏯ 暂停/恢复项目"), &uiMainWindow::toggleProjectPause);
   add(QStringLiteral("✏ 编辑项目"), &uiMainWindow::editSelectedProject);
   add(QStringLiteral("🗑 删除项目"), &uiMainWindow::deleteSelectedProject);
+  projectMenu->addSeparator();
+  const auto withSelected = [this](auto flow) {
+    return [this, flow] {
+      const projectRow* row = selectedRow();
+      if (row == nullptr) {
+        ShowError(noSelection());
+        return;
+      }
+      flow(*row);
+    };
+  };
+  add(QStringLiteral("🔍 校验备份"), withSelected([this](const projectRow& row) {
+        VerifyProjectBackups(this, Context(), row.Name);
+      }));
+  add(QStringLiteral("🗜 转换存储格式…"), withSelected([this](const projectRow& row) {
+        ConvertProjectFormat(this, Context(), row.Name, row.Format);
+      }));
 
   projectTable->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(projectTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -276,13 +294,13 @@ void uiMainWindow::openFolder(const std::string& folder) {
 }
 
 void uiMainWindow::showAddProjectDialog() {
-  projectFormData data{.Settings = settings.NewProject};
+  projectFormData data{.Settings = settings.NewProject, .Format = settings.NewProjectFormat};
   showProjectFormDialog(
       QStringLiteral("添加项目"), QStringLiteral("✅ 确定"), std::move(data),
       [this](const projectFormData& form) -> Status {
         // Blank lists: the service's defaults for extensions and folders, no file patterns.
         const AddProjectOptions options{
-            .Name = form.Name, .Root = form.Root, .Settings = form.Settings};
+            .Name = form.Name, .Root = form.Root, .Settings = form.Settings, .Format = form.Format};
         AddedProject added;
         TRY(OperationDialog::Run(
             this, jobs, QStringLiteral("正在添加项目…"),
