@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/json_array_runs.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
@@ -10,6 +12,7 @@
 #include "base/sha256.h"
 #include "store/blob_store.h"
 #include "store/file_meta_json.h"
+#include "store/zstd_codec.h"
 
 namespace kestrova {
 namespace {
@@ -88,30 +91,44 @@ Status readEntries(json::Value& value, std::string_view key, std::vector<Snapsho
   });
 }
 
-// The entries of a full list's body, a run of them parsed at a time: a base is read for every
-// snapshot a watch takes, and parsing its body whole would index all of it at once.
+// The entries of a full list, decompressed from its frame piece by piece and parsed a run of
+// them at a time: a base is read for every snapshot a watch takes, and neither its whole body
+// nor an index of it is ever held.
 constexpr std::string_view kFullBodyStart = "{\"files\":";
 constexpr size_t kEntryRunBytes = 256 * 1024;
 
-Status forEachBaseEntry(std::string_view body, const std::function<Status(json::Value&)>& entry) {
-  if (!body.starts_with(kFullBodyStart)) return Fail("a full list starts with its files");
+Status forEachFrameEntry(std::string_view frame, const std::function<Status(json::Value&)>& entry) {
   std::string wrapped;
-  TRY(json::ForEachArrayRun(body.substr(kFullBodyStart.size()), kEntryRunBytes,
-                            [&](std::string_view run) {
-                              wrapped.assign(1, '[').append(run).append(1, ']');
-                              return json::ParseDocument(wrapped, [&](json::Value& array) {
-                                return json::ReadArray(array, "files", entry);
-                              });
-                            }));
+  json::ArrayRunSplitter splitter(kEntryRunBytes, [&](std::string_view run) {
+    wrapped.assign(1, '[').append(run).append(1, ']');
+    return json::ParseDocument(wrapped, [&](json::Value& array) {
+      return json::ReadArray(array, "files", entry);
+    });
+  });
+  size_t startSeen = 0;
+  TRY_ASSIGN(ZstdStreamReader reader, ZstdStreamReader::Create([&](std::string_view piece) {
+               if (startSeen < kFullBodyStart.size()) {
+                 const size_t take = std::min(piece.size(), kFullBodyStart.size() - startSeen);
+                 if (piece.substr(0, take) != kFullBodyStart.substr(startSeen, take)) {
+                   return Status(Fail("a full list starts with its files"));
+                 }
+                 startSeen += take;
+                 piece.remove_prefix(take);
+               }
+               return splitter.Feed(piece);
+             }));
+  TRY(reader.Write(frame));
+  TRY(reader.Finish());
+  TRY(splitter.Finish());
   return Ok();
 }
 
 }  // namespace
 
-Status ForEachFullBodyEntry(std::string_view body,
+Status ForEachFullListEntry(std::string_view frame,
                             const std::function<Status(const SnapshotFile&)>& entry) {
   SnapshotFile file;
-  return forEachBaseEntry(body, [&](json::Value& element) -> Status {
+  return forEachFrameEntry(frame, [&](json::Value& element) -> Status {
     TRY(readEntry(element, file));
     return entry(file);
   });
@@ -203,7 +220,7 @@ Result<std::string> ListDigest(const std::vector<SnapshotFile>& files) {
   return hasher.FinalHex();
 }
 
-Result<ListDelta> DiffAgainstBody(const std::string& baseBody, std::string_view baseDigest,
+Result<ListDelta> DiffAgainstBase(std::string_view baseFrame, std::string_view baseDigest,
                                   const std::vector<SnapshotFile>& current) {
   ListDelta delta;
   TRY_ASSIGN(Sha256 hasher, Sha256::Create());
@@ -212,7 +229,7 @@ Result<ListDelta> DiffAgainstBody(const std::string& baseBody, std::string_view 
   bool first = true;
   size_t c = 0;
   SnapshotFile entry;
-  TRY_WRAP("parse list", forEachBaseEntry(baseBody, [&](json::Value& element) -> Status {
+  TRY_WRAP("parse list", forEachFrameEntry(baseFrame, [&](json::Value& element) -> Status {
     TRY(readEntry(element, entry, false));
     // The merge below needs the base in path order, as lists are written.
     if (!first && !(previous < entry.RelPath)) return Fail("base list out of order");

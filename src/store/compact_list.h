@@ -53,17 +53,18 @@ Result<std::optional<CompactParts>> SplitCompactFile(std::string_view text);
 // order, so the same list has the same digest however it was stored.
 Result<std::string> ListDigest(const std::vector<SnapshotFile>& files);
 
-// The changes that turn the full list whose body is `baseBody` into `current` (path order),
-// read entry by entry without holding the base's entries. "base list does not match its
-// digest" when the base's entries do not give `baseDigest`.
-Result<ListDelta> DiffAgainstBody(const std::string& baseBody, std::string_view baseDigest,
+// The changes that turn the full list whose compressed body (one zstd frame) is `baseFrame`
+// into `current` (path order), read entry by entry without holding the base's entries or its
+// whole body. "base list does not match its digest" when the base's entries do not give
+// `baseDigest`.
+Result<ListDelta> DiffAgainstBase(std::string_view baseFrame, std::string_view baseDigest,
                                   const std::vector<SnapshotFile>& current);
 std::vector<SnapshotFile> ApplyDelta(const std::vector<SnapshotFile>& base, const ListDelta& delta);
 
-// Calls `entry` with each file of the uncompressed body of a full list, in order, with its
-// blob path; reads a run of entries at a time instead of indexing the whole body. The files
-// alone: the rest of the body is not looked at.
-Status ForEachFullBodyEntry(std::string_view body,
+// Calls `entry` with each file of a full list whose compressed body is `frame`, in order, with
+// its blob path; decompresses and parses a run of entries at a time instead of the whole body.
+// The files alone: the rest of the body is not looked at.
+Status ForEachFullListEntry(std::string_view frame,
                             const std::function<Status(const SnapshotFile&)>& entry);
 
 // The uncompressed body of a full list or of a delta, with the snapshot's deleted paths.

@@ -77,8 +77,7 @@ Result<std::optional<ListBase>> chooseBase(const Paths& paths) {
     TRY_ASSIGN(const std::optional<CompactParts> parts, SplitCompactFile(base.first));
     if (!parts || parts->header.Delta) return std::optional<std::string>();
     choice.digest = parts->header.ListSHA256;
-    TRY_ASSIGN(std::string text, ZstdDecompress(parts->body));
-    return std::optional<std::string>(std::move(text));
+    return std::optional<std::string>(std::string(parts->body));
   }();
   if (!body || !*body) {
     if (!body) {
@@ -87,7 +86,7 @@ Result<std::optional<ListBase>> chooseBase(const Paths& paths) {
     }
     return std::optional<ListBase>();
   }
-  choice.body = std::move(**body);
+  choice.frame = std::move(**body);
   const std::string after = choice.id + ".json";
   for (const std::string& manifest : manifests) {
     if (path::Base(manifest) > after) choice.deltaBytes += fileSize(manifest);
@@ -161,7 +160,7 @@ Result<std::string> EncodeNextSnapshot(const Snapshot& snapshot, std::optional<L
   ListHeader header = headerOf(snapshot);
   TRY_ASSIGN(header.ListSHA256, ListDigest(snapshot.Files));
   if (base) {
-    auto delta = DiffAgainstBody(base->body, base->digest, snapshot.Files);
+    auto delta = DiffAgainstBase(base->frame, base->digest, snapshot.Files);
     if (delta) {
       header.Delta = true;
       header.Base = base->id;
@@ -188,22 +187,20 @@ Result<std::string> EncodeNextSnapshot(const Snapshot& snapshot, std::optional<L
     return Ok();
   }));
   std::string text = EncodeListHeader(header);
-  std::string body;
+  const size_t headerBytes = text.size();
   TRY_ASSIGN(ZstdStreamWriter packer, ZstdStreamWriter::Create(
                                           [&text](std::string_view piece) {
                                             text.append(piece);
                                             return Ok();
                                           },
                                           bodyBytes, ZstdStreamWriter::Size::kExactly));
-  TRY(EncodeFullBodyTo(snapshot.Files, snapshot.Deleted, [&](std::string_view piece) {
-    if (next == NextBase::kKeep) body.append(piece);
-    return packer.Write(piece);
-  }));
+  TRY(EncodeFullBodyTo(snapshot.Files, snapshot.Deleted,
+                       [&packer](std::string_view piece) { return packer.Write(piece); }));
   TRY(packer.Finish());
   text.shrink_to_fit();
   base.reset();
   if (next == NextBase::kKeep) {
-    base = ListBase{snapshot.ID, std::move(body), header.ListSHA256,
+    base = ListBase{snapshot.ID, text.substr(headerBytes), header.ListSHA256,
                     static_cast<int64_t>(text.size()), 0};
   }
   return text;

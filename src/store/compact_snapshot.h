@@ -31,11 +31,11 @@ Result<Snapshot> DecodeCompactSnapshot(const CompactParts& parts, const std::str
 Result<std::vector<SnapshotFile>> LoadBaseList(const std::string& snapshotsDir,
                                                const std::string& id);
 
-// The full list that the next deltas are written against: its uncompressed body, which a
-// delta is computed from entry by entry, costs less memory than its entries decoded.
+// The full list that the next deltas are written against: its compressed body, which a delta
+// is computed from entry by entry, costs less memory than its entries or its body decoded.
 struct ListBase {
   std::string id;
-  std::string body;
+  std::string frame;       // the body as one zstd frame
   std::string digest;      // its list_sha256
   int64_t fileBytes = 0;   // of the base's own file
   int64_t deltaBytes = 0;  // of the snapshot files written against it since
@@ -44,8 +44,7 @@ struct ListBase {
 // The file text of `snapshot`: a delta against `base` while the deltas since it stay below half
 // its size, else a full list (also when the base's body does not match its digest). After a
 // delta, the base's deltaBytes grow; when a full list is written, `base` becomes it if the
-// caller writes more snapshots after this one (kKeep), else it is dropped, so that the body
-// is never held whole.
+// caller writes more snapshots after this one (kKeep), else it is dropped.
 enum class NextBase { kKeep, kDrop };
 Result<std::string> EncodeNextSnapshot(const Snapshot& snapshot, std::optional<ListBase>& base,
                                        NextBase next);

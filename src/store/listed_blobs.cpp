@@ -57,16 +57,16 @@ Status ForEachListedBlob(const std::string& snapshotsDir, const std::vector<std:
         TRY_WRAP("parse snapshot", ReadBlobPaths(text, blobPath));
         return Ok();
       }
-      TRY_ASSIGN_WRAP(const std::string body, "parse snapshot", ZstdDecompress(parts->body));
       if (!parts->header.Delta) {
         // A full list is the largest kind: its entries are read without building them all.
-        TRY_WRAP("parse snapshot", ForEachFullBodyEntry(body, [&](const SnapshotFile& file) {
+        TRY_WRAP("parse snapshot", ForEachFullListEntry(parts->body, [&](const SnapshotFile& file) {
                    blobPath(file.BlobPath);
                    return Ok();
                  }));
         fullsRead.insert(parts->header.ID);
         return Ok();
       }
+      TRY_ASSIGN_WRAP(const std::string body, "parse snapshot", ZstdDecompress(parts->body));
       TRY_ASSIGN_WRAP(const ListBody decoded, "parse snapshot", DecodeListBody(body, true));
       BaseUse& use = bases[parts->header.Base];
       ++use.deltas;

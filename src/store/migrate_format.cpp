@@ -24,8 +24,7 @@ Status toCompact(const std::string& manifest, std::optional<ListBase>& base) {
     if (parts->header.Delta && base && base->id == parts->header.Base) {
       base->deltaBytes += static_cast<int64_t>(text.size());
     } else if (!parts->header.Delta) {
-      TRY_ASSIGN(std::string body, ZstdDecompress(parts->body));
-      base = ListBase{parts->header.ID, std::move(body), parts->header.ListSHA256,
+      base = ListBase{parts->header.ID, std::string(parts->body), parts->header.ListSHA256,
                       static_cast<int64_t>(text.size()), 0};
     } else {
       base.reset();

@@ -13,12 +13,24 @@ struct Split {
   size_t length = 0;
 };
 
-Split SplitRuns(std::string_view text, size_t runBytes) {
+// The text handed over whole (pieceBytes 0) or in pieces of `pieceBytes`, as a decompressor
+// hands it out.
+Split SplitRuns(std::string_view text, size_t runBytes, size_t pieceBytes) {
   Split split;
-  auto length = json::ForEachArrayRun(text, runBytes, [&](std::string_view run) {
+  const auto collect = [&](std::string_view run) {
     split.runs.emplace_back(run);
     return Ok();
-  });
+  };
+  Result<size_t> length = 0;
+  if (pieceBytes == 0) {
+    length = json::ForEachArrayRun(text, runBytes, collect);
+  } else {
+    json::ArrayRunSplitter splitter(runBytes, collect);
+    for (size_t at = 0; at < text.size(); at += pieceBytes) {
+      EXPECT_TRUE(splitter.Feed(text.substr(at, pieceBytes)).has_value());
+    }
+    length = splitter.Finish();
+  }
   EXPECT_TRUE(length.has_value()) << length.error().Message();
   split.length = length.value_or(0);
   return split;
@@ -49,9 +61,12 @@ TEST(JsonArrayRunsTest, RunsHoldWholeElementsWhateverTheirStringsContain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string text = c.text + R"(,"after":[9]})";
-    const Split split = SplitRuns(text, c.runBytes);
-    EXPECT_EQ(split.runs, c.runs);
-    EXPECT_EQ(split.length, c.text.size());
+    for (size_t pieceBytes : {0, 1, 2, 5}) {
+      SCOPED_TRACE(pieceBytes);
+      const Split split = SplitRuns(text, c.runBytes, pieceBytes);
+      EXPECT_EQ(split.runs, c.runs);
+      EXPECT_EQ(split.length, c.text.size());
+    }
   }
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <functional>
 
 #include "store/compact_list.h"
+#include "store/zstd_codec.h"
 
 namespace kestrova {
 namespace {
@@ -10,6 +13,11 @@ namespace {
 SnapshotFile entry(std::string path, int64_t size, std::string hash) {
   return SnapshotFile{std::move(path), size, Timestamp::FromUnix(1'700'000'000 + size, 5),
                       std::move(hash), ""};
+}
+
+// The compressed body of a full list of `files`, as a base holds it.
+std::string Frame(const std::vector<SnapshotFile>& files) {
+  return ZstdCompress(EncodeFullBody(files, {})).value();
 }
 
 TEST(CompactListTest, DeltaTurnsTheBaseIntoTheList) {
@@ -36,7 +44,7 @@ TEST(CompactListTest, DeltaTurnsTheBaseIntoTheList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto diffed = DiffAgainstBody(EncodeFullBody(c.base, {}), ListDigest(c.base).value(), c.current);
+    auto diffed = DiffAgainstBase(Frame(c.base), ListDigest(c.base).value(), c.current);
     ASSERT_TRUE(diffed.has_value()) << diffed.error().Message();
     const ListDelta& delta = *diffed;
     EXPECT_EQ(delta.Set.size(), c.set);
@@ -45,15 +53,40 @@ TEST(CompactListTest, DeltaTurnsTheBaseIntoTheList) {
   }
 }
 
+TEST(CompactListTest, ALargeBaseIsReadInRunsWhateverItsPathsHold) {
+  // Several runs of entries, paths with the characters that delimit them.
+  std::vector<SnapshotFile> base;
+  for (int i = 0; i < 5000; ++i) {
+    base.push_back(entry(fmt::format("src/{:05}/odd \"],[{{\\ name {}.go", i, i), i,
+                         std::string(64, "0123456789abcdef"[i % 16])));
+  }
+  std::vector<SnapshotFile> current;
+  for (size_t i = 0; i < base.size(); ++i) {
+    if (i % 97 == 0) continue;  // deleted
+    current.push_back(base[i]);
+    if (i % 101 == 0) current.back().Size += 1;  // changed
+  }
+  const std::string frame = Frame(base);
+  ASSERT_GT(EncodeFullBody(base, {}).size(), 2u * 256 * 1024);
+  auto diffed = DiffAgainstBase(frame, ListDigest(base).value(), current);
+  ASSERT_TRUE(diffed.has_value()) << diffed.error().Message();
+  EXPECT_EQ(diffed->Remove.size(), 52u);
+  EXPECT_EQ(ApplyDelta(base, *diffed), current);
+  // A base cut short or damaged is an error, not a shorter list.
+  for (const std::string& bad : {frame.substr(0, frame.size() / 2), frame.substr(0, frame.size() - 4)}) {
+    EXPECT_FALSE(DiffAgainstBase(bad, ListDigest(base).value(), current).has_value());
+  }
+}
+
 TEST(CompactListTest, ABaseThatDoesNotMatchItsDigestGivesNoDelta) {
   const std::vector<SnapshotFile> base = {entry("a", 1, std::string(64, '1'))};
   const std::vector<SnapshotFile> unordered = {entry("b", 1, std::string(64, '1')),
                                                entry("a", 1, std::string(64, '1'))};
-  auto wrong = DiffAgainstBody(EncodeFullBody(base, {}), std::string(64, '0'), base);
+  auto wrong = DiffAgainstBase(Frame(base), std::string(64, '0'), base);
   ASSERT_FALSE(wrong.has_value());
   EXPECT_EQ(wrong.error().Message(), "base list does not match its digest");
   auto outOfOrder =
-      DiffAgainstBody(EncodeFullBody(unordered, {}), ListDigest(unordered).value(), base);
+      DiffAgainstBase(Frame(unordered), ListDigest(unordered).value(), base);
   ASSERT_FALSE(outOfOrder.has_value());
   EXPECT_EQ(outOfOrder.error().Message(), "parse list: base list out of order");
 }
