@@ -113,18 +113,26 @@ TEST_F(ProjectFormTest, AddShowsTheDefaultsAndSavesTrimmedValues) {
   EXPECT_TRUE(prompts.empty());
 }
 
-TEST_F(ProjectFormTest, RefusedSubmissionsKeepTheDialogAndTheInput) {
+TEST_F(ProjectFormTest, RefusedSubmissionsKeepTheDialogAndTheInputAndSayWhyInChinese) {
   Add("taken", Tree("taken", {{"main.go", "x"}}));
   const std::string root = Tree("fresh", {{"main.go", "x"}});
+  Tree("CodeBackups/inside", {{"main.go", "x"}});
+  const std::string configBefore = ConfigText();
   StartWindow();
   struct Case {
     const char* name;
     std::string root;
     const char* error;
   };
-  const Case cases[] = {{"TAKEN", root, "project \"TAKEN\" already exists"},
-                        {"fresh", PathIn("missing"), "stat root path"},
-                        {"  ", root, "name and root are required"}};
+  const Case cases[] = {
+      {"TAKEN", root, "已有同名项目，请换一个名称。"},
+      {"fresh", PathIn("missing"), "项目目录不存在或不是文件夹。"},
+      {"  ", root, "项目名称和项目目录不能为空。"},
+      {"../escape", root, "项目名称不能包含“/”、“\\”或“..”。"},
+      {"a/b", root, "项目名称不能包含“/”、“\\”或“..”。"},
+      {"rel", "fresh", "请填写完整的绝对路径（例如 /home/me/code），不能用相对路径。"},
+      {"inside", PathIn("CodeBackups/inside"),
+       "项目目录不能是备份目录，也不能位于备份目录之内或包含备份目录。"}};
   bool checked = false;
   OnNextDialog([&](QDialog& dialog) {
     for (const Case& c : cases) {
@@ -136,8 +144,8 @@ TEST_F(ProjectFormTest, RefusedSubmissionsKeepTheDialogAndTheInput) {
       ASSERT_EQ(prompts.size(), 1u) << c.error;
       EXPECT_EQ(prompts[0].title, QStringLiteral("添加项目"));
       EXPECT_EQ(prompts[0].icon, QMessageBox::Critical);
-      EXPECT_TRUE(prompts[0].text.startsWith(QString::fromUtf8(c.error)))
-          << prompts[0].text.toStdString();
+      EXPECT_EQ(prompts[0].text, QString::fromUtf8(c.error));
+      EXPECT_FALSE(prompts[0].detail.isEmpty()) << c.error;  // the English detail behind it
       EXPECT_EQ(Edit(dialog, "项目名称")->text(), QString::fromUtf8(c.name));
       EXPECT_EQ(Edit(dialog, "项目目录")->text().toStdString(), c.root);
     }
@@ -146,7 +154,37 @@ TEST_F(ProjectFormTest, RefusedSubmissionsKeepTheDialogAndTheInput) {
   });
   Click(QStringLiteral("➕ 添加项目"));
   ASSERT_TRUE(checked);
-  EXPECT_EQ(Loaded().Projects.size(), 1u);
+  EXPECT_EQ(ConfigText(), configBefore);
+  EXPECT_FALSE(platform::Exists(PathIn("CodeBackups/escape")));
+}
+
+TEST_F(ProjectFormTest, AFolderOfAnotherProjectIsAskedForFirstWithWhatItCosts) {
+  const std::string root = Tree("mono", {{"main.go", "x"}});
+  Add("mono", root);
+  const std::string sub = Tree("mono/sub", {{"a.go", "x"}});
+  StartWindow();
+  for (const bool agree : {false, true}) {
+    questionReply = agree;
+    questions.clear();
+    bool checked = false;
+    OnNextDialog([&](QDialog& dialog) {
+      Edit(dialog, "项目名称")->setText(QStringLiteral("sub"));
+      Edit(dialog, "项目目录")->setText(QString::fromStdString(sub));
+      ButtonIn(dialog, QStringLiteral("✅ 确定"))->click();
+      checked = true;
+      // Answered No: the form stays, with nothing more to say.
+      EXPECT_EQ(dialog.isVisible(), !agree);
+      if (dialog.isVisible()) ButtonIn(dialog, QStringLiteral("取消"))->click();
+    });
+    Click(QStringLiteral("➕ 添加项目"));
+    ASSERT_TRUE(checked);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].text.contains(QStringLiteral("它位于项目“mono”的目录之内")))
+        << questions[0].text.toStdString();
+    EXPECT_TRUE(questions[0].text.contains(QStringLiteral("多一倍的备份空间")));
+    EXPECT_EQ(Loaded().ProjectByName("sub") != nullptr, agree);
+  }
+  EXPECT_TRUE(prompts.empty());
 }
 
 TEST_F(ProjectFormTest, EditAppliesTheListRulesAndFollowsARename) {
@@ -156,7 +194,7 @@ TEST_F(ProjectFormTest, EditAppliesTheListRulesAndFollowsARename) {
   StartWindow();
   bool checked = false;
   OnNextDialog([&](QDialog& dialog) {
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("编辑项目"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("编辑项目 — alpha"));
     EXPECT_EQ(Edit(dialog, "项目名称")->text(), QStringLiteral("alpha"));
     EXPECT_EQ(Edit(dialog, "排除文件模式")->text(), QStringLiteral("*.tmp"));
     Edit(dialog, "项目名称")->setText(QStringLiteral("gamma"));

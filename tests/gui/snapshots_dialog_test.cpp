@@ -381,7 +381,7 @@ TEST_F(SnapshotsDialogTest, CleanupDialogStartsAtSevenEvenWithoutVersions) {
     EXPECT_TRUE(HasLabel(shown, QStringLiteral("当前共有 0 个版本，请选择清理方式。")));
     ClickIn(shown, QStringLiteral("🧹 清理"));
   });
-  EXPECT_EQ(gui::showSnapshotCleanupDialog(window.get(), 0), std::optional<int>(7));
+  EXPECT_EQ(gui::showSnapshotCleanupDialog(window.get(), QStringLiteral("web"), 0), std::optional<int>(7));
 }
 
 TEST(SnapshotFileListModelTest, HoldsAHundredThousandRows) {

@@ -16,7 +16,9 @@
 #include "gui/widgets/widget_factories.h"
 #include "gui/shell/folder_picker.h"
 #include "gui/widgets/palette.h"
+#include "gui/dialogs/operation_dialog.h"
 #include "gui/shell/prompts.h"
+#include "gui/widgets/error_text.h"
 #include "gui/widgets/qt_text.h"
 
 namespace kestrova::gui {
@@ -135,7 +137,11 @@ void ProjectFormDialog::submit() {
   data.Settings.DebounceSeconds = debounceEdit->value();
   data.Settings.FollowSymlinks = followSymlinksBox->isChecked();
   if (Status submitted = onSubmit(data); !submitted) {
-    Prompts::Error(this, windowTitle(), toQString(submitted.error().Message()));
+    // A question answered No keeps the form open with nothing more to say.
+    if (!submitted.error().Is(ErrCancelled)) {
+      Prompts::Error(this, windowTitle(), errorSentence(submitted.error()),
+                     toQString(submitted.error().Message()));
+    }
     return;
   }
   accept();

@@ -19,6 +19,7 @@
 #include "gui/watch/watch_controller.h"
 #include "gui/shell/folder_picker.h"
 #include "gui/shell/prompts.h"
+#include "gui/widgets/error_text.h"
 #include "gui/widgets/qt_text.h"
 #include "base/path.h"
 #include "service/service.h"
@@ -179,10 +180,16 @@ Result<SettingsView> SettingsDialog::update(const UpdateSettingsOptions& options
     return Ok();
   });
   hold.Release();
+  movedNote = moved;
   if (ran && updated) return updated;
   const Error failure = ran ? updated.error() : ran.error();
-  if (moved.isEmpty()) return Fail(failure);
-  return Fail(failure.Message() + "\n\n" + moved.toStdString());
+  // Stopped inside the work, the dialog cannot tell: said here in the same neutral words.
+  if (failure.Is(ErrStopped)) {
+    return Fail(Error::Of(ErrCancelled, moved.isEmpty()
+                                            ? "已取消：设置没有保存。"
+                                            : "已取消：" + moved.toStdString()));
+  }
+  return Fail(failure);
 }
 
 void SettingsDialog::save() {
@@ -193,7 +200,14 @@ void SettingsDialog::save() {
   const bool movedFolders = options.MigrateBackupRoot && rootChanged;
   auto updated = update(options, movedFolders);
   if (!updated) {
-    Prompts::Error(this, QStringLiteral("设置"), toQString(updated.error().Message()));
+    if (updated.error().Is(ErrCancelled)) {
+      context.notices.ShowError(updated.error());
+      return;
+    }
+    const QString text = errorSentence(updated.error());
+    Prompts::Error(this, QStringLiteral("设置"),
+                   movedNote.isEmpty() ? text : text + QStringLiteral("\n\n") + movedNote,
+                   toQString(updated.error().Message()));
     return;
   }
   WindowNotices& notices = context.notices;

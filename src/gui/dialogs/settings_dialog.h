@@ -25,7 +25,8 @@ class SettingsDialog : public QDialog {
  private:
   UpdateSettingsOptions formData() const;
   void chooseRoot();
-  // Runs the update behind a progress dialog; a migration runs with the watch held.
+  // Runs the update behind a progress dialog; a migration runs with the watch held. A stop
+  // fails with ErrCancelled in neutral words.
   Result<SettingsView> update(const UpdateSettingsOptions& options, bool moving);
 
   DialogContext context;
@@ -37,6 +38,8 @@ class SettingsDialog : public QDialog {
   QCheckBox* resumeBox = nullptr;
   QSpinBox* intervalSpin = nullptr;
   QSpinBox* debounceSpin = nullptr;
+  // Where each project's backups are after a migration that failed; empty otherwise.
+  QString movedNote;
 };
 
 }  // namespace kestrova::gui

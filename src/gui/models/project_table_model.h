@@ -11,12 +11,15 @@ namespace kestrova::gui {
 
 struct projectRow {
   std::string Name;
-  std::string Status;
+  std::string Status;  // the watch's status of the project
   std::string Root;
   std::string BackupDir;  // not shown; the backup folder of the project
   std::string Snapshots;
-  std::string LastSnapshot;  // "-" when there is none
+  std::string LastSnapshot;  // the newest version's ID; "-" when there is none
+  Timestamp LastSnapshotAt;  // zero when there is none
   bool Paused = false;
+  ProjectHealth Health;
+  ProjectActivity Activity;
 
   static projectRow FromItem(const ProjectListItem& item);
 };
@@ -32,10 +35,14 @@ class projectTableModel : public QAbstractTableModel {
   using QAbstractTableModel::QAbstractTableModel;
 
   int RowCount() const { return static_cast<int>(items.size()); }
-  // The cell's text; empty for a column that does not exist.
+  // The cell's text at the model's moment; empty for a column that does not exist.
   std::string Value(int row, int column) const;
-  // Replaces every row (the model keeps its own copy).
+  // The cell's tooltip: the version's ID, why the backups fail, else the text.
+  std::string ToolTip(int row, int column) const;
+  // Replaces every row (the model keeps its own copy); the moment becomes now.
   void Set(const std::vector<projectRow>& rows);
+  // The moment the texts of age and waiting are shown for; their cells change.
+  void SetNow(Timestamp now);
   const projectRow* Row(int row) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -45,6 +52,7 @@ class projectTableModel : public QAbstractTableModel {
 
  private:
   std::vector<projectRow> items;
+  Timestamp now_ = Timestamp::Now();
 };
 
 }  // namespace kestrova::gui

@@ -28,10 +28,7 @@ namespace {
 
 constexpr int kRestartAfterDropMs = 100;
 
-const Error& noSelection() {
-  static const Error error("请先选择一个项目");
-  return error;
-}
+const QString kNoSelection = QStringLiteral("请先选择一个项目。");
 
 QString sizeText(uint64_t bytes) {
   return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(static_cast<qint64>(bytes));
@@ -136,7 +133,7 @@ void uiMainWindow::reportDroppedFolders(const std::vector<DroppedFolder>& outcom
 void uiMainWindow::snapshotSelectedProject() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    ShowError(noSelection());
+    showProblem(kNoSelection);
     return;
   }
   if (snapshotRunning) {
@@ -167,7 +164,7 @@ void uiMainWindow::snapshotSelectedProject() {
 void uiMainWindow::toggleProjectPause() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    ShowError(noSelection());
+    showProblem(kNoSelection);
     return;
   }
   const std::string name = row->Name;
@@ -190,7 +187,7 @@ void uiMainWindow::toggleProjectPause() {
 void uiMainWindow::deleteSelectedProject() {
   const projectRow* selected = selectedRow();
   if (selected == nullptr) {
-    ShowError(noSelection());
+    showProblem(kNoSelection);
     return;
   }
   const projectRow row = *selected;
@@ -238,7 +235,7 @@ Status uiMainWindow::runWithWatchHeld(const QString& title, const OperationDialo
 void uiMainWindow::openProjectRoot() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    ShowError(noSelection());
+    showProblem(kNoSelection);
     return;
   }
   openFolder(row->Root);
@@ -247,7 +244,7 @@ void uiMainWindow::openProjectRoot() {
 void uiMainWindow::openBackupRoot() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    ShowError(noSelection());
+    showProblem(kNoSelection);
     return;
   }
   openFolder(row->BackupDir);
@@ -267,12 +264,46 @@ void uiMainWindow::openLogsDir() {
 
 void uiMainWindow::openFolder(const std::string& folder) {
   if (TrimSpace(folder).empty()) {
-    ShowError(Error("路径为空"));
+    showProblem(QStringLiteral("路径为空。"));
     return;
   }
   if (!Opener::OpenFolder(toQString(folder))) {
-    ShowError(Error("无法打开目录：" + folder));
+    showProblem(QStringLiteral("无法打开目录：%1").arg(toQString(folder)));
   }
+}
+
+bool uiMainWindow::confirmOverlaps(const std::string& root, const std::string& except) {
+  std::vector<ProjectOverlap> overlaps;
+  const Status checked = OperationDialog::Run(
+      this, jobs, QStringLiteral("正在检查项目目录…"),
+      [&](const OperationControl&) -> Status {
+        TRY_ASSIGN(overlaps, service.ProjectOverlaps(root, except));
+        return Ok();
+      },
+      false);
+  // The add or edit that follows checks again and refuses what it cannot read.
+  if (!checked || overlaps.empty()) return true;
+  QStringList lines;
+  for (const ProjectOverlap& overlap : overlaps) {
+    const QString name = toQString(overlap.Project);
+    switch (overlap.How) {
+      case ProjectOverlap::Relation::kSame:
+        lines << QStringLiteral("· 它就是项目“%1”的目录").arg(name);
+        break;
+      case ProjectOverlap::Relation::kInside:
+        lines << QStringLiteral("· 它位于项目“%1”的目录之内").arg(name);
+        break;
+      case ProjectOverlap::Relation::kAround:
+        lines << QStringLiteral("· 它包含项目“%1”的目录").arg(name);
+        break;
+    }
+  }
+  return Prompts::Question(
+      this, QStringLiteral("目录重叠"),
+      QStringLiteral("目录 %1 与已有项目重叠：\n%2\n\n重叠部分的文件会被备份两次：每次保存都会为每个项目"
+                     "各写一个版本，占用多一倍的备份空间。一个仓库和其中的子项目分开备份时可以这样做。"
+                     "\n\n确定继续吗？")
+          .arg(toQString(root), lines.join(QStringLiteral("\n"))));
 }
 
 void uiMainWindow::showAddProjectDialog() {
@@ -280,17 +311,23 @@ void uiMainWindow::showAddProjectDialog() {
   showProjectFormDialog(
       QStringLiteral("添加项目"), QStringLiteral("✅ 确定"), std::move(data),
       [this](const projectFormData& form) -> Status {
+        if (!confirmOverlaps(form.Root, {})) return Fail(ErrCancelled);
         // Blank lists: the service's defaults for extensions and folders, no file patterns.
         const AddProjectOptions options{
-            .Name = form.Name, .Root = form.Root, .Settings = form.Settings};
+            .Name = form.Name, .Root = form.Root, .Settings = form.Settings, .AllowOverlap = true};
         AddedProject added;
-        TRY(OperationDialog::Run(
+        const Status done = OperationDialog::Run(
             this, jobs, QStringLiteral("正在添加项目…"),
             [&](const OperationControl&) -> Status {
               TRY_ASSIGN(added, service.AddProject(options));
               return Ok();
             },
-            false));
+            false);
+        if (!done) {
+          appendBackendLog("add project failed: " + done.error().Message());
+          refreshProjects();  // the table shows what config.json holds, whatever happened
+          return done;
+        }
         AppendLog("已添加项目：" + added.Project.Name);
         selectedName = added.Project.Name;
         requestWatchRestart();
@@ -301,7 +338,7 @@ void uiMainWindow::showAddProjectDialog() {
 void uiMainWindow::editSelectedProject() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    ShowError(noSelection());
+    showProblem(kNoSelection);
     return;
   }
   jobs.Run<Result<LoadedConfig>>(
@@ -313,7 +350,7 @@ void uiMainWindow::editSelectedProject() {
         }
         const ProjectConfig* found = loaded->config.ProjectByName(name);
         if (found == nullptr) {
-          ShowError(Error("项目 " + Quote(name) + " 不存在"));
+          showProblem(QStringLiteral("项目“%1”不存在，可能已被删除。").arg(toQString(name)));
           return;
         }
         editProject(*found);
@@ -323,7 +360,8 @@ void uiMainWindow::editSelectedProject() {
 void uiMainWindow::editProject(const ProjectConfig& project) {
   projectFormData data{.Name = project.Name, .Root = project.Root, .Settings = project};
   showProjectFormDialog(
-      QStringLiteral("编辑项目"), QStringLiteral("💾 保存修改"), std::move(data),
+      QStringLiteral("编辑项目 — %1").arg(toQString(project.Name)), QStringLiteral("💾 保存修改"),
+      std::move(data),
       [this, project](const projectFormData& form) -> Status {
         std::optional<ProjectConfig> saved;
         // The control reaches the service once its update takes one.
@@ -332,13 +370,22 @@ void uiMainWindow::editProject(const ProjectConfig& project) {
           const UpdateProjectOptions options{.Name = project.Name,
                                              .NewName = form.Name,
                                              .Root = form.Root,
-                                             .Settings = form.Settings};
+                                             .Settings = form.Settings,
+                                             .AllowOverlap = true};
           TRY_ASSIGN(saved, service.UpdateProject(options, control));
           return Ok();
         };
+        if (!path::Same(form.Root, project.Root) && !confirmOverlaps(form.Root, project.Name)) {
+          return Fail(ErrCancelled);
+        }
         // A new name moves the backup folder: nothing may write into it meanwhile.
-        TRY(runWithWatchHeld(
-            QStringLiteral("正在保存项目 %1").arg(toQString(project.Name)), update));
+        const Status done = runWithWatchHeld(
+            QStringLiteral("正在保存项目 %1").arg(toQString(project.Name)), update);
+        if (!done) {
+          appendBackendLog("edit project failed: " + done.error().Message());
+          refreshProjects();
+          return done;
+        }
         AppendLog("已更新项目：" + saved->Name);
         selectedName = saved->Name;
         // A running watch starts again with the change once the hold is gone.
