@@ -78,7 +78,7 @@ TEST_F(AddProjectChecksTest, AFolderThatCannotBeLaidOutIsNeitherSavedNorLeftBehi
   ASSERT_FALSE(added.has_value());
   EXPECT_EQ(KindOf(added.error()), ErrorKind::kPathBlocked) << added.error().Message();
   EXPECT_EQ(ConfigText(), configBefore);
-  EXPECT_EQ(ReadFileOrFail(PathIn("CodeBackups/app")), "a file");
+  EXPECT_EQ(testing::ReadFileOrFail(PathIn("CodeBackups/app")), "a file");
 }
 
 TEST_F(AddProjectChecksTest, AFolderHoldingSnapshotsOfTheOtherFormatIsRefusedUntouched) {

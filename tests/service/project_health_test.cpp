@@ -18,6 +18,7 @@ namespace kestrova {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::Files;
 
 Status failure(const Error& error) { return std::unexpected(error); }
 
@@ -158,7 +159,7 @@ TEST_F(ProjectHealthServiceTest, AMassDeletionPinsTheVersionBeforeForGood) {
   Add("web", Tree("web", files));
   EditConfig([](Config& cfg) {
     cfg.Projects[0].DebounceSeconds = 1;
-    cfg.Projects[0].KeepRecent = 1;  // pruning would take the version before at once
+    cfg.Projects[0].KeepRecent = 2;  // the next version would push the one before out
   });
   std::jthread run([this](std::stop_token token) { (void)service->Run(token); });
   const auto waitFor = [](auto done) {
@@ -169,6 +170,10 @@ TEST_F(ProjectHealthServiceTest, AMassDeletionPinsTheVersionBeforeForGood) {
   const std::string before = Item().LastSnapshot;
   ASSERT_TRUE(platform::RemoveAll(PathIn("web/src")).has_value());
   ASSERT_TRUE(waitFor([&] { return !Loaded().Projects.at(0).PinnedSnapshots.empty(); }));
+  ASSERT_TRUE(waitFor([&] { return Item().Snapshots == 2 && Item().Health.Kept.size() == 1; }));
+  WriteFile("web/new.go", "x");
+  ASSERT_TRUE(waitFor([&] { return Item().Health.LastReason == "fsnotify" && Item().Snapshots == 2 &&
+                                   Item().LastSnapshot != Item().Health.Kept.at(0).LossID; }));
   run.request_stop();
   run.join();
   EXPECT_EQ(Loaded().Projects.at(0).PinnedSnapshots, std::vector<std::string>{before});
@@ -178,12 +183,13 @@ TEST_F(ProjectHealthServiceTest, AMassDeletionPinsTheVersionBeforeForGood) {
   EXPECT_EQ(health.Kept[0].Lost, 20);
   auto versions = service->ListSnapshots("web");
   ASSERT_TRUE(versions.has_value());
-  ASSERT_EQ(versions->size(), 2u);  // the kept one survived pruning
+  ASSERT_EQ(versions->size(), 2u);  // the kept one survived the pruning after the next one
   EXPECT_EQ(versions->back().ID, before);
   EXPECT_TRUE(versions->back().Pinned);
   EXPECT_EQ(versions->back().LostAfter, 20);
   const auto [backend, user] = CloseAndReadLogs();
   EXPECT_THAT(user, HasSubstr("检测到大量文件被删除或清空（20 个"));
+  (void)backend;
 }
 
 TEST_F(ProjectHealthServiceTest, AWholeRestorePlanCountsFilesAlreadyEqualApart) {

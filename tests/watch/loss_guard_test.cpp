@@ -11,6 +11,8 @@
 namespace kestrova {
 namespace {
 
+using testing::Files;
+
 TEST(LossGuardTest, ThresholdsNeedEnoughFilesAShareAndFewNewOnes) {
   struct Case {
     int64_t before, lost, added;
@@ -20,8 +22,8 @@ TEST(LossGuardTest, ThresholdsNeedEnoughFilesAShareAndFewNewOnes) {
       {1500, 1204, 0, true},     // rm -rf src
       {20, 10, 0, true},         // half of a small project
       {20, 9, 0, false},         // too few files to tell
-      {20000, 5999, 0, true},    // 30 % of a large one
-      {20000, 5000, 0, false},   // 25 %: everyday deletions of a large tree
+      {20000, 6000, 0, true},    // 30 % of a large one
+      {20000, 5999, 0, false},   // just below: everyday deletions of a large tree
       {1000, 400, 100, true},    // a few files appeared beside the loss
       {1000, 400, 101, false},   // a branch switch: most deleted files have new ones
       {1000, 900, 900, false},   // a moved folder
