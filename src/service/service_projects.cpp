@@ -74,7 +74,11 @@ Status Service::Impl::layOutProject(const ProjectConfig& project) {
 Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options,
                                              const OperationControl& control) {
   impl->callObserver("UpdateProject");
-  if (TrimSpace(options.Name).empty() || TrimSpace(options.Root).empty()) {
+  if (TrimSpace(options.Name).empty()) {
+    return Fail(Error::Of(ErrRequired, "project name is required"));
+  }
+  // A blank root would resolve to the working folder.
+  if (TrimSpace(options.Root).empty()) {
     return Fail(Error::Of(ErrRequired, "name and root are required"));
   }
   if (!TrimSpace(options.NewName).empty()) TRY(checkProjectName(TrimSpace(options.NewName)));

@@ -7,7 +7,6 @@
 #include "service/backup_move_lock.h"
 #include "service/backup_placement.h"
 #include "platform/folder_tree.h"
-#include "service/dropped_folders.h"
 #include "service/error_kinds.h"
 #include "service/project_checks.h"
 #include "service/service_impl.h"
@@ -138,10 +137,13 @@ Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& option
   if (!requested.empty()) TRY(checkAbsoluteFolder("backup root", requested));
   TRY_ASSIGN_WRAP(const std::string newRoot, "resolve backup root",
                   platform::AbsPath(requested.empty() ? cfg.BackupRoot : std::string(requested)));
+  // A project inside the backup root would back up its own backups. (A backup root inside a
+  // project is left out of its scans, and a migration checks each backup folder's place.)
   for (const ProjectConfig& project : cfg.Projects) {
-    if (!path::Same(before.BackupRoot, newRoot) && overlapsBackupRoot(project.Root, newRoot)) {
+    std::string below;
+    if (!path::Same(before.BackupRoot, newRoot) && path::RelativeBelow(newRoot, project.Root, below)) {
       return Fail(Error::Of(ErrInBackupRoot,
-                            fmt::format("backup root {} overlaps the folder of project {}",
+                            fmt::format("backup root {} holds the folder of project {}",
                                         Quote(newRoot), Quote(project.Name))));
     }
   }

@@ -51,8 +51,10 @@ class ServiceTest : public IsolatedHomeTest {
 
   std::string BackupRoot() const { return PathIn("CodeBackups"); }
 
+  // A project the test sets up; folders of other projects are allowed, as a person may agree.
   ProjectConfig Add(std::string name, std::string root) {
-    auto added = service->AddProject(AddProjectOptions{.Name = std::move(name), .Root = std::move(root)});
+    auto added = service->AddProject(AddProjectOptions{
+        .Name = std::move(name), .Root = std::move(root), .AllowOverlap = true});
     EXPECT_TRUE(added.has_value()) << added.error().Message();
     return added ? added->Project : ProjectConfig{};
   }
