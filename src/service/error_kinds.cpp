@@ -17,10 +17,11 @@ const Error ErrInBackupRoot = Error::Sentinel("in the backup root");
 const Error ErrBackupPlace = Error::Sentinel("backup folder overlaps");
 const Error ErrOverlapsProject = Error::Sentinel("overlaps a project");
 const Error ErrFormatHeld = Error::Sentinel("format held");
+const Error ErrUpdateHandOver = Error::Sentinel("update hand-over");
 
 namespace {
 
-constexpr std::array<std::pair<ErrorKind, std::string_view>, 22> kNames{{
+constexpr std::array<std::pair<ErrorKind, std::string_view>, 23> kNames{{
     {ErrorKind::kOther, "other"},
     {ErrorKind::kStopped, "stopped"},
     {ErrorKind::kBusy, "busy"},
@@ -37,6 +38,7 @@ constexpr std::array<std::pair<ErrorKind, std::string_view>, 22> kNames{{
     {ErrorKind::kOverlapsProject, "overlaps-project"},
     {ErrorKind::kOutOfRange, "out-of-range"},
     {ErrorKind::kFormatHeld, "format-held"},
+    {ErrorKind::kUpdateHandOver, "update-hand-over"},
     {ErrorKind::kPermissionDenied, "permission-denied"},
     {ErrorKind::kNameTooLong, "name-too-long"},
     {ErrorKind::kPathBlocked, "path-blocked"},
@@ -68,7 +70,7 @@ ErrorKind kindOfCode(std::error_code code) {
 
 ErrorKind KindOf(const Error& error) {
   // Identities first: they say what the operation meant, a code only what the system saw.
-  static const std::array<std::pair<const Error*, ErrorKind>, 15> kIdentities{{
+  static const std::array<std::pair<const Error*, ErrorKind>, 16> kIdentities{{
       {&ErrStopped, ErrorKind::kStopped},
       {&ErrNoUpdateServer, ErrorKind::kNoUpdateServer},
       {&ErrRequired, ErrorKind::kRequired},
@@ -80,6 +82,7 @@ ErrorKind KindOf(const Error& error) {
       {&ErrOverlapsProject, ErrorKind::kOverlapsProject},
       {&ErrOutOfRange, ErrorKind::kOutOfRange},
       {&ErrFormatHeld, ErrorKind::kFormatHeld},
+      {&ErrUpdateHandOver, ErrorKind::kUpdateHandOver},
       {&ErrBusy, ErrorKind::kBusy},
       {&ErrNotFound, ErrorKind::kNotFound},
       {&ErrAlreadyExists, ErrorKind::kAlreadyExists},

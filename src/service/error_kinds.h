@@ -19,6 +19,7 @@ extern const Error ErrInBackupRoot;     // a project folder at, inside or around
 extern const Error ErrBackupPlace;      // a backup folder that would overlap a project's
 extern const Error ErrOverlapsProject;  // a project folder at, inside or around another's
 extern const Error ErrFormatHeld;       // a backup folder holding snapshots of another format
+extern const Error ErrUpdateHandOver;   // the updater could not be prepared or started
 
 enum class ErrorKind {
   kOther,
@@ -37,6 +38,7 @@ enum class ErrorKind {
   kOverlapsProject,
   kOutOfRange,
   kFormatHeld,
+  kUpdateHandOver,
   // From the operating system.
   kPermissionDenied,
   kNameTooLong,

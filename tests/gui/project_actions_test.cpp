@@ -71,7 +71,7 @@ class ProjectActionsTest : public WindowTest {
   // Answers the deletion dialog: confirm (with or without the backups) or close it.
   static void AnswerDeletion(bool confirm, bool removeBackups) {
     OnNextDialog([=](QDialog& dialog) {
-      EXPECT_EQ(dialog.windowTitle(), QStringLiteral("删除项目"));
+      EXPECT_TRUE(dialog.windowTitle().startsWith(QStringLiteral("删除项目 — ")));
       auto* box = dialog.findChild<QCheckBox*>();
       ASSERT_NE(box, nullptr);
       EXPECT_FALSE(box->isChecked());
@@ -111,7 +111,7 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
     prompts.clear();
     Choose(item);
     ASSERT_EQ(prompts.size(), 1u) << item;
-    EXPECT_EQ(prompts[0].text, QStringLiteral("请先选择一个项目")) << item;
+    EXPECT_EQ(prompts[0].text, QStringLiteral("请先选择一个项目。")) << item;
   }
   EXPECT_TRUE(opened.empty());
   // "🕘 版本列表" presses the button that the snapshots dialog is connected to.

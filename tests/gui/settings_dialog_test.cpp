@@ -174,7 +174,9 @@ TEST_F(SettingsDialogTest, AFailedMigrationKeepsTheDialogAndSaysWhatMoved) {
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_EQ(prompts[0].title, QStringLiteral("设置"));
   EXPECT_EQ(prompts[0].icon, QMessageBox::Critical);
-  EXPECT_TRUE(prompts[0].text.startsWith(QStringLiteral("migrate project beta: ")));
+  EXPECT_TRUE(prompts[0].text.startsWith(QStringLiteral("目标文件夹不是空的。")))
+      << prompts[0].text.toStdString();
+  EXPECT_TRUE(prompts[0].detail.startsWith(QStringLiteral("migrate project beta: ")));
   EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("已迁移到新备份根目录的项目：alpha；")));
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(RootEdit()->text(), QString::fromStdString(newRoot));

@@ -6,7 +6,7 @@
 namespace kestrova::gui {
 
 QString kindSentence(ErrorKind kind) {
-  static const std::array<std::pair<ErrorKind, const char*>, 22> kSentences{{
+  static const std::array<std::pair<ErrorKind, const char*>, 23> kSentences{{
       {ErrorKind::kOther, "操作失败，请查看详细信息。"},
       {ErrorKind::kStopped, "操作已取消。"},
       {ErrorKind::kBusy, "项目正被其他操作占用，请稍后再试。"},
@@ -23,6 +23,7 @@ QString kindSentence(ErrorKind kind) {
       {ErrorKind::kOverlapsProject, "该目录与已有项目的目录重叠。"},
       {ErrorKind::kOutOfRange, "填写的数值超出允许范围。"},
       {ErrorKind::kFormatHeld, "备份目录中已有另一种存储格式的版本，请先转换存储格式。"},
+      {ErrorKind::kUpdateHandOver, "更新失败，请手动下载更新。"},
       {ErrorKind::kPermissionDenied, "没有权限写入或读取备份目录或项目目录。"},
       {ErrorKind::kNameTooLong, "文件名或路径太长，系统无法保存。"},
       {ErrorKind::kPathBlocked, "备份目录中有文件占据了文件夹的位置（或相反），无法写入。"},
