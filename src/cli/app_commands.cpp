@@ -10,6 +10,7 @@
 #include "cli/app.h"
 #include "cli/command_progress.h"
 #include "cli/flag_set.h"
+#include "service/error_kinds.h"
 #include "service/service.h"
 
 namespace kestrova {
@@ -45,6 +46,8 @@ Status add(Service& service, const std::vector<std::string>& args) {
   flags.Int("max-file-mb", defaults.MaxFileMB, "max file size in MB");
   flags.Bool("follow-symlinks", false, "follow symlinks");
   flags.Int("format", 0, "repository format of the backup folder (1 or 2; default: the setting)");
+  flags.Bool("allow-overlap", false,
+             "add a folder that is another project's, or inside or around one (backed up twice)");
   TRY(flags.Parse(args));
   if (flags.GetString("name").empty() || flags.GetString("root").empty()) {
     return Fail("add requires --name and --root");
@@ -54,8 +57,7 @@ Status add(Service& service, const std::vector<std::string>& args) {
     return value.empty() ? std::vector<std::string>{} : cleanStringsFromCSV(value);
   };
   const std::vector<std::string> extensions = list("ext");
-  TRY_ASSIGN(const AddedProject added,
-             service.AddProject(AddProjectOptions{
+  auto result = service.AddProject(AddProjectOptions{
                  .Name = flags.GetString("name"),
                  .Root = flags.GetString("root"),
                  .Settings = {.IncludeExt = extensions,
@@ -63,7 +65,12 @@ Status add(Service& service, const std::vector<std::string>& args) {
                               .ExcludeFileGlobs = list("exclude-globs"),
                               .MaxFileMB = flags.GetInt("max-file-mb"),
                               .FollowSymlinks = flags.GetBool("follow-symlinks")},
-                 .Format = flags.GetInt("format")}));
+                 .Format = flags.GetInt("format"),
+                 .AllowOverlap = flags.GetBool("allow-overlap")});
+  if (!result && result.error().Is(ErrOverlapsProject)) {
+    return Fail(result.error().Message() + "; add --allow-overlap to back it up twice");
+  }
+  TRY_ASSIGN(const AddedProject added, std::move(result));
   for (const std::string& warning : added.Warnings) fmt::print(stderr, "warning: {}\n", warning);
   fmt::print("project added: {}\nconfig: {}\nbackup: {}\n", added.Project.Name, added.ConfigPath,
              added.Project.BackupDir);

@@ -90,9 +90,11 @@ ProjectStatus doctorProject(const ProjectConfig& project,
     }
   }
   for (const std::string& skipped : FromConfig(project).SkipDirs) {
+    const bool folder = skipped == path::Clean(project.BackupDir);
+    if (!folder && skipped != path::Clean(project.BackupRoot)) continue;  // the program's own
     status.Notes.push_back(fmt::format(
         "the backup {} {} lies inside the project root; snapshots and the watch leave it out",
-        skipped == path::Clean(project.BackupDir) ? "folder" : "root", skipped));
+        folder ? "folder" : "root", skipped));
   }
   return status;
 }
