@@ -30,7 +30,7 @@ class projectTableModel : public QAbstractTableModel {
  public:
   static constexpr int kColumnCount = 5;
   // Default widths of the columns at 96 DPI.
-  static constexpr int kColumnWidths[kColumnCount] = {130, 98, 76, 180, 360};
+  static constexpr int kColumnWidths[kColumnCount] = {130, 160, 64, 170, 360};
 
   using QAbstractTableModel::QAbstractTableModel;
 
