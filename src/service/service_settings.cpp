@@ -119,7 +119,8 @@ Result<SettingsView> Service::LoadSettings() {
                       .ResumeWatchingOnLaunch = cfg.ResumeWatchingOnLaunch,
                       .ScanIntervalSeconds = cfg.ScanIntervalSeconds,
                       .DebounceSeconds = cfg.DebounceSeconds,
-                      .NewProject = DefaultProjectSettings(cfg)};
+                      .NewProject = DefaultProjectSettings(cfg),
+                      .NewProjectFormat = cfg.NewProjectFormat};
 }
 
 Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& options,
@@ -154,6 +155,7 @@ Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& option
   cfg.ResumeWatchingOnLaunch = options.ResumeWatchingOnLaunch;
   if (options.ScanIntervalSeconds > 0) cfg.ScanIntervalSeconds = options.ScanIntervalSeconds;
   if (options.DebounceSeconds > 0) cfg.DebounceSeconds = options.DebounceSeconds;
+  if (options.NewProjectFormat != 0) cfg.NewProjectFormat = options.NewProjectFormat;
   syncProjectTimingSettings(cfg, before.ScanIntervalSeconds, before.DebounceSeconds);
 
   if (options.MigrateBackupRoot && !path::Same(before.BackupRoot, newRoot)) {

@@ -79,6 +79,7 @@ struct AddedProject {
 // One row of the project list.
 struct ProjectListItem {
   std::string Name;
+  int64_t Format = 1;  // the repository format its backup folder holds
   std::string Root;
   std::string BackupDir;
   std::string LastSnapshot;  // empty when there is none or the folder cannot be read
@@ -147,6 +148,7 @@ struct SettingsView {
   int64_t DebounceSeconds = 0;
   // What a new project starts with.
   ProjectSettings NewProject;
+  int64_t NewProjectFormat = 1;  // the repository format of a new project's backup folder
 
   friend bool operator==(const SettingsView&, const SettingsView&) = default;
 };
@@ -159,6 +161,7 @@ struct UpdateSettingsOptions {
   bool ResumeWatchingOnLaunch = false;
   int64_t ScanIntervalSeconds = 0;  // below 1 keeps the current value
   int64_t DebounceSeconds = 0;
+  int64_t NewProjectFormat = 0;  // 1 or 2; 0 keeps the current value
 };
 
 // What to restore: a whole version, one file, only what differs, or chosen files.

@@ -18,6 +18,7 @@
 #include "store/catalogue.h"
 #include "store/layout.h"
 #include "store/project_state.h"
+#include "store/repo_format.h"
 
 namespace kestrova {
 
@@ -154,6 +155,7 @@ Result<std::vector<ProjectListItem>> Service::ListProjectItems() {
                          .Paused = project.Paused,
                          .Activity = impl->runtime.projectActivity(project.Name)};
     if (state) item.Health = healthOf(state->state, project.Name);
+    if (auto format = ReadRepoFormat(project.BackupDir)) item.Format = static_cast<int64_t>(*format);
     // An unreadable backup folder shows as no snapshots; the row stays.
     if (auto stats = SnapshotStats(project.BackupDir)) {
       item.Snapshots = stats->Count;

@@ -16,16 +16,6 @@ namespace {
 
 class BackupHealthTest : public WindowTest {
  protected:
-  std::string BlobsDir() const { return PathIn("CodeBackups/web/blobs"); }
-  // A file where the blobs folder should be: no snapshot can store its contents.
-  void BlockBlobs() const {
-    ASSERT_TRUE(platform::RemoveAll(BlobsDir()).has_value());
-    WriteFile("CodeBackups/web/blobs", "not a folder");
-  }
-  void UnblockBlobs() const {
-    ASSERT_TRUE(platform::RemoveAll(BlobsDir()).has_value());
-    ASSERT_TRUE(platform::MakeDirs(BlobsDir()).has_value());
-  }
   gui::projectTableModel* Model() const {
     return qobject_cast<gui::projectTableModel*>(window->findChild<QTableView*>()->model());
   }
@@ -57,7 +47,7 @@ TEST_F(BackupHealthTest, AFailingProjectShowsInRowHeaderAndTrayUntilItRecovers) 
   QSignalSpy balloons(window->Tray(), &gui::TrayIcon::BalloonShown);
   EXPECT_FALSE(window->Tray()->Warning());
 
-  BlockBlobs();
+  BlockBlobs("web");
   WriteFile("web/main.go", "package main // changed");
   Select("web");
   Click(QStringLiteral("📸 立即备份"));
@@ -89,7 +79,7 @@ TEST_F(BackupHealthTest, AFailingProjectShowsInRowHeaderAndTrayUntilItRecovers) 
   ASSERT_TRUE(AndProjectsShown([&] { Click(QStringLiteral("🔄 刷新")); }));
   EXPECT_EQ(balloons.size(), 1);
 
-  UnblockBlobs();
+  UnblockBlobs("web");
   Click(QStringLiteral("📸 立即备份"));
   ASSERT_TRUE(WaitFor([&] { return StatusOf("web") == "○ 空闲"; }));
   EXPECT_TRUE(WaitFor([&] { return !Header().contains(QStringLiteral("备份失败")); }));
@@ -129,6 +119,30 @@ TEST_F(BackupHealthTest, CancellingSaysWhatWasDoneAndLeavesTheHeader) {
   EXPECT_EQ(prompts[0].icon, QMessageBox::Information);
   EXPECT_EQ(prompts[0].text, QStringLiteral("已取消：已恢复 9975/20000 个文件，其余未改动。"));
   EXPECT_EQ(status.size(), 0);
+}
+
+TEST_F(BackupHealthTest, TheTrayMenuSaysTheStateBacksUpEverythingAndTogglesTheWatch) {
+  Add("api", Tree("api", {{"main.go", "package main"}}));
+  Add("web", Tree("web", {{"main.go", "package main"}}));
+  StartWindow();
+  gui::TrayIcon* tray = window->Tray();
+  ASSERT_NE(tray, nullptr);
+  const auto line = [&] { return tray->Menu().actions().at(0)->text(); };
+  EXPECT_EQ(line(), QStringLiteral("未监控 · 还没有备份"));
+
+  emit tray->BackupAllRequested();
+  ASSERT_TRUE(WaitFor([&] { return line() == QStringLiteral("未监控 · 最近备份 刚刚"); }))
+      << line().toStdString();
+  for (const char* name : {"api", "web"}) EXPECT_EQ(service->ListSnapshots(name)->size(), 1u);
+  EXPECT_TRUE(UserPane().contains(QStringLiteral("已备份全部 2 个项目。")));
+
+  emit tray->WatchToggleRequested();
+  ASSERT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));
+  EXPECT_TRUE(line().startsWith(QStringLiteral("监控中"))) << line().toStdString();
+  EXPECT_EQ(tray->Menu().actions().at(3)->text(), QStringLiteral("停止监控"));
+  emit tray->WatchToggleRequested();
+  EXPECT_TRUE(WatchEnded());
+  EXPECT_TRUE(line().startsWith(QStringLiteral("未监控"))) << line().toStdString();
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
     EXPECT_TRUE(action->isEnabled());
   }
   EXPECT_EQ(texts, (QStringList{"📁 项目位置", "🗂 备份位置", "🕘 版本列表", "📝 日志目录",
-                                "📸 立即备份", "", "⏯ 暂停/恢复项目", "✏ 编辑项目",
-                                "🗑 删除项目"}));
+                                "📸 立即备份", "🩺 校验备份", "🔁 转换存储格式…", "",
+                                "⏯ 暂停/恢复项目", "✏ 编辑项目", "🗑 删除项目"}));
   bool countShown = false;
   for (const QLabel* label : window->findChildren<QLabel*>()) {
     countShown = countShown || label->text() == QStringLiteral("0 个项目");
@@ -106,8 +106,8 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
   EXPECT_TRUE(countShown);
   EXPECT_EQ(CurrentRow(), -1);
 
-  for (const char* item : {"📁 项目位置", "🗂 备份位置", "📸 立即备份", "⏯ 暂停/恢复项目",
-                           "✏ 编辑项目", "🗑 删除项目"}) {
+  for (const char* item : {"📁 项目位置", "🗂 备份位置", "📸 立即备份", "🩺 校验备份",
+                           "🔁 转换存储格式…", "⏯ 暂停/恢复项目", "✏ 编辑项目", "🗑 删除项目"}) {
     prompts.clear();
     Choose(item);
     ASSERT_EQ(prompts.size(), 1u) << item;
@@ -272,6 +272,47 @@ TEST_F(ProjectActionsTest, DeletionWhileWatchingRestartsTheWatchWithoutTheProjec
   EXPECT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));
   EXPECT_TRUE(UserPane().contains(QStringLiteral("监控配置已更新，正在重启监控")));
   EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(ProjectActionsTest, VerifyNamesTheDamagedVersionsInChinese) {
+  Add("web", Tree("web", {{"main.go", "package main"}}));
+  auto made = service->Snapshot("web", "manual");
+  ASSERT_TRUE(made.has_value());
+  StartWindow();
+  Choose("🩺 校验备份");
+  ASSERT_TRUE(WaitFor([&] { return !prompts.empty(); }));
+  EXPECT_EQ(prompts[0].title, QStringLiteral("校验备份 — web"));
+  EXPECT_EQ(prompts[0].icon, QMessageBox::Information);
+  EXPECT_EQ(prompts[0].text, QStringLiteral("备份完好：检查了 1 个版本和 1 份文件内容，没有发现损坏。"));
+
+  const std::string blob = path::Join(BackupRoot(), "web/blobs", made->front().Files.at(0).BlobPath);
+  ASSERT_TRUE(platform::WriteFileAtomic(blob, "damaged").has_value());
+  prompts.clear();
+  Choose("🩺 校验备份");
+  ASSERT_TRUE(WaitFor([&] { return !prompts.empty(); }));
+  EXPECT_EQ(prompts[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(prompts[0].text,
+            QString::fromStdString("发现损坏（检查了 1 个版本和 1 份文件内容）：\n· 一份文件内容已损坏或缺失，涉及版本：" +
+                                   made->front().ID));
+  EXPECT_FALSE(prompts[0].detail.isEmpty());
+}
+
+TEST_F(ProjectActionsTest, FormatConversionAsksFirstAndKeepsTheVersions) {
+  Add("web", Tree("web", {{"main.go", "package main"}}));
+  ASSERT_TRUE(service->Snapshot("web", "manual").has_value());
+  StartWindow();
+  questionReply = false;
+  Choose("🔁 转换存储格式…");
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].text.contains(QStringLiteral("从格式 1（兼容）转换为格式 2（压缩，节省空间）")))
+      << questions[0].text.toStdString();
+  EXPECT_EQ(Model()->Row(0)->Format, 1);
+
+  questionReply = true;
+  ASSERT_TRUE(AndProjectsShown([&] { Choose("🔁 转换存储格式…"); }));
+  EXPECT_TRUE(WaitFor([&] { return Model()->Row(0)->Format == 2; }));
+  EXPECT_EQ(service->ListSnapshots("web")->size(), 1u);
+  EXPECT_TRUE(UserPane().contains(QStringLiteral("项目 web 的备份已转换为格式 2（压缩，节省空间）。")));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the watch runs.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include "service/service.h"
 #include "gui/models/project_table_model.h"
 #include "platform/file.h"
+#include "store/repo_format.h"
 #include "window_fixture.h"
 
 namespace kestrova::testing {
@@ -156,6 +158,43 @@ TEST_F(ProjectFormTest, RefusedSubmissionsKeepTheDialogAndTheInputAndSayWhyInChi
   ASSERT_TRUE(checked);
   EXPECT_EQ(ConfigText(), configBefore);
   EXPECT_FALSE(platform::Exists(PathIn("CodeBackups/escape")));
+}
+
+TEST_F(ProjectFormTest, ANewProjectsFormatDefaultsToTheSettingAndCanBeChosen) {
+  EditConfig([](Config& cfg) { cfg.NewProjectFormat = 2; });
+  const std::string root = Tree("app", {{"main.go", "x"}});
+  StartWindow();
+  for (const int64_t chosen : {int64_t{2}, int64_t{1}}) {
+    const std::string name = "app" + std::to_string(chosen);
+    bool checked = false;
+    OnNextDialog([&](QDialog& dialog) {
+      auto* choice = Field<QComboBox>(dialog, "存储格式");
+      ASSERT_NE(choice, nullptr);
+      EXPECT_EQ(choice->currentText(), QStringLiteral("格式 2（压缩，节省空间）"));
+      choice->setCurrentIndex(chosen == 2 ? 1 : 0);
+      Edit(dialog, "项目名称")->setText(QString::fromStdString(name));
+      Edit(dialog, "项目目录")->setText(QString::fromStdString(root));
+      checked = true;
+      ButtonIn(dialog, QStringLiteral("✅ 确定"))->click();
+    });
+    Click(QStringLiteral("➕ 添加项目"));
+    ASSERT_TRUE(checked);
+    auto format = ReadRepoFormat(PathIn("CodeBackups/" + name));
+    ASSERT_TRUE(format.has_value()) << name;
+    EXPECT_EQ(static_cast<int64_t>(*format), chosen);
+  }
+  // An edit offers no format: that is a conversion.
+  bool edited = false;
+  OnNextDialog([&](QDialog& dialog) {
+    EXPECT_TRUE(dialog.windowTitle().startsWith(QStringLiteral("编辑项目")));
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+      EXPECT_NE(label->text(), QStringLiteral("存储格式"));
+    }
+    edited = true;
+    ButtonIn(dialog, QStringLiteral("取消"))->click();
+  });
+  EditSelected();
+  EXPECT_TRUE(WaitFor([&] { return edited; }));
 }
 
 TEST_F(ProjectFormTest, AFolderOfAnotherProjectIsAskedForFirstWithWhatItCosts) {

@@ -77,16 +77,6 @@ TEST(ErrorKindsTest, KindsFromIdentitiesAndSystemCodesWithStableNames) {
 
 class ProjectHealthServiceTest : public testing::ServiceTest {
  protected:
-  std::string BlobsDir() const { return PathIn("CodeBackups/web/blobs"); }
-  // A file where the blobs folder should be: no snapshot can store its contents.
-  void BlockBlobs() const {
-    ASSERT_TRUE(platform::RemoveAll(BlobsDir()).has_value());
-    WriteFile("CodeBackups/web/blobs", "not a folder");
-  }
-  void UnblockBlobs() const {
-    ASSERT_TRUE(platform::RemoveAll(BlobsDir()).has_value());
-    ASSERT_TRUE(platform::MakeDirs(BlobsDir()).has_value());
-  }
   ProjectListItem Item() const {
     auto items = service->ListProjectItems();
     EXPECT_TRUE(items.has_value() && items->size() == 1);
@@ -102,7 +92,7 @@ TEST_F(ProjectHealthServiceTest, FailingBackupsShowInTheListAndReportUntilOneSuc
   EXPECT_FALSE(first.LastSuccess.IsZero());
   EXPECT_FALSE(Item().LastSnapshotAt.IsZero());
 
-  BlockBlobs();
+  BlockBlobs("web");
   WriteFile("web/main.go", "package main // changed");
   for (int attempt = 0; attempt < 2; ++attempt) {
     EXPECT_FALSE(service->Snapshot("web", "manual").has_value());
@@ -122,7 +112,7 @@ TEST_F(ProjectHealthServiceTest, FailingBackupsShowInTheListAndReportUntilOneSuc
   ASSERT_TRUE(report.has_value());
   EXPECT_EQ(report->Statuses.at(0).Health, failing);
 
-  UnblockBlobs();
+  UnblockBlobs("web");
   ASSERT_TRUE(service->Snapshot("web", "manual").has_value());
   const ProjectHealth recovered = Item().Health;
   EXPECT_FALSE(recovered.Failing());
@@ -141,7 +131,7 @@ TEST_F(ProjectHealthServiceTest, TheWatchRecordsItsAttemptsAndSaysWhatItIsDoing)
   ASSERT_TRUE(waitFor([&] { return !Item().Health.LastAttempt.IsZero(); }));
   EXPECT_EQ(Item().Health.LastReason, "startup-scan");
 
-  BlockBlobs();
+  BlockBlobs("web");
   WriteFile("web/main.go", "package main // changed");
   // A change waits out the debounce, then the attempt fails and says so.
   EXPECT_TRUE(waitFor([&] { return Item().Health.Failing() || !Item().Activity.PendingUntil.IsZero(); }));

@@ -59,6 +59,19 @@ class ServiceTest : public IsolatedHomeTest {
     return added ? added->Project : ProjectConfig{};
   }
 
+  // A file where the blobs folder of the backup folder `project` belongs (a name that needs no
+  // sanitizing): no snapshot can store its contents until UnblockBlobs.
+  void BlockBlobs(std::string_view project) const {
+    const std::string blobs = path::Join(BackupRoot(), project, "blobs");
+    ASSERT_TRUE(platform::RemoveAll(blobs).has_value());
+    WriteFile(path::Join("CodeBackups", project, "blobs"), "not a folder");
+  }
+  void UnblockBlobs(std::string_view project) const {
+    const std::string blobs = path::Join(BackupRoot(), project, "blobs");
+    ASSERT_TRUE(platform::RemoveAll(blobs).has_value());
+    ASSERT_TRUE(platform::MakeDirs(blobs).has_value());
+  }
+
   Config Loaded() const {
     auto loaded = Load();
     EXPECT_TRUE(loaded.has_value()) << loaded.error().Message();

@@ -1,6 +1,7 @@
 #include "gui/dialogs/project_form_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -90,6 +91,13 @@ ProjectFormDialog::ProjectFormDialog(QWidget* owner, const QString& title,
   addRow(2, QStringLiteral("包含后缀"), extsEdit, nullptr);
   addRow(3, QStringLiteral("排除目录"), excludeDirsEdit, nullptr);
   addRow(4, QStringLiteral("排除文件模式"), excludeGlobsEdit, nullptr);
+  if (data.Format != 0) {
+    formatChoiceBox = makeFormatChoice(data.Format);
+    QLabel* caption = colouredLabel(QStringLiteral("存储格式"), colorMuted);
+    caption->setBuddy(formatChoiceBox);
+    form->addWidget(caption, 5, 0);
+    form->addWidget(formatChoiceBox, 5, 1);
+  }
   form->setColumnStretch(1, 1);
   box->addLayout(form);
 
@@ -136,6 +144,7 @@ void ProjectFormDialog::submit() {
   data.Settings.ScanIntervalSecs = scanIntervalEdit->value();
   data.Settings.DebounceSeconds = debounceEdit->value();
   data.Settings.FollowSymlinks = followSymlinksBox->isChecked();
+  if (formatChoiceBox != nullptr) data.Format = formatChoice(*formatChoiceBox);
   if (Status submitted = onSubmit(data); !submitted) {
     // A question answered No keeps the form open with nothing more to say.
     if (!submitted.error().Is(ErrCancelled)) {

@@ -12,6 +12,7 @@
 #include "service/service_types.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QSpinBox;
 
@@ -22,6 +23,8 @@ struct projectFormData {
   std::string Name;
   std::string Root;
   ProjectSettings Settings;
+  // The repository format of a new project's backup folder (1 or 2); 0: no choice (an edit).
+  int64_t Format = 0;
 };
 
 class ProjectFormDialog : public QDialog {
@@ -52,6 +55,7 @@ class ProjectFormDialog : public QDialog {
   QSpinBox* scanIntervalEdit = nullptr;
   QSpinBox* debounceEdit = nullptr;
   QCheckBox* followSymlinksBox = nullptr;
+  QComboBox* formatChoiceBox = nullptr;  // only for a new project
 };
 
 }  // namespace kestrova::gui

@@ -1,6 +1,7 @@
 #include "gui/dialogs/settings_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -100,6 +101,9 @@ SettingsDialog::SettingsDialog(QWidget* owner, const DialogContext& context,
   rootRow->addWidget(rootEdit, 1);
   rootRow->addWidget(pick);
   rootGrid->addLayout(rootRow, 0, 1);
+  rootGrid->addWidget(makeHint(QStringLiteral("新项目存储格式")), 1, 0);
+  formatBox = makeFormatChoice(current.NewProjectFormat);
+  rootGrid->addWidget(formatBox, 1, 1);
   rootGrid->setColumnStretch(1, 1);
   basic->addLayout(rootGrid);
   QGridLayout* checks = makeGrid();
@@ -154,7 +158,8 @@ UpdateSettingsOptions SettingsDialog::formData() const {
                                .StartOnBoot = bootBox->isChecked(),
                                .ResumeWatchingOnLaunch = resumeBox->isChecked(),
                                .ScanIntervalSeconds = intervalSpin->value(),
-                               .DebounceSeconds = debounceSpin->value()};
+                               .DebounceSeconds = debounceSpin->value(),
+                               .NewProjectFormat = formatChoice(*formatBox)};
 }
 
 void SettingsDialog::chooseRoot() {

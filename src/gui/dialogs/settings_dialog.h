@@ -8,6 +8,7 @@
 #include "service/service_types.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QSpinBox;
 
@@ -38,6 +39,7 @@ class SettingsDialog : public QDialog {
   QCheckBox* resumeBox = nullptr;
   QSpinBox* intervalSpin = nullptr;
   QSpinBox* debounceSpin = nullptr;
+  QComboBox* formatBox = nullptr;  // the format of new projects
   // Where each project's backups are after a migration that failed; empty otherwise.
   QString movedNote;
 };

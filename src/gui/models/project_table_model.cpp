@@ -17,7 +17,8 @@ projectRow projectRow::FromItem(const ProjectListItem& item) {
                     .LastSnapshotAt = item.LastSnapshotAt,
                     .Paused = item.Paused,
                     .Health = item.Health,
-                    .Activity = item.Activity};
+                    .Activity = item.Activity,
+                    .Format = item.Format};
 }
 
 std::string projectTableModel::Value(int row, int column) const {

@@ -20,6 +20,7 @@ struct projectRow {
   bool Paused = false;
   ProjectHealth Health;
   ProjectActivity Activity;
+  int64_t Format = 1;  // the repository format its backup folder holds
 
   static projectRow FromItem(const ProjectListItem& item);
 };

@@ -1,5 +1,6 @@
 #include "gui/widgets/widget_factories.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -99,5 +100,20 @@ QTableView* makeTable(QAbstractItemModel* model, const int* columnWidths, int co
   }
   return table;
 }
+
+QString formatName(int64_t format) {
+  return format == 2 ? QStringLiteral("格式 2（压缩，节省空间）") : QStringLiteral("格式 1（兼容）");
+}
+
+QComboBox* makeFormatChoice(int64_t format) {
+  auto* choice = new QComboBox;
+  for (const int64_t each : {int64_t{1}, int64_t{2}}) {
+    choice->addItem(formatName(each), QVariant::fromValue(each));
+  }
+  choice->setCurrentIndex(format == 2 ? 1 : 0);
+  return choice;
+}
+
+int64_t formatChoice(const QComboBox& choice) { return choice.currentData().toLongLong(); }
 
 }  // namespace kestrova::gui

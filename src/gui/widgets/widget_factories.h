@@ -4,9 +4,11 @@
 
 #include <QColor>
 #include <QString>
+#include <cstdint>
 
 class QAbstractItemModel;
 class QBoxLayout;
+class QComboBox;
 class QDialog;
 class QHBoxLayout;
 class QLabel;
@@ -40,5 +42,11 @@ QPushButton* addButtonRow(QDialog& dialog, QBoxLayout& box, const QString& accep
 // A read-only table over `model` with alternating rows, whole-row selection, rows of one
 // height (so a long list needs no measuring) and a stretched last column.
 QTableView* makeTable(QAbstractItemModel* model, const int* columnWidths, int columnCount);
+
+// The repository formats by name, `format` (1 or 2) chosen; formatChoice reads the choice back.
+QComboBox* makeFormatChoice(int64_t format);
+int64_t formatChoice(const QComboBox& choice);
+// "格式 1（兼容）", "格式 2（压缩，节省空间）".
+QString formatName(int64_t format);
 
 }  // namespace kestrova::gui

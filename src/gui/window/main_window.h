@@ -152,6 +152,10 @@ class uiMainWindow : public QMainWindow, public WindowNotices {
   // the watch starts again afterwards.
   Status runWithWatchHeld(const QString& title, const OperationDialog::Work& work);
 
+  // Verifying a project's backups and converting their format (main_window_formats.cpp).
+  void verifySelectedProject();
+  void migrateSelectedProject();
+
   // Tray, visibility and exit (main_window_tray.cpp).
   void initTray();
   // The tray's state line, icon form and watch item as the project list and watch say.

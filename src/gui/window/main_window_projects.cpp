@@ -64,6 +64,8 @@ Status uiMainWindow::initProjectMenu() {
   add(QStringLiteral("🕘 版本列表"), [this] { snapshotsBtn->click(); });
   add(QStringLiteral("📝 日志目录"), &uiMainWindow::openLogsDir);
   add(QStringLiteral("📸 立即备份"), &uiMainWindow::snapshotSelectedProject);
+  add(QStringLiteral("🩺 校验备份"), &uiMainWindow::verifySelectedProject);
+  add(QStringLiteral("🔁 转换存储格式…"), &uiMainWindow::migrateSelectedProject);
   projectMenu->addSeparator();
   add(QStringLiteral("⏯ 暂停/恢复项目"), &uiMainWindow::toggleProjectPause);
   add(QStringLiteral("✏ 编辑项目"), &uiMainWindow::editSelectedProject);
@@ -307,14 +309,15 @@ bool uiMainWindow::confirmOverlaps(const std::string& root, const std::string& e
 }
 
 void uiMainWindow::showAddProjectDialog() {
-  projectFormData data{.Settings = settings.NewProject};
+  projectFormData data{.Settings = settings.NewProject, .Format = settings.NewProjectFormat};
   showProjectFormDialog(
       QStringLiteral("添加项目"), QStringLiteral("✅ 确定"), std::move(data),
       [this](const projectFormData& form) -> Status {
         if (!confirmOverlaps(form.Root, {})) return Fail(ErrCancelled);
         // Blank lists: the service's defaults for extensions and folders, no file patterns.
         const AddProjectOptions options{
-            .Name = form.Name, .Root = form.Root, .Settings = form.Settings, .AllowOverlap = true};
+            .Name = form.Name, .Root = form.Root, .Settings = form.Settings, .Format = form.Format,
+            .AllowOverlap = true};
         AddedProject added;
         const Status done = OperationDialog::Run(
             this, jobs, QStringLiteral("正在添加项目…"),
