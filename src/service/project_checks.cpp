@@ -10,6 +10,10 @@
 
 namespace kestrova {
 
+Error projectNameTaken(std::string_view name) {
+  return Error::Of(ErrAlreadyExists, "project " + Quote(name) + " already exists");
+}
+
 Status checkProjectName(std::string_view name) {
   if (name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
       name.find("..") == std::string_view::npos) {

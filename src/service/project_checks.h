@@ -12,6 +12,8 @@
 
 namespace kestrova {
 
+// "project %q already exists" (ErrAlreadyExists).
+Error projectNameTaken(std::string_view name);
 // A name that becomes a folder name must not name a path: no "/", "\" or "..".
 Status checkProjectName(std::string_view name);
 // A backup root or project folder must be absolute: a relative one would depend on the

@@ -47,9 +47,7 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
   TRY(impl->settleUnfinishedMoves());
   TRY_ASSIGN(LoadedConfig loaded, Load());
   Config& cfg = loaded.config;
-  if (cfg.ProjectByName(name) != nullptr) {
-    return Fail(Error::Of(ErrAlreadyExists, "project " + Quote(name) + " already exists"));
-  }
+  if (cfg.ProjectByName(name) != nullptr) return Fail(projectNameTaken(name));
   TRY_ASSIGN(const std::string root, checkedProjectRoot(options.Root, cfg.BackupRoot));
   if (!options.AllowOverlap) TRY(refuseOverlaps(root, overlappingProjects(cfg, root, nullptr)));
 

@@ -14,25 +14,18 @@
 #include "service/error_kinds.h"
 #include "service/project_checks.h"
 #include "service/project_selection.h"
-#include "service/repo_formats.h"
 #include "service/service_impl.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "config/defaults.h"
-#include "config/lists.h"
 #include "platform/file.h"
 #include "store/layout.h"
 #include "store/project_lock.h"
-#include "store/repo_format.h"
 
 namespace kestrova {
 namespace {
 
 constexpr std::string_view kTrashDirName = ".deleted-projects";
-
-Error alreadyExists(std::string_view name) {
-  return Error::Of(ErrAlreadyExists, "project " + Quote(name) + " already exists");
-}
 
 // Moves `folder` to the trash under its project lock, so no snapshot is written into it on
 // the way; a folder that does not exist is left alone (the lock would not create it).
@@ -100,7 +93,7 @@ Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options
   const std::string newName(newNameText);
   // A project never conflicts with itself, whatever blanks or letter case the caller used.
   const ProjectConfig* holder = cfg.ProjectByName(newName);
-  if (holder != nullptr && holder != project) return Fail(alreadyExists(newName));
+  if (holder != nullptr && holder != project) return Fail(projectNameTaken(newName));
 
   project->Name = newName;
   project->Root = root;
