@@ -1,6 +1,7 @@
 // The settings dialog: what a save changes, logs and restarts, a migration while watching,
 // the autostart entry, and a failing save that keeps the dialog open.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -60,6 +61,31 @@ TEST_F(SettingsDialogTest, ShowsTheCurrentSettingsWithMigrationTicked) {
   ClickIn(*dialog, QStringLiteral("📁 选择目录"));
   EXPECT_EQ(folderTitles.value(0), QStringLiteral("选择新的备份根目录"));
   EXPECT_EQ(RootEdit()->text(), QStringLiteral("/chosen/root"));
+}
+
+TEST_F(SettingsDialogTest, TheFormatOfNewProjectsIsChosenAndSavedAndRefusalsAreChinese) {
+  StartWindow();
+  Open();
+  auto* format = dialog->findChild<QComboBox*>();
+  ASSERT_NE(format, nullptr);
+  EXPECT_EQ(format->currentText(), QStringLiteral("格式 1（兼容）"));
+  format->setCurrentIndex(1);
+  Save();
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(Loaded().NewProjectFormat, 2);
+  EXPECT_EQ(window->Settings().NewProjectFormat, 2);
+
+  // A relative backup root would follow the working folder: refused, in Chinese.
+  const std::string before = ConfigText();
+  Open();
+  RootEdit()->setText(QStringLiteral("5"));
+  Save();
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_TRUE(prompts[0].text.startsWith(
+      QStringLiteral("请填写完整的绝对路径（例如 /home/me/code），不能用相对路径。")))
+      << prompts[0].text.toStdString();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(ConfigText(), before);
 }
 
 TEST_F(SettingsDialogTest, SavingWithoutChangesOnlySaysSo) {
