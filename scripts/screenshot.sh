@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders the real main window under Xvfb with two sample projects and a few snapshots, in a
-# temporary home, and writes docs/screenshots/main-window.png, its footer (footer.png), the
+# Renders the real main window under Xvfb with three sample projects and a few snapshots, in a
+# temporary home: one waits out the debounce after a change, one fails to back up (its blobs
+# folder replaced by a file), and writes docs/screenshots/main-window.png, its footer (footer.png), the
 # About dialog (about.png), the project list's context menu (project-menu.png), the add form
 # (project-form.png), the settings dialog (settings.png) and both pages of the snapshots dialog
 # (snapshot-versions.png, snapshot-files.png); then, with no project at all, the message box of
@@ -43,14 +44,26 @@ printf 'export const app = "shop v2";\n' >"$web/src/app.ts"
 printf 'export function Checkout() { return null; }\n' >"$web/src/components/Checkout.tsx"
 "$bin" snapshot --project web-frontend >/dev/null
 
-# Watching resumes at launch, with a short debounce so a change shows up in the picture.
+# A third project whose backups fail: a file where its blobs folder belongs, and a change that
+# its startup check must store.
+worker="$HOME/src/worker"
+mkdir -p "$worker"
+printf 'print("jobs")\n' >"$worker/jobs.py"
+"$bin" add --name worker --root "$worker" >/dev/null
+"$bin" snapshot --project worker >/dev/null
+rm -rf "$HOME/CodeBackups/worker/blobs"
+printf 'not a folder\n' >"$HOME/CodeBackups/worker/blobs"
+printf 'print("jobs v2")\n' >"$worker/jobs.py"
+
+# Watching resumes at launch; web-frontend waits a minute after a change, so the picture shows
+# it waiting, the others a short while.
 python3 - "$XDG_CONFIG_HOME/Kestrova/config.json" <<'PY'
 import json, sys
 path = sys.argv[1]
 cfg = json.load(open(path, encoding="utf-8"))
 cfg["resume_watching_on_launch"] = True
 for project in cfg["projects"]:
-    project["debounce_seconds"] = 2
+    project["debounce_seconds"] = 60 if project["name"] == "web-frontend" else 2
 open(path, "w", encoding="utf-8").write(json.dumps(cfg, ensure_ascii=False, indent=2))
 PY
 mkdir -p "$XDG_STATE_HOME/Kestrova/state"
@@ -68,7 +81,7 @@ pids+=($!)
 window="$(timeout 20 xdotool search --sync --name 'Zerrin' | head -1)"
 sleep 3
 printf 'export function Checkout() { return "paid"; }\n' >"$web/src/components/Checkout.tsx"
-sleep 6  # debounce, snapshot, and the next log poll
+sleep 4  # the change arrives and waits; the failed startup check shows in the log poll
 
 mkdir -p "$(dirname "$out")"
 import -window "$window" "$out"
@@ -79,7 +92,7 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 footer="$(dirname "$out")/footer.png"
 import -window root -crop "${WIDTH}x60+${X}+$((Y + HEIGHT - 60))" +repage "$footer"
 echo "wrote $footer"
-# Waits for the dialog titled $1, writes it to docs/screenshots/$2 and reads its geometry.
+# Waits for the dialog whose title matches $1 (a pattern), writes it to docs/screenshots/$2 and reads its geometry.
 shoot_dialog() {  # title, file name
   dialog="$(timeout 10 xdotool search --sync --name "^$1\$" | head -1)"
   sleep 1.5
@@ -118,7 +131,7 @@ shoot_dialog '设置' settings.png
 xdotool mousemove --window "$dialog" $((WIDTH - 62)) $((HEIGHT - 40)) click 1  # "取消"
 sleep 1
 xdotool mousemove --window "$window" 240 342 click 1  # "🕘 版本列表" of the selected project
-shoot_dialog '版本与文件' snapshot-versions.png
+shoot_dialog '版本与文件 — .*' snapshot-versions.png
 xdotool mousemove --window "$dialog" 120 92 click 1 sleep 0.3 click --repeat 2 1  # open a version
 sleep 1.5
 import -window "$dialog" "$(dirname "$out")/snapshot-files.png"

@@ -66,6 +66,19 @@ void ProgressMeter::deliver(const Progress& report, uint64_t seq, bool always) {
   control_.progress(report);
 }
 
+void ProgressMeter::Report() {
+  if (!control_.progress) return;
+  Progress report;
+  uint64_t seq;
+  {
+    const std::lock_guard lock(countsMutex_);
+    lastReport_ = std::chrono::steady_clock::now();
+    report = current_;
+    seq = ++reportSeq_;
+  }
+  deliver(report, seq, true);
+}
+
 Status ProgressMeter::CheckStop() const {
   if (StopRequested()) return Fail(ErrStopped);
   return Ok();

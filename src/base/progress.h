@@ -70,6 +70,10 @@ class ProgressMeter {
   void AddFiles(uint64_t files = 1) { add(files, 0); }
   void AddBytes(uint64_t bytes) { add(0, bytes); }
 
+  // Reports the counts as they are now, however soon after the last report: the last word of
+  // an operation that stops, so its caller can say how far it came.
+  void Report();
+
   bool StopRequested() const { return control_.stop.stop_requested(); }
   // ErrStopped when a stop was requested.
   Status CheckStop() const;

@@ -125,4 +125,18 @@ std::string FormatSnapshotID(Timestamp t) {
                      c.minute, c.second, c.nanos / 1000000);
 }
 
+Result<Timestamp> ParseSnapshotID(std::string_view id) {
+  // The ID's fields are those of RFC 3339 without separators; a numbered suffix may follow.
+  constexpr size_t kLength = 19;  // YYYYMMDD-hhmmss.mmm
+  if (id.size() < kLength || id[8] != '-' || id[15] != '.') {
+    return Fail("not a snapshot ID: " + std::string(id));
+  }
+  const std::string text = fmt::format("{}-{}-{}T{}:{}:{}.{}Z", id.substr(0, 4), id.substr(4, 2),
+                                       id.substr(6, 2), id.substr(9, 2), id.substr(11, 2),
+                                       id.substr(13, 2), id.substr(16, 3));
+  auto parsed = ParseRFC3339(text);
+  if (!parsed) return Fail("not a snapshot ID: " + std::string(id));
+  return parsed;
+}
+
 }  // namespace kestrova

@@ -53,5 +53,8 @@ Result<Timestamp> ParseRFC3339(std::string_view text);
 
 // YYYYMMDD-hhmmss.mmm in UTC, milliseconds truncated.
 std::string FormatSnapshotID(Timestamp t);
+// The instant a snapshot ID names (to the millisecond); what follows its 19 characters is
+// ignored.
+Result<Timestamp> ParseSnapshotID(std::string_view id);
 
 }  // namespace kestrova

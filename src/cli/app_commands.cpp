@@ -10,6 +10,8 @@
 #include "cli/app.h"
 #include "cli/command_progress.h"
 #include "cli/flag_set.h"
+#include "service/error_kinds.h"
+#include "service/service.h"
 
 namespace kestrova {
 
@@ -44,6 +46,8 @@ Status add(Service& service, const std::vector<std::string>& args) {
   flags.Int("max-file-mb", defaults.MaxFileMB, "max file size in MB");
   flags.Bool("follow-symlinks", false, "follow symlinks");
   flags.Int("format", 0, "repository format of the backup folder (1 or 2; default: the setting)");
+  flags.Bool("allow-overlap", false,
+             "add a folder that is another project's, or inside or around one (backed up twice)");
   TRY(flags.Parse(args));
   if (flags.GetString("name").empty() || flags.GetString("root").empty()) {
     return Fail("add requires --name and --root");
@@ -53,8 +57,7 @@ Status add(Service& service, const std::vector<std::string>& args) {
     return value.empty() ? std::vector<std::string>{} : cleanStringsFromCSV(value);
   };
   const std::vector<std::string> extensions = list("ext");
-  TRY_ASSIGN(const AddedProject added,
-             service.AddProject(AddProjectOptions{
+  auto result = service.AddProject(AddProjectOptions{
                  .Name = flags.GetString("name"),
                  .Root = flags.GetString("root"),
                  .Settings = {.IncludeExt = extensions,
@@ -62,7 +65,12 @@ Status add(Service& service, const std::vector<std::string>& args) {
                               .ExcludeFileGlobs = list("exclude-globs"),
                               .MaxFileMB = flags.GetInt("max-file-mb"),
                               .FollowSymlinks = flags.GetBool("follow-symlinks")},
-                 .Format = flags.GetInt("format")}));
+                 .Format = flags.GetInt("format"),
+                 .AllowOverlap = flags.GetBool("allow-overlap")});
+  if (!result && result.error().Is(ErrOverlapsProject)) {
+    return Fail(result.error().Message() + "; add --allow-overlap to back it up twice");
+  }
+  TRY_ASSIGN(const AddedProject added, std::move(result));
   for (const std::string& warning : added.Warnings) fmt::print(stderr, "warning: {}\n", warning);
   fmt::print("project added: {}\nconfig: {}\nbackup: {}\n", added.Project.Name, added.ConfigPath,
              added.Project.BackupDir);
@@ -88,13 +96,16 @@ Status snapshot(Service& service, const std::vector<std::string>& args, std::sto
 }
 
 // One line per snapshot: ID, local time, the counts, the word "pinned" for a snapshot that the
-// watch's cleanups spare, and last the reason as it was given: free text, so it ends the line.
+// watch's cleanups spare, how many files the version after it found lost when it was kept for
+// that, and last the reason as it was given: free text, so it ends the line.
 void printSnapshotList(const std::vector<SnapshotSummaryView>& views) {
   if (views.empty()) fmt::print("(no snapshots)\n");
   for (const SnapshotSummaryView& v : views) {
-    fmt::print("{}  {}  files={} added={} changed={} deleted={}  {}reason={}\n", v.ID,
+    const std::string kept =
+        v.LostAfter > 0 ? fmt::format("kept-before-loss={}  ", v.LostAfter) : std::string();
+    fmt::print("{}  {}  files={} added={} changed={} deleted={}  {}{}reason={}\n", v.ID,
                v.CreatedAt, v.FileCount, v.AddedCount, v.ChangedCount, v.DeletedCount,
-               v.Pinned ? "pinned  " : "", EscapeControls(v.RecordedReason));
+               v.Pinned ? "pinned  " : "", kept, EscapeControls(v.RecordedReason));
   }
 }
 
@@ -185,6 +196,22 @@ Status restoreCommand(Service& service, const std::vector<std::string>& args,
   return Ok();
 }
 
+// The backups' health as the watch and manual backups left it, in local time.
+void printHealth(const ProjectHealth& health) {
+  const auto when = [](Timestamp t) { return t.IsZero() ? std::string("never") : localTimeText(t); };
+  fmt::print("last_backup: {}\n", when(health.LastSuccess));
+  if (!health.LastAttempt.IsZero()) {
+    fmt::print("last_attempt: {} reason={} {}\n", when(health.LastAttempt),
+               EscapeControls(health.LastReason),
+               health.Failing() ? "failed: " + EscapeControls(health.LastError) : "ok");
+  }
+  if (health.Failing()) fmt::print("consecutive_failures: {}\n", health.ConsecutiveFailures);
+  for (const KeptBeforeLoss& kept : health.Kept) {
+    fmt::print("kept_before_loss: {} ({} files deleted or emptied in {})\n", kept.KeptID,
+               kept.Lost, kept.LossID);
+  }
+}
+
 Status doctor(Service& service, const std::vector<std::string>& args) {
   FlagSet flags("doctor");
   flags.String("project", "", "project name");
@@ -199,6 +226,7 @@ Status doctor(Service& service, const std::vector<std::string>& args) {
     fmt::print("backup_dir: {}\n", status.BackupOK ? "ok" : "missing");
     fmt::print("snapshots: {}\n", status.Snapshots);
     if (!status.LastError.empty()) fmt::print("status: {}\n", status.LastError);
+    printHealth(status.Health);
     for (const std::string& note : status.Notes) fmt::print("note: {}\n", note);
   }
   return Ok();

@@ -13,6 +13,9 @@ namespace kestrova {
 
 struct Config;
 
+// The kind of a number refused for being larger than its setting can hold.
+extern const Error ErrOutOfRange;
+
 // What a person chooses for a project besides its name and folders: the one record the
 // configuration, the add and update operations and the project form share. Zeros and empty
 // lists stand for the defaults, which normalisation fills in (DefaultProjectSettings).

@@ -7,12 +7,15 @@
 #include "config/defaults.h"
 
 namespace kestrova {
+
+const Error ErrOutOfRange = Error::Sentinel("out of range");
+
 namespace {
 
 // Larger values would wrap around where they become bytes or nanoseconds.
 Status atMost(std::string_view key, int64_t value, int64_t limit) {
   if (value <= limit) return Ok();
-  return Fail(fmt::format("{} must be at most {}, not {}", key, limit, value));
+  return Fail(Error::Of(ErrOutOfRange, fmt::format("{} must be at most {}, not {}", key, limit, value)));
 }
 
 Status delaysInRange(int64_t scanIntervalSeconds, int64_t debounceSeconds) {

@@ -5,6 +5,7 @@
 #include "base/glob.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "config/config.h"
 #include "config/defaults.h"
 
 namespace kestrova {
@@ -38,7 +39,11 @@ Rules FromConfig(const ProjectConfig& cfg) {
   rules.KeepRecent = cfg.KeepRecent;
   rules.DebounceSeconds = cfg.DebounceSeconds;
   rules.ScanIntervalSecs = cfg.ScanIntervalSecs;
-  for (const std::string& backups : {cfg.BackupDir, cfg.BackupRoot}) {
+  // The program's runtime state and logs change with every attempt: inside a project (one at
+  // the home folder) they would make each attempt find a change and watch itself write.
+  const std::string stateDir = StateDir().value_or(std::string());
+  const std::string logsDir = LogsDir().value_or(std::string());
+  for (const std::string& backups : {cfg.BackupDir, cfg.BackupRoot, stateDir, logsDir}) {
     std::string rel;
     if (backups.empty() || !path::RelativeBelow(rules.Root, backups, rel) || rel == ".") continue;
     std::string skipped = path::Join(rules.Root, rel);

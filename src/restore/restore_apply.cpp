@@ -95,6 +95,7 @@ Result<uint64_t> copyPlanned(const std::vector<PlannedFile>& planned, const std:
     return Ok();
   });
   if (!copied && copied.error().Is(ErrStopped)) {
+    meter.Report();
     return Fail(stoppedAfter(done, count, "those are restored whole"));
   }
   TRY(copied);
@@ -125,6 +126,7 @@ Status restoreProject(const Snapshot& snapshot, const Options& options, Progress
   TRY_ASSIGN(const uint64_t done, copyPlanned(planned, root, meter, refused));
   if (options.DeleteExtra) {
     if (meter.StopRequested()) {
+      meter.Report();
       return Fail(stoppedAfter(done, planned.size(),
                                "those are restored whole, no extra file deleted"));
     }

@@ -50,7 +50,10 @@ Status RestoreFiles(const Snapshot& snapshot, const std::string& backupDir,
   LinkRefusals refused;
   uint64_t done = 0;
   for (const PlannedFile& file : planned) {
-    if (meter.StopRequested()) return Fail(stoppedAfter(done, planned.size(), outcome));
+    if (meter.StopRequested()) {
+      meter.Report();
+      return Fail(stoppedAfter(done, planned.size(), outcome));
+    }
     auto copied = copyBlob(file.source, tree, file.rel, &withinFile);
     meter.AddFiles();
     if (copied) {

@@ -1,8 +1,17 @@
 #include "service/runtime_status.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 
 namespace kestrova {
+
+int PercentDone(const Progress& progress) {
+  const uint64_t done = progress.bytesTotal ? progress.bytesDone : progress.filesDone;
+  const uint64_t total = progress.bytesTotal ? progress.bytesTotal : progress.filesTotal;
+  if (total == 0) return 0;
+  return static_cast<int>(std::min<uint64_t>(done, total) * 100 / total);
+}
 
 std::string projectRuntimeKey(std::string_view name) { return ToLower(TrimSpace(name)); }
 
@@ -32,7 +41,9 @@ void RuntimeStatus::endWatchRun() {
 void RuntimeStatus::setProjectWatching(std::string_view name) {
   {
     std::lock_guard lock(stateMu);
-    runtime[projectRuntimeKey(name)] = projectRuntimeState{true, false};
+    projectRuntimeState& state = runtime[projectRuntimeKey(name)];
+    state.Watching = true;
+    state.Failed = false;
   }
   notifyRuntimeChanged();
 }
@@ -40,7 +51,7 @@ void RuntimeStatus::setProjectWatching(std::string_view name) {
 void RuntimeStatus::setProjectStartupFailed(std::string_view name) {
   {
     std::lock_guard lock(stateMu);
-    runtime[projectRuntimeKey(name)] = projectRuntimeState{false, true};
+    runtime[projectRuntimeKey(name)] = projectRuntimeState{false, true, {}};
   }
   notifyRuntimeChanged();
 }
@@ -54,6 +65,46 @@ std::string RuntimeStatus::projectStatus(const ProjectConfig& project) const {
   if (state.Watching) return std::string(kStatusWatching);
   if (!runActive) return std::string(kStatusIdle);
   return std::string(kStatusStarting);
+}
+
+void RuntimeStatus::setProjectPending(std::string_view name, Timestamp until) {
+  {
+    std::lock_guard lock(stateMu);
+    runtime[projectRuntimeKey(name)].Activity.PendingUntil = until;
+  }
+  notifyRuntimeChanged();
+}
+
+void RuntimeStatus::setProjectProgress(std::string_view name, const Progress& progress) {
+  // Every five points: a refresh of the project list per report would be too many.
+  constexpr int kStep = 5;
+  const int percent = PercentDone(progress);
+  {
+    std::lock_guard lock(stateMu);
+    ProjectActivity& activity = runtime[projectRuntimeKey(name)].Activity;
+    const bool starting = activity.BackupPercent < 0;
+    if (!starting && percent / kStep == activity.BackupPercent / kStep) return;
+    activity.BackupPercent = percent;
+    // The wait that led to this attempt is over; a change during it arms a new one.
+    if (starting) activity.PendingUntil = {};
+  }
+  notifyRuntimeChanged();
+}
+
+void RuntimeStatus::setProjectAttemptEnded(std::string_view name) {
+  {
+    std::lock_guard lock(stateMu);
+    ProjectActivity& activity = runtime[projectRuntimeKey(name)].Activity;
+    activity.BackupPercent = -1;
+    if (activity.PendingUntil <= Timestamp::Now()) activity.PendingUntil = {};
+  }
+  notifyRuntimeChanged();
+}
+
+ProjectActivity RuntimeStatus::projectActivity(std::string_view name) const {
+  std::lock_guard lock(stateMu);
+  const auto found = runtime.find(projectRuntimeKey(name));
+  return found == runtime.end() ? ProjectActivity{} : found->second.Activity;
 }
 
 }  // namespace kestrova

@@ -84,7 +84,14 @@ class Service {
   // Projects.
   // The settings a new project starts with (timing: the built-in global defaults).
   static ProjectSettings NewProjectDefaults();
+  // Refused before anything is written (service/error_kinds.h): a blank or path-like name, a
+  // relative or missing folder, one at, inside or around the backup root, or another
+  // project's (unless allowed); the backup folder is laid out before config.json names it.
   Result<AddedProject> AddProject(const AddProjectOptions& options);
+  // The projects (but `except`) whose folder is `root`, lies inside it or holds it: what an
+  // add or a new folder of `except` would back up twice.
+  Result<std::vector<ProjectOverlap>> ProjectOverlaps(std::string_view root,
+                                                      std::string_view except = {});
   // A new name moves the backup folder (phase "move"; stopped, the folder stays where it was
   // and the configuration is unchanged).
   Result<ProjectConfig> UpdateProject(const UpdateProjectOptions& options,

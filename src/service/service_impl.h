@@ -22,6 +22,7 @@
 #include "logging/logger.h"
 #include "store/project_lock.h"
 #include "store/snapshot.h"
+#include "watch/manager.h"
 
 namespace kestrova {
 
@@ -43,6 +44,12 @@ struct Service::Impl {
   // Creates the backup folder that config.json names for the project when missing (under the
   // backup move lock) and lays it out under its project lock.
   Status layOutProject(const ProjectConfig& project);
+  // Keeps the outcome of a backup attempt in the project's health (service_health.cpp).
+  void recordBackup(std::string_view project, std::string_view reason, const Status& outcome);
+  // Pins the version kept before a mass loss for good and says so in the user log.
+  void keepBeforeLoss(std::string_view project, const LossKept& kept);
+  // What a watch of `project` tells of its attempts goes to the runtime status and the health.
+  AttemptObserver attemptObserver(const std::string& project);
   void cleanupDeletedProjectBackups(const std::string& name, const std::vector<std::string>& dirs);
   // Backup moves: a dead mover's journal settled (call holding the backup move lock), and
   // every project moved below a new root.

@@ -4,40 +4,28 @@
 
 #include <optional>
 
+#include "service/backup_layout.h"
 #include "service/backup_move.h"
 #include "service/backup_move_lock.h"
 #include "service/backup_placement.h"
 #include "platform/folder_tree.h"
 #include "service/backup_trash.h"
 #include "service/configured_projects.h"
+#include "service/error_kinds.h"
+#include "service/project_checks.h"
 #include "service/project_selection.h"
-#include "service/repo_formats.h"
 #include "service/service_impl.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "config/defaults.h"
-#include "config/lists.h"
 #include "platform/file.h"
 #include "store/layout.h"
 #include "store/project_lock.h"
-#include "store/repo_format.h"
 
 namespace kestrova {
 namespace {
 
 constexpr std::string_view kTrashDirName = ".deleted-projects";
-
-// The root made absolute; it must be an existing folder.
-Result<std::string> checkedRoot(const std::string& root) {
-  TRY_ASSIGN_WRAP(std::string absolute, "resolve root path", platform::AbsPath(root));
-  TRY_ASSIGN_WRAP(const platform::FileInfo info, "stat root path", platform::Stat(absolute));
-  if (!info.IsDir()) return Fail("root path is not a directory: " + absolute);
-  return absolute;
-}
-
-Error alreadyExists(std::string_view name) {
-  return Error::Of(ErrAlreadyExists, "project " + Quote(name) + " already exists");
-}
 
 // Moves `folder` to the trash under its project lock, so no snapshot is written into it on
 // the way; a folder that does not exist is left alone (the lock would not create it).
@@ -66,18 +54,6 @@ void applySettings(ProjectSettings& project, const ProjectSettings& given) {
   project.FollowSymlinks = given.FollowSymlinks;
 }
 
-// Extensions are stored with a leading dot, so "Makefile" would select files ending in
-// ".makefile" and never the file itself; each entry written without the dot is pointed out.
-std::vector<std::string> extensionWarnings(const std::vector<std::string>& entries) {
-  std::vector<std::string> warnings;
-  for (const std::string& entry : entries) {
-    const std::vector<std::string> taken = normalizeExts({entry});
-    if (taken.empty() || TrimSpace(entry).starts_with('.')) continue;
-    warnings.push_back(fmt::format("extension {} is taken as {}", Quote(entry), Quote(taken[0])));
-  }
-  return warnings;
-}
-
 }  // namespace
 
 ProjectSettings Service::NewProjectDefaults() { return DefaultProjectSettings(Default()); }
@@ -88,48 +64,17 @@ Status Service::Impl::layOutProject(const ProjectConfig& project) {
   return Ok();
 }
 
-Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
-  impl->callObserver("AddProject");
-  if (TrimSpace(options.Name).empty() || TrimSpace(options.Root).empty()) {
-    return Fail("name and root are required");
-  }
-  TRY_ASSIGN(const std::string root, checkedRoot(options.Root));
-  if (options.Format != 0) TRY(RepoFormatFromNumber(options.Format));
-  const std::lock_guard configLock(impl->configMu);
-  TRY_ASSIGN(LoadedConfig loaded, Load());
-  Config& cfg = loaded.config;
-  const std::string name(TrimSpace(options.Name));
-  if (cfg.ProjectByName(name) != nullptr) return Fail(alreadyExists(name));
-
-  ProjectConfig project;
-  project.Name = name;
-  project.Root = root;
-  TRY_ASSIGN(project.BackupDir, freeDefaultBackupDir(cfg, name, root));
-  static_cast<ProjectSettings&>(project) = options.Settings;
-  project.IncludeExt = CleanStrings(project.IncludeExt);
-  if (project.IncludeExt.empty()) project.IncludeExt = DefaultIncludeExts();
-  project.ExcludeDirs = CleanStrings(project.ExcludeDirs);
-  if (project.ExcludeDirs.empty()) project.ExcludeDirs = DefaultExcludeDirs();
-  project.ExcludeFileGlobs = CleanStrings(project.ExcludeFileGlobs);
-  cfg.Projects.push_back(std::move(project));
-  cfg.Normalize();
-  TRY_ASSIGN(std::string configPath, Save(cfg));
-
-  const ProjectConfig* saved = cfg.ProjectByName(name);
-  if (saved == nullptr) return Fail("project " + Quote(name) + " missing after save");
-  TRY(impl->layOutProject(*saved));
-  TRY(prepareBackupFormat(saved->BackupDir,
-                          options.Format != 0 ? options.Format : cfg.NewProjectFormat));
-  return AddedProject{*saved, std::move(configPath), extensionWarnings(options.Settings.IncludeExt)};
-}
-
 Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options,
                                              const OperationControl& control) {
   impl->callObserver("UpdateProject");
-  if (TrimSpace(options.Name).empty()) return Fail("project name is required");
+  if (TrimSpace(options.Name).empty()) {
+    return Fail(Error::Of(ErrRequired, "project name is required"));
+  }
   // A blank root would resolve to the working folder.
-  if (TrimSpace(options.Root).empty()) return Fail("name and root are required");
-  TRY_ASSIGN(const std::string root, checkedRoot(options.Root));
+  if (TrimSpace(options.Root).empty()) {
+    return Fail(Error::Of(ErrRequired, "name and root are required"));
+  }
+  if (!TrimSpace(options.NewName).empty()) TRY(checkProjectName(TrimSpace(options.NewName)));
   const std::lock_guard configLock(impl->configMu);
   // Held until the folder is where the saved configuration says, for every process.
   TRY_ASSIGN(const BackupMoveLock moveLock, BackupMoveLock::Acquire(control, options.Name));
@@ -138,13 +83,17 @@ Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options
   Config& cfg = loaded.config;
   TRY_ASSIGN(ProjectConfig* project, findProject(cfg, options.Name));
   const ProjectConfig before = *project;
+  TRY_ASSIGN(const std::string root, checkedProjectRoot(options.Root, cfg.BackupRoot));
+  if (!options.AllowOverlap && !path::Same(before.Root, root)) {
+    TRY(refuseOverlaps(root, overlappingProjects(cfg, root, project)));
+  }
 
   const std::string_view newNameText =
       TrimSpace(options.NewName).empty() ? TrimSpace(options.Name) : TrimSpace(options.NewName);
   const std::string newName(newNameText);
   // A project never conflicts with itself, whatever blanks or letter case the caller used.
   const ProjectConfig* holder = cfg.ProjectByName(newName);
-  if (holder != nullptr && holder != project) return Fail(alreadyExists(newName));
+  if (holder != nullptr && holder != project) return Fail(projectNameTaken(newName));
 
   project->Name = newName;
   project->Root = root;
@@ -155,10 +104,15 @@ Result<ProjectConfig> Service::UpdateProject(const UpdateProjectOptions& options
 
   const bool moves = !path::Same(before.BackupDir, project->BackupDir);
   if (moves || !path::Same(before.Root, project->Root)) {
-    TRY(checkBackupPlace({newName, project->Root, project->BackupDir},
-                         projectPlaces(cfg, project)));
+    if (Status placed = checkBackupPlace({newName, project->Root, project->BackupDir},
+                                         projectPlaces(cfg, project));
+        !placed) {
+      return Fail(Error::Of(ErrBackupPlace, placed.error().Message()));
+    }
   }
   if (!moves) {
+    // Checked before the save: a folder that cannot be laid out must not be named.
+    TRY(layOutBackupFolder(*project));
     TRY(Save(cfg));
   } else {
     std::vector<BackupMove> journal;

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <unordered_set>
 
 #include "service/project_selection.h"
 #include "service/service_impl.h"
@@ -83,6 +84,20 @@ Result<bool> holdsUnsavedWork(const ProjectConfig& project, const OperationContr
   return !changes.Restore.empty() || !changes.Delete.empty();
 }
 
+// How many of the existing targets of a whole restore already hold the version's content.
+Result<int64_t> unchangedTargets(const ProjectConfig& project, const Snapshot& snapshot,
+                                 const RestorePlan& plan, const OperationControl& control) {
+  TRY_ASSIGN(const SnapshotChangePlan differing,
+             buildSnapshotChangePlan(snapshot, plan.Target, false, FromConfig(project), control));
+  std::unordered_set<std::string> differs;
+  for (const std::string& rel : differing.Restore) differs.insert(path::Join(plan.Target, rel));
+  int64_t unchanged = 0;
+  for (const std::string& target : plan.Preview.Overwrite) {
+    if (!differs.contains(path::Clean(target))) ++unchanged;
+  }
+  return unchanged;
+}
+
 }  // namespace
 
 Result<RestorePlan> Service::PlanRestore(const RestoreRequest& request,
@@ -98,6 +113,9 @@ Result<RestorePlan> Service::PlanRestore(const RestoreRequest& request,
     case RestoreScope::kOneFile: {
       TRY_ASSIGN(plan.Preview,
                  restore::BuildPreview(loaded.snapshot, wholeOptions(project, request), control));
+      if (request.Scope == RestoreScope::kWhole && !plan.Preview.Overwrite.empty()) {
+        TRY_ASSIGN(plan.Unchanged, unchangedTargets(project, loaded.snapshot, plan, control));
+      }
       break;
     }
     case RestoreScope::kChanges: {

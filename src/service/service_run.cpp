@@ -97,7 +97,8 @@ Status Service::Run(std::stop_token token) {
                                           impl->runtime.setProjectWatching(name);
                                           if (again) impl->logUser("项目 {} 已恢复监控。", name);
                                         },
-                                        ManagerEnv{.lookup = configuredProjectLookup(impl->moveLog())});
+                                        ManagerEnv{.lookup = configuredProjectLookup(impl->moveLog()),
+                                                   .observer = impl->attemptObserver(name)});
       return manager->Run(runToken);
     };
     const Status watched = watchOnce(false);

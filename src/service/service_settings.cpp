@@ -7,6 +7,8 @@
 #include "service/backup_move_lock.h"
 #include "service/backup_placement.h"
 #include "platform/folder_tree.h"
+#include "service/error_kinds.h"
+#include "service/project_checks.h"
 #include "service/service_impl.h"
 #include "base/path.h"
 #include "base/text.h"
@@ -132,8 +134,20 @@ Result<SettingsView> Service::UpdateSettings(const UpdateSettingsOptions& option
   Config& cfg = loaded.config;
   const Config before = cfg;
   const std::string_view requested = TrimSpace(options.BackupRoot);
+  // A relative root would follow whatever folder the program was started in.
+  if (!requested.empty()) TRY(checkAbsoluteFolder("backup root", requested));
   TRY_ASSIGN_WRAP(const std::string newRoot, "resolve backup root",
                   platform::AbsPath(requested.empty() ? cfg.BackupRoot : std::string(requested)));
+  // A project inside the backup root would back up its own backups. (A backup root inside a
+  // project is left out of its scans, and a migration checks each backup folder's place.)
+  for (const ProjectConfig& project : cfg.Projects) {
+    std::string below;
+    if (!path::Same(before.BackupRoot, newRoot) && path::RelativeBelow(newRoot, project.Root, below)) {
+      return Fail(Error::Of(ErrInBackupRoot,
+                            fmt::format("backup root {} holds the folder of project {}",
+                                        Quote(newRoot), Quote(project.Name))));
+    }
+  }
 
   cfg.BackupRoot = newRoot;
   cfg.MinimizeToTrayOnClose = options.MinimizeToTrayOnClose;

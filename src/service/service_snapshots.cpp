@@ -19,9 +19,17 @@ Result<std::vector<kestrova::Snapshot>> Service::Snapshot(std::string_view name,
   std::vector<kestrova::Snapshot> snapshots;
   snapshots.reserve(projects.size());
   for (const ProjectConfig& project : projects) {
-    TRY_ASSIGN(const LockedProject locked, lockConfiguredProject(project, impl->moveLog(), control));
-    TRY_ASSIGN(kestrova::Snapshot snapshot, SnapshotProject(locked.project, reason, locked.lock, control));
-    snapshots.push_back(std::move(snapshot));
+    const auto take = [&]() -> Result<kestrova::Snapshot> {
+      TRY_ASSIGN(const LockedProject locked,
+                 lockConfiguredProject(project, impl->moveLog(), control));
+      return SnapshotProject(locked.project, reason, locked.lock, control);
+    };
+    Result<kestrova::Snapshot> snapshot = take();
+    // A manual backup says as much about the project's health as an automatic one.
+    impl->recordBackup(project.Name, reason,
+                       snapshot ? Ok() : Status(std::unexpected(snapshot.error())));
+    TRY(snapshot);
+    snapshots.push_back(std::move(*snapshot));
   }
   return snapshots;
 }

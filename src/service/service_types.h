@@ -11,6 +11,7 @@
 #include "config/app_state.h"
 #include "config/config.h"
 #include "restore/change_plan.h"
+#include "service/runtime_status.h"
 #include "restore/restore.h"
 #include "store/snapshot.h"
 #include "store/verify.h"
@@ -25,6 +26,21 @@ struct AddProjectOptions {
   ProjectSettings Settings;
   // The repository format of its backup folder; 0: the global setting for new projects.
   int64_t Format = 0;
+  // A folder that is another project's, or inside or around one, is refused unless the person
+  // agreed to back it up twice.
+  bool AllowOverlap = false;
+};
+
+// A project whose folder meets the folder of a project being added or edited.
+struct ProjectOverlap {
+  enum class Relation {
+    kSame,    // the same folder
+    kInside,  // the folder given lies inside that project's
+    kAround,  // the folder given holds that project's
+  };
+  std::string Project;
+  std::string Root;
+  Relation How = Relation::kSame;
 };
 
 // Without settings the project's stay as they are. With them, an empty extension list and
@@ -35,6 +51,7 @@ struct UpdateProjectOptions {
   std::string NewName;
   std::string Root;
   std::optional<ProjectSettings> Settings;
+  bool AllowOverlap = false;  // as in AddProjectOptions, for a new folder
 };
 
 // What became of one folder dropped onto the project list.
@@ -62,13 +79,16 @@ struct AddedProject {
 // One row of the project list.
 struct ProjectListItem {
   std::string Name;
+  int64_t Format = 1;  // the repository format its backup folder holds
   std::string Root;
   std::string BackupDir;
   std::string LastSnapshot;  // empty when there is none or the folder cannot be read
+  Timestamp LastSnapshotAt;  // the time LastSnapshot names; zero when there is none
   int64_t Snapshots = 0;
   std::string Status;
   bool Paused = false;
-  int64_t Format = 0;  // the backup folder's repository format; 0 when it cannot be read
+  ProjectHealth Health;
+  ProjectActivity Activity;  // of the current watch run
 };
 
 // One row of a project's snapshot list.
@@ -81,6 +101,8 @@ struct SnapshotSummaryView {
   int64_t ChangedCount = 0;
   int64_t DeletedCount = 0;
   bool Pinned = false;  // retention spares it
+  // Files the version after it found deleted or emptied, when it was kept for that; else 0.
+  int64_t LostAfter = 0;
   std::string RecordedReason;  // as the manifest holds it, for lists that show the reason given
 };
 
@@ -106,6 +128,7 @@ struct ProjectStatus {
   bool Paused = false;
   // What the user should know that is no error, one sentence each.
   std::vector<std::string> Notes;
+  ProjectHealth Health;
 };
 
 struct DoctorReport {
@@ -138,7 +161,7 @@ struct UpdateSettingsOptions {
   bool ResumeWatchingOnLaunch = false;
   int64_t ScanIntervalSeconds = 0;  // below 1 keeps the current value
   int64_t DebounceSeconds = 0;
-  int64_t NewProjectFormat = 0;  // 1 or 2; 0 keeps the current choice
+  int64_t NewProjectFormat = 0;  // 1 or 2; 0 keeps the current value
 };
 
 // What to restore: a whole version, one file, only what differs, or chosen files.
@@ -163,6 +186,9 @@ struct RestorePlan {
   std::string Target;       // the folder written into (kOneFile: the file)
   bool IntoProject = false;  // the target is the project folder or lies in it
   restore::Preview Preview;  // kWhole and kOneFile: full target paths
+  // kWhole: how many of Preview.Overwrite already hold the version's content, judged as a
+  // change restore judges (size and time as recorded, else the content); left as they are.
+  int64_t Unchanged = 0;
   SnapshotChangePlan Changes;  // kChanges: relative paths to restore and delete
   std::vector<std::string> Chosen;  // kChosenFiles: the chosen files the version holds
   // The project folder holds work that its newest version lacks (only looked at when the

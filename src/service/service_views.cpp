@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 
 #include "service/backup_move.h"
@@ -15,9 +16,9 @@
 #include "project/rules.h"
 #include "store/blob_read.h"
 #include "store/catalogue.h"
-#include "store/repo_format.h"
 #include "store/layout.h"
 #include "store/project_state.h"
+#include "store/repo_format.h"
 
 namespace kestrova {
 
@@ -28,6 +29,11 @@ std::string localTimeText(Timestamp t) {
 }
 
 namespace {
+
+ProjectHealth healthOf(const AppState& state, const std::string& name) {
+  const auto found = state.Projects.find(name);
+  return found == state.Projects.end() ? ProjectHealth{} : found->second;
+}
 
 // Entries of a snapshot whose content is missing from the blobs folder.
 size_t missingBlobs(const std::string& backupDir, const kestrova::Snapshot& snapshot) {
@@ -85,9 +91,11 @@ ProjectStatus doctorProject(const ProjectConfig& project,
     }
   }
   for (const std::string& skipped : FromConfig(project).SkipDirs) {
+    const bool folder = skipped == path::Clean(project.BackupDir);
+    if (!folder && skipped != path::Clean(project.BackupRoot)) continue;  // the program's own
     status.Notes.push_back(fmt::format(
         "the backup {} {} lies inside the project root; snapshots and the watch leave it out",
-        skipped == path::Clean(project.BackupDir) ? "folder" : "root", skipped));
+        folder ? "folder" : "root", skipped));
   }
   return status;
 }
@@ -100,6 +108,7 @@ std::string localizeSnapshotReason(std::string_view reason) {
   if (trimmed == "fsnotify") return "文件变化";
   if (trimmed == "startup-scan") return "启动扫描";
   if (trimmed == "periodic-scan") return "定时扫描";
+  if (trimmed == kBeforeRestoreReason) return "恢复前自动保存";
   if (trimmed.empty()) return "未知原因";
   return std::string(reason);
 }
@@ -109,10 +118,12 @@ Result<DoctorReport> Service::Doctor(std::string_view name) {
   TRY_ASSIGN(LoadedConfig loaded, Load());
   TRY_ASSIGN(const std::vector<ProjectConfig> projects, selectProjects(loaded.config, name));
   TRY_ASSIGN(const std::vector<UnfinishedMove> unfinished, FindUnfinishedMoves(loaded.config));
+  TRY_ASSIGN(const LoadedAppState state, kestrova::LoadAppState());
   DoctorReport report;
   report.Statuses.reserve(projects.size());
   for (const ProjectConfig& project : projects) {
     report.Statuses.push_back(doctorProject(project, unfinished));
+    report.Statuses.back().Health = healthOf(state.state, project.Name);
   }
   for (const UnfinishedMove& move : unfinished) {
     if (move.project.empty()) report.Notes.push_back(move.Describe());
@@ -131,6 +142,9 @@ Result<std::vector<ProjectConfig>> Service::ListProjects() {
 Result<std::vector<ProjectListItem>> Service::ListProjectItems() {
   impl->callObserver("ListProjectItems");
   TRY_ASSIGN(const LoadedConfig loaded, Load());
+  // A list without health is better than none: the runtime state is no settings file.
+  auto state = kestrova::LoadAppState();
+  if (!state) impl->logBackend("read app state failed err={}", state.error().Message());
   std::vector<ProjectListItem> items;
   items.reserve(loaded.config.Projects.size());
   for (const ProjectConfig& project : loaded.config.Projects) {
@@ -138,13 +152,16 @@ Result<std::vector<ProjectListItem>> Service::ListProjectItems() {
                          .Root = project.Root,
                          .BackupDir = project.BackupDir,
                          .Status = projectStatus(project),
-                         .Paused = project.Paused};
+                         .Paused = project.Paused,
+                         .Activity = impl->runtime.projectActivity(project.Name)};
+    if (state) item.Health = healthOf(state->state, project.Name);
+    if (auto format = ReadRepoFormat(project.BackupDir)) item.Format = static_cast<int64_t>(*format);
     // An unreadable backup folder shows as no snapshots; the row stays.
     if (auto stats = SnapshotStats(project.BackupDir)) {
       item.Snapshots = stats->Count;
       item.LastSnapshot = stats->LatestID;
+      if (auto at = ParseSnapshotID(stats->LatestID)) item.LastSnapshotAt = *at;
     }
-    if (auto format = ReadRepoFormat(project.BackupDir)) item.Format = static_cast<int64_t>(*format);
     items.push_back(std::move(item));
   }
   std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
@@ -160,6 +177,13 @@ Result<std::vector<SnapshotSummaryView>> Service::ListSnapshots(std::string_view
   TRY_ASSIGN(const std::vector<std::string> manifests, kestrova::ListSnapshots(project.BackupDir));
   const std::unordered_set<std::string_view> pinned(project.PinnedSnapshots.begin(),
                                                     project.PinnedSnapshots.end());
+  // Which versions were kept before a mass loss; a list without them is better than none.
+  std::map<std::string, int64_t> lostAfter;
+  if (auto state = kestrova::LoadAppState()) {
+    for (const KeptBeforeLoss& kept : healthOf(state->state, project.Name).Kept) {
+      lostAfter[kept.KeptID] = kept.Lost;
+    }
+  }
   std::vector<SnapshotSummaryView> views;
   views.reserve(manifests.size());
   for (auto it = manifests.rbegin(); it != manifests.rend(); ++it) {
@@ -173,6 +197,9 @@ Result<std::vector<SnapshotSummaryView>> Service::ListSnapshots(std::string_view
                                         .ChangedCount = snapshot.Summary.ChangedCount,
                                         .DeletedCount = snapshot.Summary.DeletedCount,
                                         .Pinned = pinned.contains(snapshot.ID),
+                                        .LostAfter = lostAfter.contains(snapshot.ID)
+                                                         ? lostAfter.at(snapshot.ID)
+                                                         : 0,
                                         .RecordedReason = snapshot.Reason});
   }
   return views;

@@ -1,5 +1,7 @@
 #include "service/update_launch.h"
 
+#include "service/error_kinds.h"
+
 #include <fmt/format.h>
 
 #include "base/text.h"
@@ -20,7 +22,7 @@ Status CopyExecutable(const std::string& executable, const std::string& updater)
 }
 
 Error ManualDownloadError(const Error& cause) {
-  return Error(fmt::format("更新失败，请手动下载更新：{}", cause.Message()));
+  return Error::Of(ErrUpdateHandOver, fmt::format("hand over to the updater: {}", cause.Message()));
 }
 
 }  // namespace

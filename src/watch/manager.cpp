@@ -86,6 +86,7 @@ Manager::Manager(ProjectConfig project, Logger* logger, Logger* userLogger,
       onReady(std::move(onReady)),
       env_(std::move(env)),
       rules_(FromConfig(this->project)),
+      debounceDelay_(positiveOr(this->project.DebounceSeconds, kDefaultDebounceSeconds)),
       backupDir_(this->project.BackupDir),
       timers_(std::move(env_.timers)) {
   if (!env_.newWatcher) env_.newWatcher = NewSystemFolderWatcher;
@@ -93,13 +94,14 @@ Manager::Manager(ProjectConfig project, Logger* logger, Logger* userLogger,
     // Stopping the watch also stops a snapshot in progress, the startup one included.
     env_.autoSnapshot = [this](const ProjectConfig& cfg, std::string_view reason,
                                const ProjectLock& lock) {
-      return AutoSnapshotProject(cfg, reason, lock, OperationControl{runToken_});
+      return AutoSnapshotProject(cfg, reason, lock,
+                                 OperationControl{runToken_, env_.observer.progress});
     };
   }
   if (!env_.applyRetention) env_.applyRetention = applyProjectRetention;
   if (!timers_) timers_ = std::make_unique<SystemTimers>();
   debounce_ = std::make_unique<Debouncer>(
-      *timers_, positiveOr(this->project.DebounceSeconds, kDefaultDebounceSeconds),
+      *timers_, debounceDelay_,
       positiveOr(this->project.ScanIntervalSecs, kDefaultScanIntervalSeconds),
       [this](const std::string& reason) {
         runScheduledSnapshot(reason);
@@ -167,7 +169,7 @@ void Manager::handleEvent(FolderWatcher& watcher, const ChangeEvent& event) {
   }
   constexpr unsigned kContentChange = platform::kChangeCreate | platform::kChangeWrite |
                                       platform::kChangeRemove | platform::kChangeRename;
-  if (event.flags & kContentChange) debounce_->scheduleSnapshot("fsnotify");
+  if (event.flags & kContentChange) scheduleChange();
 }
 
 void Manager::handleError(FolderWatcher& watcher, const Error& error) {
@@ -176,8 +178,13 @@ void Manager::handleError(FolderWatcher& watcher, const Error& error) {
     // Any change may have gone unreported, folders created meanwhile among them: register
     // the tree again (watches already present stay as they are) and check the project.
     (void)addRecursiveWatchers(watcher, rules_, rules_.Root);
-    debounce_->scheduleSnapshot("fsnotify");
+    scheduleChange();
   }
+}
+
+void Manager::scheduleChange() {
+  debounce_->scheduleSnapshot("fsnotify");
+  if (env_.observer.pending) env_.observer.pending(debounceDelay_);
 }
 
 void Manager::notifyReady() {

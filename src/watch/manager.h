@@ -4,6 +4,8 @@
 // notifications and a periodic ticker, a snapshot attempt whenever it fires, and pruning after
 // each new snapshot.
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/progress.h"
 #include "config/config.h"
 #include "logging/logger.h"
 #include "project/rules.h"
@@ -23,6 +26,30 @@
 #include "watch/timer_source.h"
 
 namespace kestrova {
+
+// A version kept from pruning because the automatic version after it found a large share of
+// the project's files deleted or emptied.
+struct LossKept {
+  std::string KeptID;
+  std::string LossID;
+  int64_t Lost = 0;       // files deleted or emptied
+  int64_t FilesBefore = 0;  // files of the kept version
+};
+
+// What a manager tells of its attempts while it runs; every member may be empty. Called on the
+// manager's tasks.
+struct AttemptObserver {
+  // A change arrived; an attempt follows once the project has been quiet for `delay`.
+  std::function<void(std::chrono::seconds delay)> pending;
+  // An attempt is under way (a first report with no counts when it starts).
+  std::function<void(const Progress&)> progress;
+  // An attempt ended: a new version (Ok), nothing to store (ErrNoChanges) or its failure; no
+  // outcome for an attempt skipped, or stopped because the run ends.
+  std::function<void(std::string_view reason, const std::optional<Status>& outcome)> ended;
+  // The version before a mass loss was spared by this attempt's pruning; called after the
+  // project lock is released, before `ended`, so the pin can be kept for good.
+  std::function<void(const LossKept&)> keptBeforeLoss;
+};
 
 // What a manager works with. The defaults are the system's watcher and timers, the store's
 // automatic snapshot and the project's retention; tests replace them.
@@ -39,6 +66,7 @@ struct ManagerEnv {
   // folder moved while watching (by this process or another) is followed, and an attempt for
   // a project renamed, removed or given another root is skipped.
   ProjectLookup lookup;
+  AttemptObserver observer;
 };
 
 class Manager {
@@ -65,10 +93,19 @@ class Manager {
           SnapshotCallback onSnapshotComplete, ReadyCallback onReady, ManagerEnv env);
 
   void takeStartupSnapshot();
+  // Tells the observer that an attempt begins.
+  void beginAttempt();
   void runScheduledSnapshot(const std::string& reason);
+  // What one attempt wrote: its version's head, and the version kept before a mass loss.
+  struct Attempted {
+    SnapshotHead head;
+    std::optional<LossKept> kept;
+  };
   // One attempt, with pruning after a new snapshot. None when it is skipped because the
   // project is no longer configured under its name and root (logged here).
-  Result<std::optional<SnapshotHead>> attemptSnapshot(std::string_view reason);
+  Result<std::optional<Attempted>> attemptSnapshot(std::string_view reason);
+  // Tells the observer the attempt's end (and a version kept before a mass loss).
+  void reportAttempt(std::string_view reason, const Result<std::optional<Attempted>>& attempt);
   // Takes the folder the configuration names now for the next attempts.
   void followBackupDir(const ProjectConfig& current);
   void reportSkipped(std::string_view reason);
@@ -78,6 +115,8 @@ class Manager {
   // the callback.
   void reportSnapshot(const SnapshotHead& snapshot, std::string_view done, std::string_view label);
   void handleEvent(FolderWatcher& watcher, const ChangeEvent& event);
+  // A change: the debounce timer starts again, and the observer hears how long it waits.
+  void scheduleChange();
   void handleError(FolderWatcher& watcher, const Error& error);
 
   void notifyReady();
@@ -97,6 +136,7 @@ class Manager {
 
   ManagerEnv env_;
   Rules rules_;
+  const std::chrono::seconds debounceDelay_;
   std::mutex seenMu_;  // guards the next two; attempts may overlap
   std::string backupDir_;  // where the last attempt found the backups
   bool skipReported_ = false;  // the user heard of skipped attempts since the last one ran

@@ -5,23 +5,25 @@
 #include "base/path.h"
 #include "base/progress.h"
 #include "base/text.h"
+#include "watch/loss_guard.h"
 #include "watch/manager.h"
 
 namespace kestrova {
 namespace {
 
-Result<SnapshotHead> headOf(Result<Snapshot> snapshot) {
-  TRY(snapshot);
-  return SnapshotHead{std::move(snapshot->ID), std::move(snapshot->ProjectName),
-                      snapshot->CreatedAt, std::move(snapshot->Reason), snapshot->Summary};
+SnapshotHead headOf(const Snapshot& snapshot) {
+  return SnapshotHead{snapshot.ID, snapshot.ProjectName, snapshot.CreatedAt, snapshot.Reason,
+                      snapshot.Summary};
 }
 
 }  // namespace
 
 void Manager::takeStartupSnapshot() {
-  Result<std::optional<SnapshotHead>> snapshot = attemptSnapshot("startup-scan");
+  beginAttempt();
+  const Result<std::optional<Attempted>> snapshot = attemptSnapshot("startup-scan");
+  reportAttempt("startup-scan", snapshot);
   if (snapshot) {
-    if (*snapshot) reportSnapshot(**snapshot, "initial snapshot done", "启动检查");
+    if (*snapshot) reportSnapshot((*snapshot)->head, "initial snapshot done", "启动检查");
   } else if (snapshot.error().Is(ErrNoChanges)) {
     logBackend("initial snapshot skipped project={} no changes", project.Name);
     appendUserLog(fmt::format("项目 {} 启动检查完成，没有发现变化。", project.Name));
@@ -36,9 +38,11 @@ void Manager::takeStartupSnapshot() {
 
 void Manager::runScheduledSnapshot(const std::string& reason) {
   logBackend("snapshot project={} reason={}", project.Name, reason);
-  Result<std::optional<SnapshotHead>> snapshot = attemptSnapshot(reason);
+  beginAttempt();
+  const Result<std::optional<Attempted>> snapshot = attemptSnapshot(reason);
+  reportAttempt(reason, snapshot);
   if (snapshot) {
-    if (*snapshot) reportSnapshot(**snapshot, "snapshot done", formatReasonLabel(reason));
+    if (*snapshot) reportSnapshot((*snapshot)->head, "snapshot done", formatReasonLabel(reason));
   } else if (snapshot.error().Is(ErrNoChanges)) {
     logBackend("snapshot skipped project={} reason={} no changes", project.Name, reason);
     appendUserLog(fmt::format("项目 {} 本次检查没有发现变化。", project.Name));
@@ -50,7 +54,32 @@ void Manager::runScheduledSnapshot(const std::string& reason) {
   }
 }
 
-Result<std::optional<SnapshotHead>> Manager::attemptSnapshot(std::string_view reason) {
+void Manager::beginAttempt() {
+  if (env_.observer.progress) env_.observer.progress(Progress{});
+}
+
+void Manager::reportAttempt(std::string_view reason,
+                            const Result<std::optional<Attempted>>& attempt) {
+  const AttemptObserver& observer = env_.observer;
+  if (attempt && *attempt && (*attempt)->kept) {
+    const LossKept& kept = *(*attempt)->kept;
+    logBackend("mass loss project={} lost={} of={} kept={} loss={}", project.Name, kept.Lost,
+               kept.FilesBefore, kept.KeptID, kept.LossID);
+    if (observer.keptBeforeLoss) observer.keptBeforeLoss(kept);
+  }
+  if (!observer.ended) return;
+  if (attempt && !*attempt) {
+    observer.ended(reason, std::nullopt);  // skipped
+  } else if (!attempt && stoppedByRun(attempt.error())) {
+    observer.ended(reason, std::nullopt);
+  } else if (attempt) {
+    observer.ended(reason, Ok());
+  } else {
+    observer.ended(reason, Status(std::unexpected(attempt.error())));
+  }
+}
+
+Result<std::optional<Manager::Attempted>> Manager::attemptSnapshot(std::string_view reason) {
   ProjectConfig seen = project;
   {
     const std::lock_guard lock(seenMu_);
@@ -62,17 +91,30 @@ Result<std::optional<SnapshotHead>> Manager::attemptSnapshot(std::string_view re
   // project to a person, and its watch starts with the next run.
   if (!locked || path::Clean(locked->project.Root) != path::Clean(project.Root)) {
     reportSkipped(reason);
-    return std::optional<SnapshotHead>();
+    return std::optional<Attempted>();
   }
   followBackupDir(locked->project);
   // Holding the lock, snapshot and pruning see the same folder and settings.
-  const ProjectConfig& current = locked->project;
-  // Only the head is kept: a large project's entries would be held through pruning for nothing.
-  TRY_ASSIGN(SnapshotHead head, headOf(env_.autoSnapshot(current, reason, locked->lock)));
+  ProjectConfig current = locked->project;
+  Attempted attempted;
+  {
+    // Only the head outlives this block: a large project's entries would be held through
+    // pruning for nothing.
+    TRY_ASSIGN(const Snapshot written, env_.autoSnapshot(current, reason, locked->lock));
+    attempted.head = headOf(written);
+    // A failure to look is no reason to fail the version already written.
+    if (auto loss = FindMassLoss(current.BackupDir, written); !loss) {
+      logBackend("mass loss check failed project={}: {}", project.Name, loss.error().Message());
+    } else if (*loss) {
+      attempted.kept = **loss;
+      // Spared by this pruning already; the observer keeps the pin once the lock is released.
+      current.PinnedSnapshots.push_back((*loss)->KeptID);
+    }
+  }
   if (Status pruned = env_.applyRetention(current, locked->lock); !pruned) {
     logBackend("retention failed project={}: {}", project.Name, pruned.error().Message());
   }
-  return std::optional<SnapshotHead>(std::move(head));
+  return std::optional<Attempted>(std::move(attempted));
 }
 
 void Manager::followBackupDir(const ProjectConfig& current) {

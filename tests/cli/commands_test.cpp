@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "base/path.h"
 #include "config/config.h"
 #include "base/text.h"
@@ -30,6 +32,12 @@ class CommandsTest : public testing::IsolatedHomeTest {
   }
 
   ProcessOutput Run(const Args& args) const { return testing::RunKestrova(args); }
+
+  // The report of doctor with its local times as "<time>".
+  std::string Doctor(const Args& args) const {
+    static const std::regex kTime(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+    return std::regex_replace(Ok(args), kTime, "<time>");
+  }
 
   // Runs a command that must succeed without writing to the error stream; its output.
   std::string Ok(const Args& args) const {
@@ -62,6 +70,8 @@ class CommandsTest : public testing::IsolatedHomeTest {
 
 std::string AddUsage() {
   return "Usage of add:\n"
+         "  -allow-overlap\n"
+         "    \tadd a folder that is another project's, or inside or around one (backed up twice)\n"
          "  -exclude-dirs string\n"
          "    \tcomma separated excluded directories (default \"" + Join(Service::NewProjectDefaults().ExcludeDirs, ",") + "\")\n"
          "  -exclude-globs string\n"
@@ -114,7 +124,7 @@ TEST_F(CommandsTest, AddRegistersWithTheDefaults) {
   EXPECT_EQ(Ok({"add", "--name", "web", "--root", root}),
             "project added: web\nconfig: " + ConfigPath() + "\nbackup: " + Backups() + "/web\n");
   // A list of blanks and commas only falls back on the defaults too.
-  Ok({"add", "-name=api", "-root=" + root, "--ext", " ,", "--exclude-dirs="});
+  Ok({"add", "-name=api", "-root=" + root, "--ext", " ,", "--exclude-dirs=", "--allow-overlap"});
   const Config cfg = Loaded();
   ASSERT_EQ(cfg.Projects.size(), 2u);
   for (const ProjectConfig& p : cfg.Projects) {
@@ -158,13 +168,16 @@ TEST_F(CommandsTest, ErrorsAUserMeets) {
       {{"add", "--root", root}, "error: add requires --name and --root\n"},
       {{"add", "--name", "WEB", "--root", root}, "error: project \"WEB\" already exists\n"},
       {{"add", "--name", "api", "--root", file},
-       "error: root path is not a directory: " + file + "\n"},
+       "error: project folder \"" + file + "\" is not a folder\n"},
+      {{"add", "--name", "api", "--root", root},
+       "error: project folder \"" + root + "\" is the folder of project \"web\"; add "
+       "--allow-overlap to back it up twice\n"},
       {{"add", "--bogus"},
        "flag provided but not defined: -bogus\n" + AddUsage() +
            "error: flag provided but not defined: -bogus\n"},
       {{"add", "--name"},
        "flag needs an argument: -name\n" + AddUsage() + "error: flag needs an argument: -name\n"},
-      {{"add", "--name", "api", "--root", root, "--max-file-mb", "8796093022208"},
+      {{"add", "--name", "api", "--root", root, "--max-file-mb", "8796093022208", "--allow-overlap"},
        "error: project \"api\": max_file_mb must be at most 8796093022207, not 8796093022208\n"},
       {{"add", "--max-file-mb", "lots"},
        "invalid value \"lots\" for flag -max-file-mb: parse error\n" + AddUsage() +
@@ -200,7 +213,7 @@ TEST_F(CommandsTest, SnapshotWithoutProjects) {
 
 TEST_F(CommandsTest, SnapshotEveryProjectEachTime) {
   Ok({"add", "--name", "web", "--root", root});
-  Ok({"add", "--name", "api", "--root", root, "--ext", ".py"});
+  Ok({"add", "--name", "api", "--root", root, "--ext", ".py", "--allow-overlap"});
   for (const std::string added : {"2", "0"}) {
     const std::string out = Ok({"snapshot"});
     const std::string expected = "snapshot created: project=web id=" + SnapshotIDs("web").back() +
@@ -309,7 +322,7 @@ TEST_F(CommandsTest, RestoreEscapesControlCharactersInPrintedPaths) {
 
 TEST_F(CommandsTest, CleanupRemovesSnapshots) {
   Ok({"add", "--name", "web", "--root", root});
-  Ok({"add", "--name", "api", "--root", root});
+  Ok({"add", "--name", "api", "--root", root, "--allow-overlap"});
   for (int i = 0; i < 3; ++i) Ok({"snapshot", "--project", "web"});
   Ok({"snapshot", "--project", "api"});
   EXPECT_EQ(Ok({"cleanup", "--project", "web", "--keep", "1"}),
@@ -384,10 +397,11 @@ TEST_F(CommandsTest, BackupsInsideTheProjectRootAreLeftOutAndDoctorSaysSo) {
   EXPECT_EQ(SnapshotIDs("home"), ids);
   EXPECT_TRUE(platform::Exists(path::Join(Backups(), "api/snapshots/20250101-000000.000.json")));
 
-  EXPECT_EQ(Ok({"doctor"}),
+  EXPECT_EQ(Doctor({"doctor"}),
             "config: " + ConfigPath() + "\nbackup_root: " + Backups() +
                 "\nprojects: 1\n\n[home]\nroot: " + Home() + "\nbackup: " + backup +
                 "\nsource_dir: ok\nbackup_dir: ok\nsnapshots: 2\n"
+                "last_backup: <time>\nlast_attempt: <time> reason=manual ok\n"
                 "note: the backup folder " + backup +
                 " lies inside the project root; snapshots and the watch leave it out\n"
                 "note: the backup root " + Backups() +
@@ -402,7 +416,8 @@ TEST_F(CommandsTest, DoctorReportsAStateOrNewestSnapshotThatCannotBeRead) {
   const std::string header = "config: " + ConfigPath() + "\nbackup_root: " + Backups() +
                              "\nprojects: 1\n\n[web]\nroot: " + root + "\nbackup: " + backup +
                              "\nsource_dir: ok\nbackup_dir: ok\nsnapshots: 2\n";
-  EXPECT_EQ(Ok({"doctor"}), header);
+  const std::string health = "last_backup: <time>\nlast_attempt: <time> reason=manual ok\n";
+  EXPECT_EQ(Doctor({"doctor"}), header + health);
 
   // Either stops every snapshot or restore of the project, so the report names it.
   const std::string broken =
@@ -410,12 +425,13 @@ TEST_F(CommandsTest, DoctorReportsAStateOrNewestSnapshotThatCannotBeRead) {
       "missing keys, etc.";
   const std::string newest = SnapshotIDs("web").back() + ".json";
   WriteFile("CodeBackups/web/snapshots/" + newest, R"({"files": [)");
-  EXPECT_EQ(Ok({"doctor"}),
-            header + "status: load snapshot " + newest + ": parse snapshot: " + broken + "\n");
+  EXPECT_EQ(Doctor({"doctor"}), header + "status: load snapshot " + newest +
+                                    ": parse snapshot: " + broken + "\n" + health);
   WriteFile("CodeBackups/web/state.json", R"({"files": {"a.go": {"size": "big"}}})");
-  EXPECT_EQ(Ok({"doctor"}),
+  EXPECT_EQ(Doctor({"doctor"}),
             header +
-                "status: parse state: cannot unmarshal string into field \"size\" of type int64\n");
+                "status: parse state: cannot unmarshal string into field \"size\" of type int64\n" +
+                health);
 }
 
 TEST_F(CommandsTest, DoctorReportsEveryProject) {
@@ -430,11 +446,13 @@ TEST_F(CommandsTest, DoctorReportsEveryProject) {
   const std::string header = "config: " + ConfigPath() + "\nbackup_root: " + Backups() +
                              "\nprojects: 2\n";
   const std::string web = "\n[web]\nroot: " + root + "\nbackup: " + Backups() +
-                          "/web\nsource_dir: ok\nbackup_dir: ok\nsnapshots: 1\n";
-  EXPECT_EQ(Ok({"doctor"}), header + web + "\n[gone]\nroot: " + gone + "\nbackup: " + Backups() +
-                                "/gone\nsource_dir: missing\nbackup_dir: missing\nsnapshots: 0\n" +
-                                "status: stat " + gone + ": No such file or directory\n");
-  EXPECT_EQ(Ok({"doctor", "--project", "WEB"}), header + web);
+                          "/web\nsource_dir: ok\nbackup_dir: ok\nsnapshots: 1\n"
+                          "last_backup: <time>\nlast_attempt: <time> reason=manual ok\n";
+  const std::string goneHead = "\n[gone]\nroot: " + gone + "\nbackup: " + Backups() +
+                               "/gone\nsource_dir: missing\nbackup_dir: missing\nsnapshots: 0\n" +
+                               "status: stat " + gone + ": No such file or directory\n";
+  EXPECT_EQ(Doctor({"doctor"}), header + web + goneHead + "last_backup: never\n");
+  EXPECT_EQ(Doctor({"doctor", "--project", "WEB"}), header + web);
 
   // The root that disappeared fails a snapshot with the scanner's error.
   const ProcessOutput failed = Run({"snapshot", "--project", "gone"});
@@ -442,6 +460,14 @@ TEST_F(CommandsTest, DoctorReportsEveryProject) {
   EXPECT_EQ(failed.out, "");
   EXPECT_EQ(failed.err, "error: project folder " + gone + " does not exist: lstat " + gone +
                            ": No such file or directory\n");
+  // The failure stays in the project's health until a backup succeeds.
+  // (The snapshot laid out the project's backup folder before it found the root gone.)
+  std::string goneNow = goneHead;
+  goneNow.replace(goneNow.find("backup_dir: missing"), 19, "backup_dir: ok");
+  EXPECT_EQ(Doctor({"doctor", "--project", "gone"}),
+            header + goneNow + "last_backup: never\nlast_attempt: <time> reason=manual failed: " +
+                "project folder " + gone + " does not exist: lstat " + gone +
+                ": No such file or directory\nconsecutive_failures: 1\n");
 }
 
 TEST_F(CommandsTest, ABackupFolderDeletedByHandIsMadeAgain) {

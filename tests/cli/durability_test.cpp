@@ -57,8 +57,9 @@ TEST_F(DurabilityTest, ConfigurationManifestsAndStateAreFlushedWithTheirFolder) 
   WriteFile("src/a.go", "package a // edited");
   EXPECT_EQ(Unflushed({"snapshot"}), Files{});
   EXPECT_EQ(Unflushed({"cleanup", "--keep", "1"}), Files{});
-  EXPECT_EQ(renamed_, (std::set<std::string>{"config.json", "manifest", "project.json",
-                                             "state.json"}));
+  // app-state.json: each project's backup health.
+  EXPECT_EQ(renamed_, (std::set<std::string>{"app-state.json", "config.json", "manifest",
+                                             "project.json", "state.json"}));
 }
 
 }  // namespace

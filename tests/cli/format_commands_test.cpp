@@ -38,8 +38,8 @@ class FormatCommandsTest : public testing::IsolatedHomeTest {
 TEST_F(FormatCommandsTest, AddChoosesTheFormatAndMigrateChangesIt) {
   const std::string root = PathIn("src");
   EXPECT_EQ(Run({"add", "--name", "plain", "--root", root}).exitCode, 0);
-  EXPECT_EQ(Run({"add", "--name", "compact", "--root", root, "--format", "2"}).exitCode, 0);
-  const ProcessOutput unknown = Run({"add", "--name", "third", "--root", root, "--format", "3"});
+  EXPECT_EQ(Run({"add", "--name", "compact", "--root", root, "--format", "2", "--allow-overlap"}).exitCode, 0);
+  const ProcessOutput unknown = Run({"add", "--name", "third", "--root", root, "--format", "3", "--allow-overlap"});
   EXPECT_EQ(unknown.exitCode, 1);
   EXPECT_EQ(unknown.err, "error: unknown repository format 3\n");
   EXPECT_EQ(FormatOf("plain"), RepoFormat::kPlain);
@@ -64,7 +64,7 @@ TEST_F(FormatCommandsTest, TheSettingForNewProjectsIsUsedByAdd) {
   EXPECT_EQ(FormatOf("p"), RepoFormat::kCompact);
   EXPECT_NE(ReadFileOrFail(PathIn(".config/Kestrova/config.json")).find("\"new_project_format\": 2"),
             std::string::npos);
-  EXPECT_EQ(Run({"add", "--name", "q", "--root", PathIn("src"), "--format", "1"}).exitCode, 0);
+  EXPECT_EQ(Run({"add", "--name", "q", "--root", PathIn("src"), "--format", "1", "--allow-overlap"}).exitCode, 0);
   EXPECT_EQ(FormatOf("q"), RepoFormat::kPlain);
 }
 

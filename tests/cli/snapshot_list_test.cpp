@@ -22,7 +22,7 @@ class SnapshotListCommandTest : public testing::IsolatedHomeTest {
     IsolatedHomeTest::SetUp();
     WriteFile("src/a.go", "package a");
     for (const std::string name : {"web", "api", "docs"}) {
-      const ProcessOutput added = Run({"add", "--name", name, "--root", PathIn("src")});
+      const ProcessOutput added = Run({"add", "--name", name, "--root", PathIn("src"), "--allow-overlap"});
       ASSERT_EQ(added.exitCode, 0) << added.err;
     }
   }

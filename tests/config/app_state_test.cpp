@@ -99,5 +99,26 @@ TEST_F(AppStateTest, SaveReportsAFolderThatCannotBeMade) {
       << saved.error().Message();
 }
 
+TEST_F(AppStateTest, EachProjectsHealthIsKeptWholeBesideTheWatchingFlag) {
+  AppState state{.Watching = true};
+  state.Projects["web"] = ProjectHealth{
+      .LastSuccess = Timestamp::FromUnix(1797391140, 0),
+      .LastAttempt = Timestamp::FromUnix(1797391200, 500000000),
+      .LastReason = "fsnotify",
+      .LastError = "create blobs: \"x\" denied",
+      .LastErrorKind = "permission-denied",
+      .ConsecutiveFailures = 3,
+      .Kept = {{.KeptID = "20261216-031900.000", .LossID = "20261216-032000.000", .Lost = 1204}}};
+  state.Projects["fresh"] = ProjectHealth{};
+  ASSERT_TRUE(SaveAppState(state).has_value());
+  auto loaded = LoadAppState();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().Message();
+  EXPECT_EQ(loaded->state, state);
+  // A file of an older version, with the flag alone, still reads.
+  auto old = DecodeAppState("{\"watching\": false}");
+  ASSERT_TRUE(old.has_value());
+  EXPECT_TRUE(old->Projects.empty());
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -120,7 +120,7 @@ TEST_F(FooterUpdateTest, MoreToolsOpensTheDownloadPageOrSaysThereIsNone) {
   StartWindow();
   Activate(kMoreTools);
   ASSERT_TRUE(WaitFor([&] { return !prompts.empty(); }));
-  EXPECT_EQ(prompts[0].text, QStringLiteral("no web site configured"));
+  EXPECT_EQ(prompts[0].text, QStringLiteral("未配置网站地址。"));
   EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -194,8 +194,9 @@ TEST_F(FooterUpdateTest, HandOverThatFailsIsShownAndTheWindowStays) {
   CheckNow();
   ASSERT_TRUE(WaitFor([&] { return prompts.size() == 2U; }));
   EXPECT_EQ(prompts[1].icon, QMessageBox::Critical);
-  EXPECT_TRUE(prompts[1].text.startsWith(QStringLiteral("更新失败，请手动下载更新：")))
-      << prompts[1].text.toStdString();
+  EXPECT_EQ(prompts[1].text, QStringLiteral("更新失败，请手动下载更新。"));
+  EXPECT_TRUE(prompts[1].detail.contains(QStringLiteral("refused insecure address")))
+      << prompts[1].detail.toStdString();
   EXPECT_EQ(ended->count(), 0);
   EXPECT_TRUE(Link(kCheckUpdate)->isEnabled());
 }
@@ -206,7 +207,8 @@ TEST_F(FooterUpdateTest, RequestedCheckWithoutServerSaysSo) {
   Activate(kCheckUpdate);
   ASSERT_TRUE(WaitFor([&] { return !prompts.empty() && Link(kCheckUpdate)->isEnabled(); }));
   EXPECT_EQ(prompts[0].icon, QMessageBox::Critical);
-  EXPECT_EQ(prompts[0].text, QStringLiteral("no update server configured"));
+  EXPECT_EQ(prompts[0].text, QStringLiteral("未配置更新服务器，无法检查更新。"));
+  EXPECT_EQ(prompts[0].detail, QStringLiteral("no update server configured"));
   EXPECT_EQ(Link(kCheckUpdate)->text(), Markup(QStringLiteral("check-update"), kCheckUpdate));
 }
 

@@ -97,7 +97,9 @@ TEST_F(MainWindowTest, ClosingHidesToTheTrayWhenSetAndATrayExists) {
   ASSERT_NE(window->Tray(), nullptr);
   QStringList menu;
   for (const QAction* action : window->Tray()->Menu().actions()) menu << action->text();
-  EXPECT_EQ(menu, (QStringList{QStringLiteral("打开主界面"), QString(), QStringLiteral("退出")}));
+  EXPECT_EQ(menu, (QStringList{QStringLiteral("未监控 · 还没有备份"), QString(),
+                               QStringLiteral("立即备份全部"), QStringLiteral("启动监控"),
+                               QStringLiteral("打开主界面"), QString(), QStringLiteral("退出")}));
   QSignalSpy balloons(window->Tray(), &gui::TrayIcon::BalloonShown);
 
   EXPECT_FALSE(window->close());  // the close is refused: the window goes to the tray
@@ -152,20 +154,27 @@ TEST_F(MainWindowTest, TrayStartIsHiddenWithoutBalloonOrMinimisedWithoutATray) {
   EXPECT_EQ(window->Tray(), nullptr);
 }
 
-TEST_F(MainWindowTest, ErrorsGoToTheLogAndToABoxOrABalloon) {
+TEST_F(MainWindowTest, ErrorsGoInChineseToTheLogAndToABoxOrABalloonLeavingTheHeader) {
   StartWindow();
-  window->ShowError(Error("磁盘已满"));
+  QSignalSpy status(window.get(), &gui::uiMainWindow::StatusChanged);
+  const Error full = Error::FromCode(std::make_error_code(std::errc::no_space_on_device),
+                                     "write blob /b/ab/cd");
+  window->ShowError(full);
   ASSERT_EQ(prompts.size(), 1u);
-  EXPECT_EQ(prompts[0].text, QStringLiteral("磁盘已满"));
+  EXPECT_EQ(prompts[0].text, QStringLiteral("磁盘空间不足。"));
+  EXPECT_TRUE(prompts[0].detail.contains(QStringLiteral("write blob /b/ab/cd")));
   EXPECT_EQ(prompts[0].icon, QMessageBox::Critical);
-  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("错误：磁盘已满")));
+  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("错误：磁盘空间不足。")));
+  EXPECT_TRUE(WaitFor([&] { return BackendPane().contains(QStringLiteral("write blob /b/ab/cd")); }));
+  // The header is for backup and watch health only.
+  EXPECT_EQ(status.size(), 0);
 
   window->hideToTray(false);
   QSignalSpy balloons(window->Tray(), &gui::TrayIcon::BalloonShown);
-  window->ShowError(Error("目录不存在"));
+  window->ShowError(full);
   EXPECT_EQ(prompts.size(), 1u);
   ASSERT_EQ(balloons.size(), 1);
-  EXPECT_EQ(balloons.at(0).at(2).toString(), QStringLiteral("目录不存在"));
+  EXPECT_EQ(balloons.at(0).at(2).toString(), QStringLiteral("磁盘空间不足。"));
 }
 
 }  // namespace

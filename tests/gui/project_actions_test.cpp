@@ -10,10 +10,7 @@
 #include <QTableView>
 #include <QUrl>
 
-#include "base/path.h"
 #include "gui/models/project_table_model.h"
-#include "platform/file.h"
-#include "support/store_fixture.h"
 #include "window_fixture.h"
 
 namespace kestrova::testing {
@@ -74,7 +71,7 @@ class ProjectActionsTest : public WindowTest {
   // Answers the deletion dialog: confirm (with or without the backups) or close it.
   static void AnswerDeletion(bool confirm, bool removeBackups) {
     OnNextDialog([=](QDialog& dialog) {
-      EXPECT_EQ(dialog.windowTitle(), QStringLiteral("删除项目"));
+      EXPECT_TRUE(dialog.windowTitle().startsWith(QStringLiteral("删除项目 — ")));
       auto* box = dialog.findChild<QCheckBox*>();
       ASSERT_NE(box, nullptr);
       EXPECT_FALSE(box->isChecked());
@@ -100,8 +97,8 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
     EXPECT_TRUE(action->isEnabled());
   }
   EXPECT_EQ(texts, (QStringList{"📁 项目位置", "🗂 备份位置", "🕘 版本列表", "📝 日志目录",
-                                "📸 立即备份", "", "⏯ 暂停/恢复项目", "✏ 编辑项目",
-                                "🗑 删除项目", "", "🔍 校验备份", "🗜 转换存储格式…"}));
+                                "📸 立即备份", "🩺 校验备份", "🔁 转换存储格式…", "",
+                                "⏯ 暂停/恢复项目", "✏ 编辑项目", "🗑 删除项目"}));
   bool countShown = false;
   for (const QLabel* label : window->findChildren<QLabel*>()) {
     countShown = countShown || label->text() == QStringLiteral("0 个项目");
@@ -109,12 +106,12 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
   EXPECT_TRUE(countShown);
   EXPECT_EQ(CurrentRow(), -1);
 
-  for (const char* item : {"📁 项目位置", "🗂 备份位置", "📸 立即备份", "⏯ 暂停/恢复项目",
-                           "✏ 编辑项目", "🗑 删除项目", "🔍 校验备份", "🗜 转换存储格式…"}) {
+  for (const char* item : {"📁 项目位置", "🗂 备份位置", "📸 立即备份", "🩺 校验备份",
+                           "🔁 转换存储格式…", "⏯ 暂停/恢复项目", "✏ 编辑项目", "🗑 删除项目"}) {
     prompts.clear();
     Choose(item);
     ASSERT_EQ(prompts.size(), 1u) << item;
-    EXPECT_EQ(prompts[0].text, QStringLiteral("请先选择一个项目")) << item;
+    EXPECT_EQ(prompts[0].text, QStringLiteral("请先选择一个项目。")) << item;
   }
   EXPECT_TRUE(opened.empty());
   // "🕘 版本列表" presses the button that the snapshots dialog is connected to.
@@ -180,46 +177,6 @@ TEST_F(ProjectActionsTest, SnapshotNowWritesEvenWithoutChanges) {
   const QString pane = UserPane();
   EXPECT_TRUE(pane.contains(QString::fromStdString("已备份 alpha：" + (*snapshots)[0].ID)));
   EXPECT_TRUE(pane.contains(QString::fromStdString("已备份 alpha：" + (*snapshots)[1].ID)));
-}
-
-TEST_F(ProjectActionsTest, BackupsAreVerifiedAndConvertedFromTheMenu) {
-  const ProjectConfig alpha = Add("alpha", Tree("alpha", {{"a.go", "package a"}, {"b.go", "b"}}));
-  ASSERT_TRUE(service->Snapshot("alpha", "manual").has_value());
-  StartWindow();
-  ASSERT_TRUE(WaitFor([&] { return Model()->RowCount() == 1 && Model()->Row(0)->Format == 1; }));
-  RightClickRow(0);
-
-  Choose("🔍 校验备份");
-  ASSERT_TRUE(WaitFor([&] { return !prompts.empty(); }));
-  EXPECT_EQ(prompts[0].icon, QMessageBox::Information);
-  EXPECT_EQ(prompts[0].title, QStringLiteral("校验备份 — alpha"));
-  EXPECT_EQ(prompts[0].text, QStringLiteral("备份完好：检查了 1 个版本和 2 个文件内容，均可完整恢复。"));
-
-  // Converting asks first; declined, nothing changes.
-  questionReply = false;
-  Choose("🗜 转换存储格式…");
-  ASSERT_EQ(questions.size(), 1u);
-  EXPECT_TRUE(questions[0].text.contains(QStringLiteral("从格式 1（兼容）转换为格式 2（压缩，节省空间）")));
-  EXPECT_EQ(Model()->Row(0)->Format, 1);
-  questionReply = true;
-  Choose("🗜 转换存储格式…");
-  ASSERT_TRUE(WaitFor([&] { return Model()->Row(0)->Format == 2; }));
-  EXPECT_TRUE(UserPane().contains(QStringLiteral("已转换存储格式：alpha → 格式 2（压缩，节省空间）")));
-
-  // A damaged content names the version it belongs to; the particulars go to the backend log.
-  auto snapshots = service->ListSnapshots("alpha");
-  ASSERT_TRUE(snapshots.has_value() && snapshots->size() == 1u);
-  for (const std::string& blob : FilesBelow(path::Join(alpha.BackupDir, "blobs"))) {
-    ASSERT_TRUE(platform::WriteFileAtomic(path::Join(path::Join(alpha.BackupDir, "blobs"), blob),
-                                          "damaged").has_value());
-  }
-  prompts.clear();
-  Choose("🔍 校验备份");
-  ASSERT_TRUE(WaitFor([&] { return !prompts.empty(); }));
-  EXPECT_EQ(prompts[0].icon, QMessageBox::Warning);
-  EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("2 个文件内容")));
-  EXPECT_TRUE(prompts[0].text.contains(QString::fromStdString("受影响的版本：" + (*snapshots)[0].ID)));
-  EXPECT_TRUE(WaitFor([&] { return BackendPane().contains(QStringLiteral("verify alpha: blob ")); }));
 }
 
 TEST_F(ProjectActionsTest, DroppedFoldersBecomeProjectsAndTheRestIsSkipped) {
@@ -316,6 +273,47 @@ TEST_F(ProjectActionsTest, DeletionWhileWatchingRestartsTheWatchWithoutTheProjec
   // The restart's line may follow the button's change on a loaded machine.
   EXPECT_TRUE(WaitFor([&] { return UserPane().contains(QStringLiteral("监控配置已更新，正在重启监控")); }));
   EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(ProjectActionsTest, VerifyNamesTheDamagedVersionsInChinese) {
+  Add("web", Tree("web", {{"main.go", "package main"}}));
+  auto made = service->Snapshot("web", "manual");
+  ASSERT_TRUE(made.has_value());
+  StartWindow();
+  Choose("🩺 校验备份");
+  ASSERT_TRUE(WaitFor([&] { return !prompts.empty(); }));
+  EXPECT_EQ(prompts[0].title, QStringLiteral("校验备份 — web"));
+  EXPECT_EQ(prompts[0].icon, QMessageBox::Information);
+  EXPECT_EQ(prompts[0].text, QStringLiteral("备份完好：检查了 1 个版本和 1 份文件内容，没有发现损坏。"));
+
+  const std::string blob = path::Join(BackupRoot(), "web/blobs", made->front().Files.at(0).BlobPath);
+  ASSERT_TRUE(platform::WriteFileAtomic(blob, "damaged").has_value());
+  prompts.clear();
+  Choose("🩺 校验备份");
+  ASSERT_TRUE(WaitFor([&] { return !prompts.empty(); }));
+  EXPECT_EQ(prompts[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(prompts[0].text,
+            QString::fromStdString("发现损坏（检查了 1 个版本和 1 份文件内容）：\n· 一份文件内容已损坏或缺失，涉及版本：" +
+                                   made->front().ID));
+  EXPECT_FALSE(prompts[0].detail.isEmpty());
+}
+
+TEST_F(ProjectActionsTest, FormatConversionAsksFirstAndKeepsTheVersions) {
+  Add("web", Tree("web", {{"main.go", "package main"}}));
+  ASSERT_TRUE(service->Snapshot("web", "manual").has_value());
+  StartWindow();
+  questionReply = false;
+  Choose("🔁 转换存储格式…");
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].text.contains(QStringLiteral("从格式 1（兼容）转换为格式 2（压缩，节省空间）")))
+      << questions[0].text.toStdString();
+  EXPECT_EQ(Model()->Row(0)->Format, 1);
+
+  questionReply = true;
+  ASSERT_TRUE(AndProjectsShown([&] { Choose("🔁 转换存储格式…"); }));
+  EXPECT_TRUE(WaitFor([&] { return Model()->Row(0)->Format == 2; }));
+  EXPECT_EQ(service->ListSnapshots("web")->size(), 1u);
+  EXPECT_TRUE(UserPane().contains(QStringLiteral("项目 web 的备份已转换为格式 2（压缩，节省空间）。")));
 }
 
 }  // namespace

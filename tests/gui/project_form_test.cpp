@@ -10,7 +10,6 @@
 #include <QSpinBox>
 #include <QTableView>
 
-#include "base/path.h"
 #include "base/text.h"
 #include "service/service.h"
 #include "gui/models/project_table_model.h"
@@ -59,31 +58,6 @@ class ProjectFormTest : public WindowTest {
     ADD_FAILURE() << "no edit item";
   }
 };
-
-TEST_F(ProjectFormTest, AddOffersTheFormatForNewProjectsAndCreatesTheChosenOne) {
-  EditConfig([](Config& cfg) { cfg.NewProjectFormat = 2; });
-  const std::string first = Tree("work/first", {{"main.go", "x"}});
-  const std::string second = Tree("work/second", {{"main.go", "x"}});
-  StartWindow();
-  for (const auto& [root, choose, expected] :
-       {std::tuple{first, -1, RepoFormat::kCompact}, std::tuple{second, 0, RepoFormat::kPlain}}) {
-    SCOPED_TRACE(root);
-    OnNextDialog([&, root = root, choose = choose](QDialog& dialog) {
-      auto* format = Field<QComboBox>(dialog, "存储格式");
-      ASSERT_NE(format, nullptr);
-      EXPECT_EQ(format->currentText(), QStringLiteral("格式 2（压缩，节省空间）"));
-      if (choose >= 0) format->setCurrentIndex(choose);
-      Edit(dialog, "项目名称")->setText(QString::fromStdString(path::Base(root)));
-      Edit(dialog, "项目目录")->setText(QString::fromStdString(root));
-      ButtonIn(dialog, QStringLiteral("✅ 确定"))->click();
-    });
-    Click(QStringLiteral("➕ 添加项目"));
-    const Config cfg = Loaded();
-    const ProjectConfig* added = cfg.ProjectByName(path::Base(root));
-    ASSERT_NE(added, nullptr);
-    EXPECT_EQ(ReadRepoFormat(added->BackupDir).value_or(RepoFormat::kPlain), expected);
-  }
-}
 
 TEST_F(ProjectFormTest, AddShowsTheDefaultsAndSavesTrimmedValues) {
   EditConfig([](Config& cfg) {
@@ -141,18 +115,26 @@ TEST_F(ProjectFormTest, AddShowsTheDefaultsAndSavesTrimmedValues) {
   EXPECT_TRUE(prompts.empty());
 }
 
-TEST_F(ProjectFormTest, RefusedSubmissionsKeepTheDialogAndTheInput) {
+TEST_F(ProjectFormTest, RefusedSubmissionsKeepTheDialogAndTheInputAndSayWhyInChinese) {
   Add("taken", Tree("taken", {{"main.go", "x"}}));
   const std::string root = Tree("fresh", {{"main.go", "x"}});
+  Tree("CodeBackups/inside", {{"main.go", "x"}});
+  const std::string configBefore = ConfigText();
   StartWindow();
   struct Case {
     const char* name;
     std::string root;
     const char* error;
   };
-  const Case cases[] = {{"TAKEN", root, "project \"TAKEN\" already exists"},
-                        {"fresh", PathIn("missing"), "stat root path"},
-                        {"  ", root, "name and root are required"}};
+  const Case cases[] = {
+      {"TAKEN", root, "已有同名项目，请换一个名称。"},
+      {"fresh", PathIn("missing"), "项目目录不存在或不是文件夹。"},
+      {"  ", root, "项目名称和项目目录不能为空。"},
+      {"../escape", root, "项目名称不能包含“/”、“\\”或“..”。"},
+      {"a/b", root, "项目名称不能包含“/”、“\\”或“..”。"},
+      {"rel", "fresh", "请填写完整的绝对路径（例如 /home/me/code），不能用相对路径。"},
+      {"inside", PathIn("CodeBackups/inside"),
+       "项目目录不能是备份目录，也不能位于备份目录之内或包含备份目录。"}};
   bool checked = false;
   OnNextDialog([&](QDialog& dialog) {
     for (const Case& c : cases) {
@@ -164,8 +146,8 @@ TEST_F(ProjectFormTest, RefusedSubmissionsKeepTheDialogAndTheInput) {
       ASSERT_EQ(prompts.size(), 1u) << c.error;
       EXPECT_EQ(prompts[0].title, QStringLiteral("添加项目"));
       EXPECT_EQ(prompts[0].icon, QMessageBox::Critical);
-      EXPECT_TRUE(prompts[0].text.startsWith(QString::fromUtf8(c.error)))
-          << prompts[0].text.toStdString();
+      EXPECT_EQ(prompts[0].text, QString::fromUtf8(c.error));
+      EXPECT_FALSE(prompts[0].detail.isEmpty()) << c.error;  // the English detail behind it
       EXPECT_EQ(Edit(dialog, "项目名称")->text(), QString::fromUtf8(c.name));
       EXPECT_EQ(Edit(dialog, "项目目录")->text().toStdString(), c.root);
     }
@@ -174,7 +156,74 @@ TEST_F(ProjectFormTest, RefusedSubmissionsKeepTheDialogAndTheInput) {
   });
   Click(QStringLiteral("➕ 添加项目"));
   ASSERT_TRUE(checked);
-  EXPECT_EQ(Loaded().Projects.size(), 1u);
+  EXPECT_EQ(ConfigText(), configBefore);
+  EXPECT_FALSE(platform::Exists(PathIn("CodeBackups/escape")));
+}
+
+TEST_F(ProjectFormTest, ANewProjectsFormatDefaultsToTheSettingAndCanBeChosen) {
+  EditConfig([](Config& cfg) { cfg.NewProjectFormat = 2; });
+  const std::string root = Tree("app", {{"main.go", "x"}});
+  StartWindow();
+  for (const int64_t chosen : {int64_t{2}, int64_t{1}}) {
+    const std::string name = "app" + std::to_string(chosen);
+    bool checked = false;
+    OnNextDialog([&](QDialog& dialog) {
+      auto* choice = Field<QComboBox>(dialog, "存储格式");
+      ASSERT_NE(choice, nullptr);
+      EXPECT_EQ(choice->currentText(), QStringLiteral("格式 2（压缩，节省空间）"));
+      choice->setCurrentIndex(chosen == 2 ? 1 : 0);
+      Edit(dialog, "项目名称")->setText(QString::fromStdString(name));
+      Edit(dialog, "项目目录")->setText(QString::fromStdString(root));
+      checked = true;
+      ButtonIn(dialog, QStringLiteral("✅ 确定"))->click();
+    });
+    Click(QStringLiteral("➕ 添加项目"));
+    ASSERT_TRUE(checked);
+    auto format = ReadRepoFormat(PathIn("CodeBackups/" + name));
+    ASSERT_TRUE(format.has_value()) << name;
+    EXPECT_EQ(static_cast<int64_t>(*format), chosen);
+  }
+  // An edit offers no format: that is a conversion.
+  bool edited = false;
+  OnNextDialog([&](QDialog& dialog) {
+    EXPECT_TRUE(dialog.windowTitle().startsWith(QStringLiteral("编辑项目")));
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+      EXPECT_NE(label->text(), QStringLiteral("存储格式"));
+    }
+    edited = true;
+    ButtonIn(dialog, QStringLiteral("取消"))->click();
+  });
+  EditSelected();
+  EXPECT_TRUE(WaitFor([&] { return edited; }));
+}
+
+TEST_F(ProjectFormTest, AFolderOfAnotherProjectIsAskedForFirstWithWhatItCosts) {
+  const std::string root = Tree("mono", {{"main.go", "x"}});
+  Add("mono", root);
+  const std::string sub = Tree("mono/sub", {{"a.go", "x"}});
+  StartWindow();
+  for (const bool agree : {false, true}) {
+    questionReply = agree;
+    questions.clear();
+    bool checked = false;
+    OnNextDialog([&](QDialog& dialog) {
+      Edit(dialog, "项目名称")->setText(QStringLiteral("sub"));
+      Edit(dialog, "项目目录")->setText(QString::fromStdString(sub));
+      ButtonIn(dialog, QStringLiteral("✅ 确定"))->click();
+      checked = true;
+      // Answered No: the form stays, with nothing more to say.
+      EXPECT_EQ(dialog.isVisible(), !agree);
+      if (dialog.isVisible()) ButtonIn(dialog, QStringLiteral("取消"))->click();
+    });
+    Click(QStringLiteral("➕ 添加项目"));
+    ASSERT_TRUE(checked);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].text.contains(QStringLiteral("它位于项目“mono”的目录之内")))
+        << questions[0].text.toStdString();
+    EXPECT_TRUE(questions[0].text.contains(QStringLiteral("多一倍的备份空间")));
+    EXPECT_EQ(Loaded().ProjectByName("sub") != nullptr, agree);
+  }
+  EXPECT_TRUE(prompts.empty());
 }
 
 TEST_F(ProjectFormTest, EditAppliesTheListRulesAndFollowsARename) {
@@ -184,7 +233,7 @@ TEST_F(ProjectFormTest, EditAppliesTheListRulesAndFollowsARename) {
   StartWindow();
   bool checked = false;
   OnNextDialog([&](QDialog& dialog) {
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("编辑项目"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("编辑项目 — alpha"));
     EXPECT_EQ(Edit(dialog, "项目名称")->text(), QStringLiteral("alpha"));
     EXPECT_EQ(Edit(dialog, "排除文件模式")->text(), QStringLiteral("*.tmp"));
     Edit(dialog, "项目名称")->setText(QStringLiteral("gamma"));

@@ -63,7 +63,7 @@ TEST_F(SettingsDialogTest, ShowsTheCurrentSettingsWithMigrationTicked) {
   EXPECT_EQ(RootEdit()->text(), QStringLiteral("/chosen/root"));
 }
 
-TEST_F(SettingsDialogTest, TheFormatForNewProjectsIsSaved) {
+TEST_F(SettingsDialogTest, TheFormatOfNewProjectsIsChosenAndSavedAndRefusalsAreChinese) {
   StartWindow();
   Open();
   auto* format = dialog->findChild<QComboBox*>();
@@ -74,7 +74,18 @@ TEST_F(SettingsDialogTest, TheFormatForNewProjectsIsSaved) {
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
   EXPECT_EQ(Loaded().NewProjectFormat, 2);
   EXPECT_EQ(window->Settings().NewProjectFormat, 2);
-  EXPECT_NE(ConfigText().find("\"new_project_format\": 2"), std::string::npos);
+
+  // A relative backup root would follow the working folder: refused, in Chinese.
+  const std::string before = ConfigText();
+  Open();
+  RootEdit()->setText(QStringLiteral("5"));
+  Save();
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_TRUE(prompts[0].text.startsWith(
+      QStringLiteral("请填写完整的绝对路径（例如 /home/me/code），不能用相对路径。")))
+      << prompts[0].text.toStdString();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(ConfigText(), before);
 }
 
 TEST_F(SettingsDialogTest, SavingWithoutChangesOnlySaysSo) {
@@ -189,7 +200,9 @@ TEST_F(SettingsDialogTest, AFailedMigrationKeepsTheDialogAndSaysWhatMoved) {
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_EQ(prompts[0].title, QStringLiteral("设置"));
   EXPECT_EQ(prompts[0].icon, QMessageBox::Critical);
-  EXPECT_TRUE(prompts[0].text.startsWith(QStringLiteral("migrate project beta: ")));
+  EXPECT_TRUE(prompts[0].text.startsWith(QStringLiteral("目标文件夹不是空的。")))
+      << prompts[0].text.toStdString();
+  EXPECT_TRUE(prompts[0].detail.startsWith(QStringLiteral("migrate project beta: ")));
   EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("已迁移到新备份根目录的项目：alpha；")));
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(RootEdit()->text(), QString::fromStdString(newRoot));

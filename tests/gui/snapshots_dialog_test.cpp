@@ -65,7 +65,7 @@ TEST_F(SnapshotsDialogTest, OpensFromTheWindowWithTheVersionsNewestFirst) {
   bool seen = false;
   WhenShown<gui::SnapshotsDialog>([&](gui::SnapshotsDialog& shown) {
     seen = true;
-    EXPECT_EQ(shown.windowTitle(), QStringLiteral("版本与文件"));
+    EXPECT_EQ(shown.windowTitle(), QStringLiteral("版本与文件 — alpha"));
     auto* model = qobject_cast<gui::snapshotListModel*>(
         shown.findChildren<QTableView*>().at(0)->model());
     ASSERT_NE(model, nullptr);
@@ -100,7 +100,7 @@ TEST_F(SnapshotsDialogTest, WithoutAProjectTheDialogDoesNotOpen) {
   StartWindow();
   Click(QStringLiteral("🕘 版本列表"));
   ASSERT_EQ(prompts.size(), 1u);
-  EXPECT_EQ(prompts[0].text, QStringLiteral("请先选择一个项目"));
+  EXPECT_EQ(prompts[0].text, QStringLiteral("请先选择一个项目。"));
   EXPECT_TRUE(UserPane().contains(QStringLiteral("错误：请先选择一个项目")));
 }
 
@@ -140,8 +140,10 @@ TEST_F(SnapshotsDialogTest, WholeRestoreInPlaceDeletesExtrasButNotExcludedFiles)
   Press("🧩 整体恢复");
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_EQ(prompts[0].title, QStringLiteral("整体恢复"));
+  // Only the file that differs is overwritten; the one already equal is counted apart.
   EXPECT_TRUE(prompts[0].text.startsWith(QString::fromStdString(
-      "确定将整个版本恢复到以下目录吗？\n" + root + "\n覆盖 2 个文件，新建 0 个，删除 1 个。")))
+      "确定将整个版本恢复到以下目录吗？\n" + root +
+      "\n覆盖 1 个文件，新建 0 个，删除 1 个。\n1 个文件相同，不会改动。")))
       << prompts[0].text.toStdString();
   EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("不会被改动或删除")));
   EXPECT_EQ(Read("alpha/a.md"), "two");  // No: nothing written
@@ -167,10 +169,10 @@ TEST_F(SnapshotsDialogTest, InPlaceRestoreKeepsUnsavedWorkAsAVersionThatUndoesIt
   const std::string original = Versions()->Value(0, 0);
   answers = {true};
   Press("🧩 整体恢复");
-  EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("before-restore")));
+  EXPECT_TRUE(prompts[0].text.contains(QStringLiteral("“恢复前自动保存”")));
   EXPECT_EQ(Read("alpha/a.md"), "one");
   ASSERT_TRUE(WaitFor([&] { return Versions()->RowCount() == 2; }));
-  EXPECT_EQ(Versions()->Value(0, 2), "before-restore");
+  EXPECT_EQ(Versions()->Value(0, 2), "恢复前自动保存");
   EXPECT_EQ(Versions()->Value(1, 0), original);
 
   // The kept version undoes the restore.
@@ -272,9 +274,18 @@ TEST_F(SnapshotsDialogTest, FilePageFiltersAndRestoresChosenFiles) {
   EXPECT_FALSE(Table(0)->isVisible());
   ASSERT_EQ(files->model()->rowCount(), 3);
 
-  // Typing part of a path narrows the list; with nothing chosen, what it shows is restored.
+  // Typing part of a path narrows the list; without a choice, what acts on one is disabled.
   dialog->findChild<QLineEdit*>()->setText(QStringLiteral("SRC/"));
   ASSERT_EQ(files->model()->rowCount(), 2);
+  for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+    const QString text = button->text();
+    if (button->isVisible() && (text == QStringLiteral("📁 恢复到...") ||
+                                text == QStringLiteral("♻ 恢复到原路径"))) {
+      EXPECT_FALSE(button->isEnabled()) << text.toStdString();
+    }
+  }
+  files->selectAll();
+  EXPECT_TRUE(HasLabel(*dialog, QStringLiteral("已选择 2 个文件")));
   folders = {QString::fromStdString(other)};
   answers = {true};
   Press("📁 恢复到...");
@@ -308,6 +319,17 @@ TEST_F(SnapshotsDialogTest, FilePageFiltersAndRestoresChosenFiles) {
   EXPECT_EQ(Read("alpha/docs/readme.md"), "doc");
   EXPECT_EQ(Read("alpha/src/a.go"), "changed too");
   EXPECT_TRUE(UserPane().contains(QStringLiteral("已恢复文件：alpha -> 1 个 -> 原位置")));
+
+  // Every file shown, by its own button and words.
+  dialog->findChild<QLineEdit*>()->setText(QStringLiteral("SRC/"));
+  files->clearSelection();
+  prompts.clear();
+  answers = {true};
+  Press("恢复全部显示的文件");
+  ASSERT_FALSE(prompts.empty());
+  EXPECT_TRUE(prompts[0].text.startsWith(QStringLiteral("确定恢复全部显示的 2 个文件到以下位置吗？\n原位置")))
+      << prompts[0].text.toStdString();
+  EXPECT_EQ(Read("alpha/src/a.go"), "a");
 
   Press("↩ 返回版本列表");
   EXPECT_TRUE(Table(0)->isVisible());
@@ -377,11 +399,11 @@ TEST_F(SnapshotsDialogTest, DeletionAsksFirstAndReloadsTheList) {
 TEST_F(SnapshotsDialogTest, CleanupDialogStartsAtSevenEvenWithoutVersions) {
   StartWindow();
   WhenShown<gui::SnapshotCleanupDialog>([&](gui::SnapshotCleanupDialog& shown) {
-    EXPECT_EQ(shown.windowTitle(), QStringLiteral("清理版本"));
+    EXPECT_EQ(shown.windowTitle(), QStringLiteral("清理版本 — web"));
     EXPECT_TRUE(HasLabel(shown, QStringLiteral("当前共有 0 个版本，请选择清理方式。")));
     ClickIn(shown, QStringLiteral("🧹 清理"));
   });
-  EXPECT_EQ(gui::showSnapshotCleanupDialog(window.get(), 0), std::optional<int>(7));
+  EXPECT_EQ(gui::showSnapshotCleanupDialog(window.get(), QStringLiteral("web"), 0), std::optional<int>(7));
 }
 
 TEST(SnapshotFileListModelTest, HoldsAHundredThousandRows) {

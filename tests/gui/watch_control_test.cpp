@@ -126,9 +126,10 @@ TEST_F(WatchControlTest, EveryProjectFailingToStartIsReported) {
   Click(QStringLiteral("▶ 启动监控"));
   EXPECT_TRUE(WaitFor([&] { return !prompts.empty(); }));
   ASSERT_EQ(prompts.size(), 1u);
-  EXPECT_TRUE(prompts[0].text.startsWith(QStringLiteral("all project watchers failed to start")))
-      << prompts[0].text.toStdString();
-  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("监控失败：all project watchers failed")));
+  EXPECT_EQ(prompts[0].text, QStringLiteral("监控失败：没有项目能够开始监控。需要的文件或文件夹不存在（可能已被移动或删除）。"));
+  EXPECT_TRUE(prompts[0].detail.startsWith(QStringLiteral("all project watchers failed to start")))
+      << prompts[0].detail.toStdString();
+  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("错误：监控失败：没有项目能够开始监控。")));
   EXPECT_FALSE(window->isWatching());
   EXPECT_TRUE(WaitFor([&] { return !SavedWatching(); }));
 }

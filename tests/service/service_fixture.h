@@ -51,10 +51,25 @@ class ServiceTest : public IsolatedHomeTest {
 
   std::string BackupRoot() const { return PathIn("CodeBackups"); }
 
+  // A project the test sets up; folders of other projects are allowed, as a person may agree.
   ProjectConfig Add(std::string name, std::string root) {
-    auto added = service->AddProject(AddProjectOptions{.Name = std::move(name), .Root = std::move(root)});
+    auto added = service->AddProject(AddProjectOptions{
+        .Name = std::move(name), .Root = std::move(root), .AllowOverlap = true});
     EXPECT_TRUE(added.has_value()) << added.error().Message();
     return added ? added->Project : ProjectConfig{};
+  }
+
+  // A file where the blobs folder of the backup folder `project` belongs (a name that needs no
+  // sanitizing): no snapshot can store its contents until UnblockBlobs.
+  void BlockBlobs(std::string_view project) const {
+    const std::string blobs = path::Join(BackupRoot(), project, "blobs");
+    ASSERT_TRUE(platform::RemoveAll(blobs).has_value());
+    WriteFile(path::Join("CodeBackups", project, "blobs"), "not a folder");
+  }
+  void UnblockBlobs(std::string_view project) const {
+    const std::string blobs = path::Join(BackupRoot(), project, "blobs");
+    ASSERT_TRUE(platform::RemoveAll(blobs).has_value());
+    ASSERT_TRUE(platform::MakeDirs(blobs).has_value());
   }
 
   Config Loaded() const {

@@ -188,7 +188,7 @@ TEST_F(ProgressTest, TwoThreadsChangingTheConfigurationLoseNothing) {
   const auto addMany = [this](std::string prefix) {
     for (int i = 0; i < kEach; ++i) {
       auto added = service->AddProject(
-          {.Name = prefix + std::to_string(i), .Root = root_});
+          {.Name = prefix + std::to_string(i), .Root = root_, .AllowOverlap = true});
       EXPECT_TRUE(added.has_value()) << added.error().Message();
     }
   };

@@ -68,9 +68,9 @@ TEST_F(ProjectsTest, AddProjectRefusesBadInputAndLeavesTheConfigurationAlone) {
   } cases[] = {
       {" ", root, "name and root are required"},
       {"web", "  ", "name and root are required"},
-      {"web", file, "root path is not a directory: " + file},
-      {"web", PathIn("missing"),
-       "stat root path: stat " + PathIn("missing") + ": No such file or directory"},
+      {"web", file, "project folder \"" + file + "\" is not a folder"},
+      {"web", PathIn("missing"), "project folder \"" + PathIn("missing") + "\": stat " +
+                                     PathIn("missing") + ": No such file or directory"},
       {"Demo", root, "project \"Demo\" already exists"},
       {" DEMO ", root, "project \"DEMO\" already exists"},
   };
@@ -185,7 +185,7 @@ TEST_F(ProjectsTest, UpdateProjectFieldRules) {
 TEST_F(ProjectsTest, UpdateProjectErrors) {
   const std::string root = Tree("src", {});
   Add("Demo", root);
-  Add("Other", root);
+  Add("Other", Tree("other", {}));
   const std::string before = ConfigText();
   const struct {
     UpdateProjectOptions options;
@@ -197,7 +197,8 @@ TEST_F(ProjectsTest, UpdateProjectErrors) {
       {{.Name = "nope", .Root = root}, "project \"nope\" not found"},
       {{.Name = "Demo", .NewName = "OTHER", .Root = root}, "project \"OTHER\" already exists"},
       {{.Name = "Demo", .Root = PathIn("gone")},
-       "stat root path: stat " + PathIn("gone") + ": No such file or directory"},
+       "project folder \"" + PathIn("gone") + "\": stat " + PathIn("gone") +
+           ": No such file or directory"},
   };
   for (const auto& c : cases) {
     auto updated = service->UpdateProject(c.options);
@@ -226,7 +227,10 @@ TEST_F(ProjectsTest, ANewProjectGetsAFreeBackupFolderAndKeepsIt) {
   const std::string second = Tree("second", {{"b.go", "second"}});
   EXPECT_EQ(Add("My App", first).BackupDir, path::Join(BackupRoot(), "my-app"));
   EXPECT_EQ(Add("my-app", second).BackupDir, path::Join(BackupRoot(), "my-app-2"));
-  EXPECT_EQ(Add("My:App", second).BackupDir, path::Join(BackupRoot(), "my-app-3"));
+  // The same folder twice, as a person may agree to.
+  auto third = service->AddProject({.Name = "My:App", .Root = second, .AllowOverlap = true});
+  ASSERT_TRUE(third.has_value()) << third.error().Message();
+  EXPECT_EQ(third->Project.BackupDir, path::Join(BackupRoot(), "my-app-3"));
   ASSERT_TRUE(service->Snapshot("My App", "manual").has_value());
   ASSERT_TRUE(service->Snapshot("my-app", "manual").has_value());
   for (const char* name : {"My App", "my-app"}) {
@@ -254,13 +258,13 @@ TEST_F(ProjectsTest, ABackupFolderNeverOverlapsAnotherOrARoot) {
     std::string name, root, error;
   } adds[] = {
       {"home", Home(),
-       "backup directory " + path::Join(BackupRoot(), "home") +
-           " is inside the root of project \"home\""},
+       "project folder \"" + Home() + "\" overlaps the backup root \"" + BackupRoot() + "\""},
       {"at-root", BackupRoot(),
-       "backup directory " + path::Join(BackupRoot(), "at-root") +
-           " is inside the root of project \"at-root\""},
+       "project folder \"" + BackupRoot() + "\" overlaps the backup root \"" + BackupRoot() +
+           "\""},
       {"in-app", Tree("CodeBackups/my-app/blobs", {}),
-       "root path " + appDir + "/blobs is inside the backup directory of project \"My App\""},
+       "project folder \"" + appDir + "/blobs\" overlaps the backup root \"" + BackupRoot() +
+           "\""},
       {"hand", PathIn("hand"),
        "root path " + PathIn("hand") + " contains the backup directory of project \"Web\""},
   };
@@ -276,10 +280,10 @@ TEST_F(ProjectsTest, ABackupFolderNeverOverlapsAnotherOrARoot) {
       {{.Name = "Web", .NewName = "my:app", .Root = PathIn("web")},
        "backup directory " + appDir + " is the backup directory of project \"My App\""},
       {{.Name = "Web", .Root = BackupRoot()},
-       "backup directory " + path::Join(BackupRoot(), "web") +
-           " is inside the root of project \"Web\""},
+       "project folder \"" + BackupRoot() + "\" overlaps the backup root \"" + BackupRoot() +
+           "\""},
       {{.Name = "My App", .Root = Home()},
-       "backup directory " + appDir + " is inside the root of project \"My App\""},
+       "project folder \"" + Home() + "\" overlaps the backup root \"" + BackupRoot() + "\""},
   };
   for (const auto& c : updates) {
     auto updated = service->UpdateProject(c.options);
@@ -294,7 +298,7 @@ TEST_F(ProjectsTest, ABackupFolderNeverOverlapsAnotherOrARoot) {
 TEST_F(ProjectsTest, DeleteProjectKeepsTheBackupsUnlessAsked) {
   const std::string root = Tree("src", {{"a.go", "1"}});
   Add("Demo", root);
-  Add("Other", root);
+  Add("Other", Tree("other", {{"a.go", "1"}}));
   ASSERT_TRUE(service->DeleteProject("DEMO", false).has_value());
   ASSERT_EQ(Loaded().Projects.size(), 1u);
   EXPECT_EQ(Loaded().Projects[0].Name, "Other");

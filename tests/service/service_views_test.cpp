@@ -83,8 +83,12 @@ TEST_F(ViewsTest, ListProjectItemsSortedWithCountsAndStatus) {
   testing::Recorder<bool> changes;
   service->SetRuntimeListener([&changes] { changes.Add(true); });
   std::jthread run([this](std::stop_token token) { (void)service->Run(token); });
-  // begin, gamma failed, alpha watching
-  ASSERT_TRUE(changes.WaitForCount(3));
+  // gamma failed, alpha watching (its startup check reports as well)
+  ASSERT_TRUE(changes.WaitUntil([&](const std::vector<bool>&) {
+    auto now = service->ListProjectItems();
+    return now && now->size() == 3 && (*now)[0].Status == kStatusWatching &&
+           (*now)[2].Status == kStatusStartFailed;
+  }));
 
   auto items = service->ListProjectItems();
   ASSERT_TRUE(items.has_value()) << items.error().Message();

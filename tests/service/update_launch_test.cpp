@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
+#include "service/error_kinds.h"
 #include "support/isolated_home.h"
 #include "support/recorder.h"
 
@@ -46,8 +47,9 @@ TEST_F(UpdateLaunchTest, APlainHttpDownloadFromAnotherHostIsRefusedBeforeAnythin
   const Status started =
       startUpdateProcess({.Version = "1.0.4", .URL = "http://a.example/k"}, Launch(program));
   ASSERT_FALSE(started.has_value());
+  EXPECT_TRUE(started.error().Is(ErrUpdateHandOver));
   EXPECT_EQ(started.error().Message(),
-            "更新失败，请手动下载更新：refused insecure address http://a.example/k: only https is "
+            "hand over to the updater: refused insecure address http://a.example/k: only https is "
             "allowed");
   EXPECT_EQ(opened_.Items(), std::vector<std::string>{"https://maker.example/download"});
   EXPECT_FALSE(platform::Exists(PathIn("app/kestrova_update")));

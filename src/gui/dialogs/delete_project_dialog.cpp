@@ -12,7 +12,7 @@ namespace kestrova::gui {
 
 DeleteProjectDialog::DeleteProjectDialog(QWidget* owner, const QString& projectName)
     : QDialog(owner) {
-  setWindowTitle(QStringLiteral("删除项目"));
+  setWindowTitle(QStringLiteral("删除项目 — %1").arg(projectName));
   setMinimumSize(460, 230);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(16, 16, 16, 16);

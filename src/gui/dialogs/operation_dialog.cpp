@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <optional>
 
 #include "gui/widgets/qt_text.h"
@@ -17,6 +18,38 @@ QString megabytes(uint64_t bytes) {
 }
 
 }  // namespace
+
+const Error ErrCancelled = Error::Sentinel("cancelled");
+
+QString stoppedText(const Progress& last) {
+  switch (last.phase) {
+    case ProgressPhase::kRestore:
+      return QStringLiteral("已取消：已恢复 %1/%2 个文件，其余未改动。")
+          .arg(last.filesDone)
+          .arg(last.filesTotal);
+    case ProgressPhase::kScan:
+    case ProgressPhase::kStore:
+      return QStringLiteral("已取消：没有保存新版本，项目文件未改动。");
+    case ProgressPhase::kCompare:
+    case ProgressPhase::kPreview:
+      return QStringLiteral("已取消：没有改动任何文件。");
+    case ProgressPhase::kMove:
+      return QStringLiteral("已取消：已移动完的备份留在新位置，其余保持原位，配置与之一致。");
+    case ProgressPhase::kReadSnapshots:
+    case ProgressPhase::kRemoveOrphans:
+      return QStringLiteral("已取消：已删除的版本不再恢复，其余版本保持不变。");
+    case ProgressPhase::kVerifySnapshots:
+    case ProgressPhase::kVerifyBlobs:
+      return QStringLiteral("已取消：校验未完成，备份没有任何改动。");
+    case ProgressPhase::kMigrateSnapshots:
+    case ProgressPhase::kMigrateBlobs:
+      return QStringLiteral("已取消：备份保持原来的存储格式。");
+    case ProgressPhase::kWaiting:
+    case ProgressPhase::kNone:
+      break;
+  }
+  return QStringLiteral("已取消：没有做任何改动。");
+}
 
 QString phaseText(const Progress& progress) {
   switch (progress.phase) {
@@ -65,20 +98,26 @@ Status OperationDialog::Run(QWidget* parent, Jobs& jobs, const QString& title,
   dialog.setAutoClose(false);
   dialog.setAutoReset(false);
   if (cancellable) {
-    dialog.setCancelButtonText(QStringLiteral("取消"));
+    // Enter must not stop the work: the button is never the default one.
+    auto* cancel = new QPushButton(QStringLiteral("取消"));
+    cancel->setAutoDefault(false);
+    cancel->setDefault(false);
+    dialog.setCancelButton(cancel);
   } else {
     dialog.setCancelButton(nullptr);
   }
 
   QEventLoop loop;
   std::optional<Status> result;
+  Progress last;
   const JobHandle job = jobs.Run<Status>(
       &dialog, work,
       [&loop, &result](Status status) {
         result = std::move(status);
         loop.quit();
       },
-      [&dialog](const Progress& progress) {
+      [&dialog, &last](const Progress& progress) {
+        last = progress;
         if (dialog.wasCanceled()) return;
         dialog.setLabelText(describeProgress(progress));
         const uint64_t done = progress.bytesTotal ? progress.bytesDone : progress.filesDone;
@@ -94,6 +133,9 @@ Status OperationDialog::Run(QWidget* parent, Jobs& jobs, const QString& title,
   });
   dialog.setValue(0);  // starts the minimum-duration clock
   if (!result) loop.exec();
+  if (!*result && result->error().Is(ErrStopped) && dialog.wasCanceled()) {
+    return Fail(Error::Of(ErrCancelled, stoppedText(last).toStdString()));
+  }
   return std::move(*result);
 }
 

@@ -17,7 +17,9 @@
 #include "gui/widgets/widget_factories.h"
 #include "gui/shell/folder_picker.h"
 #include "gui/widgets/palette.h"
+#include "gui/dialogs/operation_dialog.h"
 #include "gui/shell/prompts.h"
+#include "gui/widgets/error_text.h"
 #include "gui/widgets/qt_text.h"
 
 namespace kestrova::gui {
@@ -90,11 +92,11 @@ ProjectFormDialog::ProjectFormDialog(QWidget* owner, const QString& title,
   addRow(3, QStringLiteral("排除目录"), excludeDirsEdit, nullptr);
   addRow(4, QStringLiteral("排除文件模式"), excludeGlobsEdit, nullptr);
   if (data.Format != 0) {
-    formatChoice = makeFormatChoice(data.Format);
+    formatChoiceBox = makeFormatChoice(data.Format);
     QLabel* caption = colouredLabel(QStringLiteral("存储格式"), colorMuted);
-    caption->setBuddy(formatChoice);
+    caption->setBuddy(formatChoiceBox);
     form->addWidget(caption, 5, 0);
-    form->addWidget(formatChoice, 5, 1);
+    form->addWidget(formatChoiceBox, 5, 1);
   }
   form->setColumnStretch(1, 1);
   box->addLayout(form);
@@ -142,9 +144,13 @@ void ProjectFormDialog::submit() {
   data.Settings.ScanIntervalSecs = scanIntervalEdit->value();
   data.Settings.DebounceSeconds = debounceEdit->value();
   data.Settings.FollowSymlinks = followSymlinksBox->isChecked();
-  if (formatChoice != nullptr) data.Format = chosenFormat(*formatChoice);
+  if (formatChoiceBox != nullptr) data.Format = formatChoice(*formatChoiceBox);
   if (Status submitted = onSubmit(data); !submitted) {
-    Prompts::Error(this, windowTitle(), toQString(submitted.error().Message()));
+    // A question answered No keeps the form open with nothing more to say.
+    if (!submitted.error().Is(ErrCancelled)) {
+      Prompts::Error(this, windowTitle(), errorSentence(submitted.error()),
+                     toQString(submitted.error().Message()));
+    }
     return;
   }
   accept();

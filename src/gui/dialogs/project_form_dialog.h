@@ -23,7 +23,7 @@ struct projectFormData {
   std::string Name;
   std::string Root;
   ProjectSettings Settings;
-  // A new project's repository format, offered as a choice; 0 when the form edits a project.
+  // The repository format of a new project's backup folder (1 or 2); 0: no choice (an edit).
   int64_t Format = 0;
 };
 
@@ -55,7 +55,7 @@ class ProjectFormDialog : public QDialog {
   QSpinBox* scanIntervalEdit = nullptr;
   QSpinBox* debounceEdit = nullptr;
   QCheckBox* followSymlinksBox = nullptr;
-  QComboBox* formatChoice = nullptr;
+  QComboBox* formatChoiceBox = nullptr;  // only for a new project
 };
 
 }  // namespace kestrova::gui

@@ -20,6 +20,7 @@
 #include "gui/watch/watch_controller.h"
 #include "gui/shell/folder_picker.h"
 #include "gui/shell/prompts.h"
+#include "gui/widgets/error_text.h"
 #include "gui/widgets/qt_text.h"
 #include "base/path.h"
 #include "service/service.h"
@@ -100,6 +101,9 @@ SettingsDialog::SettingsDialog(QWidget* owner, const DialogContext& context,
   rootRow->addWidget(rootEdit, 1);
   rootRow->addWidget(pick);
   rootGrid->addLayout(rootRow, 0, 1);
+  rootGrid->addWidget(makeHint(QStringLiteral("新项目存储格式")), 1, 0);
+  formatBox = makeFormatChoice(current.NewProjectFormat);
+  rootGrid->addWidget(formatBox, 1, 1);
   rootGrid->setColumnStretch(1, 1);
   basic->addLayout(rootGrid);
   QGridLayout* checks = makeGrid();
@@ -113,12 +117,6 @@ SettingsDialog::SettingsDialog(QWidget* owner, const DialogContext& context,
   addCheck(bootBox, "开机自动启动", current.StartOnBoot, 2);
   addCheck(resumeBox, "启动时继续上次监控状态", current.ResumeWatchingOnLaunch, 3);
   basic->addLayout(checks);
-  QGridLayout* formatGrid = makeGrid();
-  formatGrid->addWidget(makeHint(QStringLiteral("新项目的存储格式")), 0, 0);
-  formatChoice = makeFormatChoice(current.NewProjectFormat);
-  formatGrid->addWidget(formatChoice, 0, 1);
-  formatGrid->setColumnStretch(2, 1);
-  basic->addLayout(formatGrid);
 
   QVBoxLayout* timing;
   box->addWidget(makeGroup(QStringLiteral("监控参数"), timing));
@@ -161,7 +159,7 @@ UpdateSettingsOptions SettingsDialog::formData() const {
                                .ResumeWatchingOnLaunch = resumeBox->isChecked(),
                                .ScanIntervalSeconds = intervalSpin->value(),
                                .DebounceSeconds = debounceSpin->value(),
-                               .NewProjectFormat = chosenFormat(*formatChoice)};
+                               .NewProjectFormat = formatChoice(*formatBox)};
 }
 
 void SettingsDialog::chooseRoot() {
@@ -187,10 +185,16 @@ Result<SettingsView> SettingsDialog::update(const UpdateSettingsOptions& options
     return Ok();
   });
   hold.Release();
+  movedNote = moved;
   if (ran && updated) return updated;
   const Error failure = ran ? updated.error() : ran.error();
-  if (moved.isEmpty()) return Fail(failure);
-  return Fail(failure.Message() + "\n\n" + moved.toStdString());
+  // Stopped inside the work, the dialog cannot tell: said here in the same neutral words.
+  if (failure.Is(ErrStopped)) {
+    return Fail(Error::Of(ErrCancelled, moved.isEmpty()
+                                            ? "已取消：设置没有保存。"
+                                            : "已取消：" + moved.toStdString()));
+  }
+  return Fail(failure);
 }
 
 void SettingsDialog::save() {
@@ -201,7 +205,14 @@ void SettingsDialog::save() {
   const bool movedFolders = options.MigrateBackupRoot && rootChanged;
   auto updated = update(options, movedFolders);
   if (!updated) {
-    Prompts::Error(this, QStringLiteral("设置"), toQString(updated.error().Message()));
+    if (updated.error().Is(ErrCancelled)) {
+      context.notices.ShowError(updated.error());
+      return;
+    }
+    const QString text = errorSentence(updated.error());
+    Prompts::Error(this, QStringLiteral("设置"),
+                   movedNote.isEmpty() ? text : text + QStringLiteral("\n\n") + movedNote,
+                   toQString(updated.error().Message()));
     return;
   }
   WindowNotices& notices = context.notices;

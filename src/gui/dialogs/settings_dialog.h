@@ -26,7 +26,8 @@ class SettingsDialog : public QDialog {
  private:
   UpdateSettingsOptions formData() const;
   void chooseRoot();
-  // Runs the update behind a progress dialog; a migration runs with the watch held.
+  // Runs the update behind a progress dialog; a migration runs with the watch held. A stop
+  // fails with ErrCancelled in neutral words.
   Result<SettingsView> update(const UpdateSettingsOptions& options, bool moving);
 
   DialogContext context;
@@ -38,7 +39,9 @@ class SettingsDialog : public QDialog {
   QCheckBox* resumeBox = nullptr;
   QSpinBox* intervalSpin = nullptr;
   QSpinBox* debounceSpin = nullptr;
-  QComboBox* formatChoice = nullptr;
+  QComboBox* formatBox = nullptr;  // the format of new projects
+  // Where each project's backups are after a migration that failed; empty otherwise.
+  QString movedNote;
 };
 
 }  // namespace kestrova::gui

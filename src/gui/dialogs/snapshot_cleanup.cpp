@@ -5,6 +5,7 @@
 #include "gui/dialogs/operation_dialog.h"
 #include "gui/shell/prompts.h"
 #include "gui/dialogs/snapshot_cleanup_dialog.h"
+#include "gui/widgets/qt_text.h"
 #include "service/service.h"
 
 namespace kestrova::gui {
@@ -12,7 +13,7 @@ namespace kestrova::gui {
 std::optional<CleanupOutcome> runSnapshotCleanup(const DialogContext& context, QWidget* owner,
                                                  const std::string& projectName,
                                                  int totalSnapshots) {
-  const std::optional<int> keep = showSnapshotCleanupDialog(owner, totalSnapshots);
+  const std::optional<int> keep = showSnapshotCleanupDialog(owner, toQString(projectName), totalSnapshots);
   if (!keep) return std::nullopt;
   CleanupOutcome outcome{.keep = *keep};
   const Status cleaned = OperationDialog::Run(owner, context.jobs, QStringLiteral("正在清理版本…"),

@@ -17,9 +17,10 @@ constexpr int kDefaultKeep = 7;
 
 }  // namespace
 
-SnapshotCleanupDialog::SnapshotCleanupDialog(QWidget* owner, int totalSnapshots)
+SnapshotCleanupDialog::SnapshotCleanupDialog(QWidget* owner, const QString& projectName,
+                                             int totalSnapshots)
     : QDialog(owner) {
-  setWindowTitle(QStringLiteral("清理版本"));
+  setWindowTitle(QStringLiteral("清理版本 — %1").arg(projectName));
   setMinimumSize(420, 260);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(16, 16, 16, 16);
@@ -62,8 +63,9 @@ SnapshotCleanupDialog::SnapshotCleanupDialog(QWidget* owner, int totalSnapshots)
 
 int SnapshotCleanupDialog::Mode() const { return modes->checkedId(); }
 
-std::optional<int> showSnapshotCleanupDialog(QWidget* owner, int totalSnapshots) {
-  SnapshotCleanupDialog dialog(owner, totalSnapshots);
+std::optional<int> showSnapshotCleanupDialog(QWidget* owner, const QString& projectName,
+                                             int totalSnapshots) {
+  SnapshotCleanupDialog dialog(owner, projectName, totalSnapshots);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Mode();
 }

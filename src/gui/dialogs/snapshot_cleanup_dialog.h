@@ -12,7 +12,7 @@ class SnapshotCleanupDialog : public QDialog {
   Q_OBJECT
 
  public:
-  SnapshotCleanupDialog(QWidget* owner, int totalSnapshots);
+  SnapshotCleanupDialog(QWidget* owner, const QString& projectName, int totalSnapshots);
 
   // The keep count the radio buttons show (0: remove all).
   int Mode() const;
@@ -22,6 +22,6 @@ class SnapshotCleanupDialog : public QDialog {
 };
 
 // Runs the dialog modally; the keep count when "🧹 清理" was pressed, nothing when cancelled.
-std::optional<int> showSnapshotCleanupDialog(QWidget* owner, int totalSnapshots);
+std::optional<int> showSnapshotCleanupDialog(QWidget* owner, const QString& projectName, int totalSnapshots);
 
 }  // namespace kestrova::gui

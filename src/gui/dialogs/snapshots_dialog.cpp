@@ -34,7 +34,7 @@ const QString kChooseVersion = QStringLiteral("请先选择一个版本。");
 SnapshotsDialog::SnapshotsDialog(QWidget* owner, const DialogContext& context, projectRow project,
                                  std::vector<SnapshotSummaryView> versions)
     : QDialog(owner), context(context), project(std::move(project)) {
-  setWindowTitle(QStringLiteral("版本与文件"));
+  setWindowTitle(QStringLiteral("版本与文件 — %1").arg(toQString(this->project.Name)));
   setMinimumSize(840, 560);
   versionModel = new snapshotListModel(this);
   versionModel->Set(std::move(versions));
@@ -137,12 +137,16 @@ QWidget* SnapshotsDialog::buildFilePanel() {
   selectionLabel = makeHint(QStringLiteral("已选择 0 个文件"));
   bottom->addWidget(selectionLabel);
   bottom->addStretch(1);
+  QPushButton* shown = makeButton(QStringLiteral("恢复全部显示的文件"), 148, 34);
+  connect(shown, &QPushButton::clicked, this, &SnapshotsDialog::restoreShown);
   QPushButton* inPlace = makeButton(QStringLiteral("♻ 恢复到原路径"), 148, 34);
   connect(inPlace, &QPushButton::clicked, this, [this] { restoreSelected({}); });
   QPushButton* elsewhere = makeButton(QStringLiteral("📁 恢复到..."), 128, 34);
   connect(elsewhere, &QPushButton::clicked, this, &SnapshotsDialog::restoreSelectedElsewhere);
+  selectionButtons = {inPlace, elsewhere};
   QPushButton* close = makeButton(QStringLiteral("✖ 关闭"), 96, 34);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  bottom->addWidget(shown);
   bottom->addWidget(inPlace);
   bottom->addWidget(elsewhere);
   bottom->addWidget(close);
@@ -265,6 +269,7 @@ void SnapshotsDialog::reloadVersions(bool show, std::function<void()> then) {
 void SnapshotsDialog::updateSelectionLabel() {
   const qsizetype count = fileTable->selectionModel()->selectedRows().size();
   selectionLabel->setText(QStringLiteral("已选择 %1 个文件").arg(count));
+  for (QPushButton* button : selectionButtons) button->setEnabled(count > 0);
 }
 
 }  // namespace kestrova::gui

@@ -18,6 +18,7 @@
 class QLabel;
 class QLineEdit;
 class QSortFilterProxyModel;
+class QPushButton;
 class QTableView;
 
 namespace kestrova::gui {
@@ -39,7 +40,9 @@ class SnapshotsDialog : public QDialog {
   // A blank destination means the project's own folder.
   void restoreSnapshot(const QString& destination);
   void restoreChangedFiles(const QString& destination);
+  // Restores the selected files; every file the filter shows with restoreShown.
   void restoreSelected(const QString& destination);
+  void restoreShown();
   // Asks for a folder, then restores the chosen files there.
   void restoreSelectedElsewhere();
   void cleanupSnapshots();
@@ -61,8 +64,14 @@ class SnapshotsDialog : public QDialog {
   std::optional<RestorePlan> planRestore(const QString& busyText, RestoreRequest request);
   // Carries the plan out, keeping unsaved work in the project folder first as a version.
   std::optional<RestoreOutcome> applyRestore(const RestorePlan& plan);
+  // The label, and the buttons that act on a selection enabled only with one.
   void updateSelectionLabel();
+  std::vector<std::string> pathsOfRows(std::vector<int> rows) const;
   std::vector<std::string> chosenPaths() const;
+  std::vector<std::string> shownPaths() const;
+  // `which` says which files they are ("选中的", "全部显示的") in the question.
+  void restoreFiles(const std::vector<std::string>& paths, const QString& which,
+                    const QString& destination);
 
   DialogContext context;
   const projectRow project;
@@ -77,6 +86,7 @@ class SnapshotsDialog : public QDialog {
   QTableView* fileTable = nullptr;
   QLineEdit* filterEdit = nullptr;
   QLabel* selectionLabel = nullptr;
+  std::vector<QPushButton*> selectionButtons;  // act on the selected files
   QLabel* snapshotLabel = nullptr;
 };
 

@@ -27,7 +27,7 @@ const QString kExcludedKept = QStringLiteral("\n\n不在备份规则内的文件
 
 // Said before an in-place restore that first keeps the current files as a version.
 const QString kBeforeRestore = QStringLiteral(
-    "\n\n当前文件与最新版本不同：恢复前会先把它们保存为一个新版本（触发原因 before-restore），"
+    "\n\n当前文件与最新版本不同：恢复前会先把它们保存为一个新版本（触发原因“恢复前自动保存”），"
     "需要时可从该版本恢复回来。");
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
@@ -64,11 +64,16 @@ void SnapshotsDialog::restoreSnapshot(const QString& destination) {
   if (!plan) return;
   const QString target = isBlank(destination) ? toQString(project.Root) : destination.trimmed();
   const QString title = isBlank(destination) ? QStringLiteral("整体恢复") : QStringLiteral("恢复到");
-  const QString question = QStringLiteral("确定将整个版本恢复到以下目录吗？\n%1\n覆盖 %2 个文件，新建 %3 个，删除 %4 个。")
-                               .arg(target)
-                               .arg(plan->Preview.Overwrite.size())
-                               .arg(plan->Preview.Create.size())
-                               .arg(plan->Preview.Delete.size());
+  const int64_t overwritten =
+      static_cast<int64_t>(plan->Preview.Overwrite.size()) - plan->Unchanged;
+  QString question = QStringLiteral("确定将整个版本恢复到以下目录吗？\n%1\n覆盖 %2 个文件，新建 %3 个，删除 %4 个。")
+                         .arg(target)
+                         .arg(overwritten)
+                         .arg(plan->Preview.Create.size())
+                         .arg(plan->Preview.Delete.size());
+  if (plan->Unchanged > 0) {
+    question += QStringLiteral("\n%1 个文件相同，不会改动。").arg(plan->Unchanged);
+  }
   const QString notes = (deleteExtra ? kExcludedKept : QString()) +
                         (plan->UnsavedWork ? kBeforeRestore : QString());
   if (!Prompts::Question(this, title, question + notes)) return;
@@ -139,18 +144,7 @@ std::optional<RestoreOutcome> SnapshotsDialog::applyRestore(const RestorePlan& p
   return outcome;
 }
 
-std::vector<std::string> SnapshotsDialog::chosenPaths() const {
-  std::vector<int> rows;
-  for (const QModelIndex& index : fileTable->selectionModel()->selectedRows()) {
-    rows.push_back(index.row());
-  }
-  if (rows.empty() && fileTable->currentIndex().isValid()) {
-    rows.push_back(fileTable->currentIndex().row());
-  }
-  if (rows.empty()) {
-    // Nothing chosen: every file the list shows.
-    for (int row = 0; row < fileFilter->rowCount(); ++row) rows.push_back(row);
-  }
+std::vector<std::string> SnapshotsDialog::pathsOfRows(std::vector<int> rows) const {
   std::sort(rows.begin(), rows.end());
   std::vector<std::string> paths;
   paths.reserve(rows.size());
@@ -161,13 +155,35 @@ std::vector<std::string> SnapshotsDialog::chosenPaths() const {
   return paths;
 }
 
+std::vector<std::string> SnapshotsDialog::chosenPaths() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : fileTable->selectionModel()->selectedRows()) {
+    rows.push_back(index.row());
+  }
+  return pathsOfRows(std::move(rows));
+}
+
+std::vector<std::string> SnapshotsDialog::shownPaths() const {
+  std::vector<int> rows(static_cast<size_t>(fileFilter->rowCount()));
+  for (int row = 0; row < fileFilter->rowCount(); ++row) rows[static_cast<size_t>(row)] = row;
+  return pathsOfRows(std::move(rows));
+}
+
 void SnapshotsDialog::restoreSelected(const QString& destination) {
+  restoreFiles(chosenPaths(), QStringLiteral("选中的"), destination);
+}
+
+void SnapshotsDialog::restoreShown() {
+  restoreFiles(shownPaths(), QStringLiteral("全部显示的"), {});
+}
+
+void SnapshotsDialog::restoreFiles(const std::vector<std::string>& paths, const QString& which,
+                                   const QString& destination) {
   const QString title = QStringLiteral("恢复文件");
   if (currentSnapshotID.empty()) {
     warnNoVersion(title);
     return;
   }
-  const std::vector<std::string> paths = chosenPaths();
   if (paths.empty()) {
     Prompts::Warning(this, title, QStringLiteral("没有可恢复的文件。"));
     return;
@@ -179,8 +195,10 @@ void SnapshotsDialog::restoreSelected(const QString& destination) {
                                                              .Destination = destination.toStdString()});
   if (!plan) return;
   const QString targetText = isBlank(destination) ? QStringLiteral("原位置") : destination.trimmed();
-  const QString question = QStringLiteral("确定恢复选中的 %1 个文件到以下位置吗？\n%2")
-                               .arg(plan->Chosen.size())
+  // The question names the files the label and the button meant, as many as there are.
+  const QString question = QStringLiteral("确定恢复%1 %2 个文件到以下位置吗？\n%3")
+                               .arg(which)
+                               .arg(paths.size())
                                .arg(targetText);
   if (!Prompts::Question(this, title,
                          question + (plan->UnsavedWork ? kBeforeRestore : QString()))) {

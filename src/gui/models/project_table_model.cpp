@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "gui/models/project_row_text.h"
+#include "gui/widgets/palette.h"
+
 namespace kestrova::gui {
 
 projectRow projectRow::FromItem(const ProjectListItem& item) {
@@ -11,7 +14,10 @@ projectRow projectRow::FromItem(const ProjectListItem& item) {
                     .BackupDir = item.BackupDir,
                     .Snapshots = std::to_string(item.Snapshots),
                     .LastSnapshot = item.LastSnapshot.empty() ? "-" : item.LastSnapshot,
+                    .LastSnapshotAt = item.LastSnapshotAt,
                     .Paused = item.Paused,
+                    .Health = item.Health,
+                    .Activity = item.Activity,
                     .Format = item.Format};
 }
 
@@ -20,12 +26,32 @@ std::string projectTableModel::Value(int row, int column) const {
   if (item == nullptr) return {};
   switch (column) {
     case 0: return item->Name;
-    case 1: return item->Status;
+    case 1:
+      return projectStatusText(item->Status, item->Health, item->Activity, now_).toStdString();
     case 2: return item->Snapshots;
-    case 3: return item->LastSnapshot;
+    case 3:
+      // A version whose time cannot be read from its ID still shows, by its ID.
+      if (item->LastSnapshotAt.IsZero()) return item->LastSnapshot;
+      return recentVersionText(item->LastSnapshotAt, now_).toStdString();
     case 4: return item->Root;
     default: return {};
   }
+}
+
+std::string projectTableModel::ToolTip(int row, int column) const {
+  const projectRow* item = Row(row);
+  if (item == nullptr) return {};
+  if (column == 1 && item->Health.Failing()) {
+    return healthToolTip(item->Health, now_).toStdString();
+  }
+  if (column == 3) return item->LastSnapshot;
+  return Value(row, column);
+}
+
+void projectTableModel::SetNow(Timestamp now) {
+  now_ = now;
+  if (items.empty()) return;
+  emit dataChanged(index(0, 1), index(RowCount() - 1, 3), {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 void projectTableModel::Set(const std::vector<projectRow>& rows) {
@@ -37,6 +63,7 @@ void projectTableModel::Set(const std::vector<projectRow>& rows) {
   }
   beginResetModel();
   items = rows;
+  now_ = Timestamp::Now();
   endResetModel();
 }
 
@@ -54,8 +81,17 @@ int projectTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant projectTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-  return QString::fromStdString(Value(index.row(), index.column()));
+  if (!index.isValid()) return {};
+  switch (role) {
+    case Qt::DisplayRole: return QString::fromStdString(Value(index.row(), index.column()));
+    case Qt::ToolTipRole: return QString::fromStdString(ToolTip(index.row(), index.column()));
+    case Qt::ForegroundRole: {
+      const projectRow* item = Row(index.row());
+      if (index.column() == 1 && item != nullptr && item->Health.Failing()) return colorDanger;
+      return {};
+    }
+    default: return {};
+  }
 }
 
 QVariant projectTableModel::headerData(int section, Qt::Orientation orientation,

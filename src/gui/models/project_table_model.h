@@ -11,13 +11,16 @@ namespace kestrova::gui {
 
 struct projectRow {
   std::string Name;
-  std::string Status;
+  std::string Status;  // the watch's status of the project
   std::string Root;
   std::string BackupDir;  // not shown; the backup folder of the project
   std::string Snapshots;
-  std::string LastSnapshot;  // "-" when there is none
+  std::string LastSnapshot;  // the newest version's ID; "-" when there is none
+  Timestamp LastSnapshotAt;  // zero when there is none
   bool Paused = false;
-  int64_t Format = 0;  // the backup folder's repository format, 0 when unknown
+  ProjectHealth Health;
+  ProjectActivity Activity;
+  int64_t Format = 1;  // the repository format its backup folder holds
 
   static projectRow FromItem(const ProjectListItem& item);
 };
@@ -28,15 +31,19 @@ class projectTableModel : public QAbstractTableModel {
  public:
   static constexpr int kColumnCount = 5;
   // Default widths of the columns at 96 DPI.
-  static constexpr int kColumnWidths[kColumnCount] = {130, 98, 76, 180, 360};
+  static constexpr int kColumnWidths[kColumnCount] = {130, 160, 64, 170, 360};
 
   using QAbstractTableModel::QAbstractTableModel;
 
   int RowCount() const { return static_cast<int>(items.size()); }
-  // The cell's text; empty for a column that does not exist.
+  // The cell's text at the model's moment; empty for a column that does not exist.
   std::string Value(int row, int column) const;
-  // Replaces every row (the model keeps its own copy).
+  // The cell's tooltip: the version's ID, why the backups fail, else the text.
+  std::string ToolTip(int row, int column) const;
+  // Replaces every row (the model keeps its own copy); the moment becomes now.
   void Set(const std::vector<projectRow>& rows);
+  // The moment the texts of age and waiting are shown for; their cells change.
+  void SetNow(Timestamp now);
   const projectRow* Row(int row) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -46,6 +53,7 @@ class projectTableModel : public QAbstractTableModel {
 
  private:
   std::vector<projectRow> items;
+  Timestamp now_ = Timestamp::Now();
 };
 
 }  // namespace kestrova::gui

@@ -13,9 +13,15 @@ std::string snapshotListModel::Value(int row, int column) const {
     case 0: return item->ID;
     case 1: return item->CreatedAt;
     case 2: return item->Reason;
-    case 3:
-      return fmt::format("文件 {} / 新增 {} / 变更 {} / 删除 {}", item->FileCount, item->AddedCount,
-                         item->ChangedCount, item->DeletedCount);
+    case 3: {
+      std::string summary = fmt::format("文件 {} / 新增 {} / 变更 {} / 删除 {}", item->FileCount,
+                                        item->AddedCount, item->ChangedCount, item->DeletedCount);
+      // A version kept before a mass loss says why it stays.
+      if (item->LostAfter > 0) {
+        summary = fmt::format("📌 下一版本丢失 {} 个文件，已自动保留 · {}", item->LostAfter, summary);
+      }
+      return summary;
+    }
     default: return {};
   }
 }

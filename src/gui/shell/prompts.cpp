@@ -1,6 +1,5 @@
 #include "gui/shell/prompts.h"
 
-
 namespace kestrova::gui {
 namespace {
 
@@ -26,10 +25,10 @@ void Prompts::Information(QWidget* parent, const QString& title, const QString& 
   show(parent, Prompt{QMessageBox::Information, title, text});
 }
 
-void Prompts::Error(QWidget* parent, const QString& title, const QString& text) {
-  show(parent, Prompt{QMessageBox::Critical, title, text});
+void Prompts::Error(QWidget* parent, const QString& title, const QString& text,
+                    const QString& detail) {
+  show(parent, Prompt{QMessageBox::Critical, title, text, detail});
 }
-
 
 void Prompts::show(QWidget* parent, const Prompt& prompt) {
   if (const Answerer& answerer = answererSlot()) {
@@ -37,6 +36,7 @@ void Prompts::show(QWidget* parent, const Prompt& prompt) {
     return;
   }
   QMessageBox box(prompt.icon, prompt.title, prompt.text, QMessageBox::Ok, parent);
+  if (!prompt.detail.isEmpty()) box.setDetailedText(prompt.detail);
   box.exec();
 }
 

@@ -14,6 +14,7 @@ struct Prompt {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QString title;
   QString text;
+  QString detail;  // behind the box's details button; empty: none
 };
 
 class Prompts {
@@ -23,8 +24,10 @@ class Prompts {
 
   // An information box with an OK button, owned by `parent`.
   static void Information(QWidget* parent, const QString& title, const QString& text);
-  // An error box with an OK button, owned by `parent`.
-  static void Error(QWidget* parent, const QString& title, const QString& text);
+  // An error box with an OK button, owned by `parent`; `detail` (the failure in full) behind
+  // its details button.
+  static void Error(QWidget* parent, const QString& title, const QString& text,
+                    const QString& detail = {});
   // A question box with Yes and No, owned by `parent`; true for Yes. No is the default button
   // unless `defaultYes` (Enter must not destroy anything by accident).
   static bool Question(QWidget* parent, const QString& title, const QString& text,

@@ -102,20 +102,18 @@ QTableView* makeTable(QAbstractItemModel* model, const int* columnWidths, int co
 }
 
 QString formatName(int64_t format) {
-  switch (format) {
-    case 1: return QStringLiteral("格式 1（兼容）");
-    case 2: return QStringLiteral("格式 2（压缩，节省空间）");
-    default: return QStringLiteral("未知");
-  }
+  return format == 2 ? QStringLiteral("格式 2（压缩，节省空间）") : QStringLiteral("格式 1（兼容）");
 }
 
 QComboBox* makeFormatChoice(int64_t format) {
   auto* choice = new QComboBox;
-  for (int64_t option : {1, 2}) choice->addItem(formatName(option), QVariant::fromValue(option));
+  for (const int64_t each : {int64_t{1}, int64_t{2}}) {
+    choice->addItem(formatName(each), QVariant::fromValue(each));
+  }
   choice->setCurrentIndex(format == 2 ? 1 : 0);
   return choice;
 }
 
-int64_t chosenFormat(const QComboBox& choice) { return choice.currentData().toLongLong(); }
+int64_t formatChoice(const QComboBox& choice) { return choice.currentData().toLongLong(); }
 
 }  // namespace kestrova::gui

@@ -43,10 +43,10 @@ QPushButton* addButtonRow(QDialog& dialog, QBoxLayout& box, const QString& accep
 // height (so a long list needs no measuring) and a stretched last column.
 QTableView* makeTable(QAbstractItemModel* model, const int* columnWidths, int columnCount);
 
-// A choice of repository format (1 or 2) with `format` chosen, and the format chosen in it.
+// The repository formats by name, `format` (1 or 2) chosen; formatChoice reads the choice back.
 QComboBox* makeFormatChoice(int64_t format);
-int64_t chosenFormat(const QComboBox& choice);
-// "格式 2（压缩）" and the like, for a project's format; "未知" for 0.
+int64_t formatChoice(const QComboBox& choice);
+// "格式 1（兼容）", "格式 2（压缩，节省空间）".
 QString formatName(int64_t format);
 
 }  // namespace kestrova::gui

@@ -11,6 +11,8 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "gui/shell/activation_server.h"
@@ -184,6 +186,14 @@ QWidget* uiMainWindow::buildProjectsPanel() {
     projectTable->setColumnWidth(column, projectTableModel::kColumnWidths[column]);
   }
   connect(projectTable, &QTableView::activated, this, &uiMainWindow::showSnapshotsDialog);
+  // Ages and the debounce's countdown move on without a new read of the list.
+  clock = new QTimer(this);
+  clock->setInterval(1000);
+  connect(clock, &QTimer::timeout, this, [this] {
+    projectModel->SetNow(Timestamp::Now());
+    updateTrayState();
+  });
+  clock->start();
   box->addWidget(projectTable, 1);
 
   QHBoxLayout* actions = rowWithoutMargins(8);
@@ -243,9 +253,14 @@ QWidget* uiMainWindow::buildFooter() {
 
 void uiMainWindow::setStatus(const QString& text, const QColor& colour) {
   if (statusLabel == nullptr) return;
-  statusLabel->setText(QStringLiteral("● ") + text);
-  statusLabel->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-  emit StatusChanged(text);
+  // Failing backups stay in the header, in red, whatever else it says.
+  const bool failing = failingProjects > 0;
+  const QString shown =
+      failing ? QStringLiteral("⚠ %1 个项目备份失败 · %2").arg(failingProjects).arg(text) : text;
+  statusLabel->setText((failing ? QString() : QStringLiteral("● ")) + shown);
+  statusLabel->setStyleSheet(
+      QStringLiteral("color: %1;").arg((failing ? colorDanger : colour).name()));
+  emit StatusChanged(shown);
 }
 
 void uiMainWindow::refreshProjects(std::function<void()> then) {
@@ -275,7 +290,13 @@ void uiMainWindow::showProjects(const Result<std::vector<ProjectListItem>>& item
   }
   std::vector<projectRow> rows;
   rows.reserve(items->size());
-  for (const ProjectListItem& item : *items) rows.push_back(projectRow::FromItem(item));
+  failingProjects = 0;
+  lastBackupAt = {};
+  for (const ProjectListItem& item : *items) {
+    rows.push_back(projectRow::FromItem(item));
+    if (item.Health.Failing()) ++failingProjects;
+    lastBackupAt = std::max({lastBackupAt, item.Health.LastSuccess, item.LastSnapshotAt});
+  }
   {
     // Emptying the table clears its current row; the remembered selection stays.
     const QSignalBlocker blocker(projectTable->selectionModel());
@@ -296,11 +317,23 @@ void uiMainWindow::showProjects(const Result<std::vector<ProjectListItem>>& item
   } else {
     setStatus(QStringLiteral("项目数：%1").arg(projectModel->RowCount()), colorAccent);
   }
+  updateTrayState();
+  showHealthNotices(*items);
   emit ProjectsShown();
 }
 
 void uiMainWindow::updateProjectCount(int count) {
   if (projectCountLabel != nullptr) projectCountLabel->setText(QStringLiteral("%1 个项目").arg(count));
+}
+
+void uiMainWindow::selectProject(const std::string& name) {
+  selectedName = name;
+  for (int row = 0; row < projectModel->RowCount(); ++row) {
+    if (projectModel->Row(row)->Name == name) {
+      projectTable->setCurrentIndex(projectModel->index(row, 0));
+      return;
+    }
+  }
 }
 
 const projectRow* uiMainWindow::selectedRow() const {

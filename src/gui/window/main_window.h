@@ -20,6 +20,7 @@
 #include "gui/dialogs/project_form_dialog.h"
 #include "gui/jobs/jobs.h"
 #include "gui/jobs/log_follower.h"
+#include "gui/models/health_notices.h"
 #include "gui/models/project_table_model.h"
 #include "gui/watch/watch_controller.h"
 #include "service/service_types.h"
@@ -32,6 +33,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QTimer;
 
 namespace kestrova {
 class Service;
@@ -67,7 +69,8 @@ class uiMainWindow : public QMainWindow, public WindowNotices {
   // After the message loop: waits for the watch task to leave its current attempt.
   void Shutdown();
 
-  // What dialogs report (WindowNotices).
+  // What dialogs report (WindowNotices). An error shows in its own box (in Chinese, the
+  // English detail behind it and in the backend log); a cancelled operation in neutral words.
   void ShowError(const Error& error) override;
   void AppendLog(std::string_view text) override;
   void ProjectsChanged() override { refreshProjects(); }
@@ -115,6 +118,8 @@ class uiMainWindow : public QMainWindow, public WindowNotices {
   QWidget* buildLogPanel();
   QWidget* buildFooter();
   void registerListeners();
+  // A problem the window found itself, in its box (or a balloon when hidden) and the user log.
+  void showProblem(const QString& text, const QString& detail = {});
   void setStatus(const QString& text, const QColor& colour);
   void onProjectSelectionChanged();
   void showProjects(const Result<std::vector<ProjectListItem>>& items);
@@ -139,13 +144,28 @@ class uiMainWindow : public QMainWindow, public WindowNotices {
   bool showProjectFormDialog(const QString& title, const QString& submitText,
                              projectFormData data, ProjectFormDialog::Submit onSubmit);
   bool confirmBackupRemoval(const projectRow& row);
+  // Asks first when `root` is another project's folder (but `except`'s), or inside or around
+  // one, saying what it costs; true when there is none or the person agreed.
+  bool confirmOverlaps(const std::string& root, const std::string& except);
   // Runs `work` off the UI thread behind a progress dialog with the watch held, waited for
   // first on the worker, so nothing writes into a backup folder the work moves or removes;
   // the watch starts again afterwards.
   Status runWithWatchHeld(const QString& title, const OperationDialog::Work& work);
 
+  // Verifying a project's backups and converting their format (main_window_formats.cpp).
+  void verifySelectedProject();
+  void migrateSelectedProject();
+
   // Tray, visibility and exit (main_window_tray.cpp).
   void initTray();
+  // The tray's state line, icon form and watch item as the project list and watch say.
+  void updateTrayState();
+  // Balloons for projects whose backups began to fail or recovered, and versions kept.
+  void showHealthNotices(const std::vector<ProjectListItem>& items);
+  // Selects the project `name` in the table (remembered when it is not shown yet).
+  void selectProject(const std::string& name);
+  // Backs up every project off the UI thread, without a dialog (asked from the tray).
+  void backupAllProjects();
   bool trayAvailable() const;
   void finishShutdownStep();
 
@@ -219,6 +239,11 @@ class uiMainWindow : public QMainWindow, public WindowNotices {
   bool snapshotRunning = false;  // a manual snapshot is being written
   TrayIcon* tray = nullptr;
   bool trayMissingLogged = false;
+  HealthNotices healthNotices;
+  std::string balloonProject;  // the project the last balloon was about
+  int failingProjects = 0;     // projects whose backups fail, as last read
+  Timestamp lastBackupAt;      // the newest success or version of any project, as last read
+  QTimer* clock = nullptr;     // refreshes the texts of age and waiting
   std::unique_ptr<ActivationServer> activation;
   LogFollower* logFollower = nullptr;  // a child of the window
 

@@ -31,7 +31,7 @@ void uiMainWindow::showSettingsDialog() {
 void uiMainWindow::showSnapshotsDialog() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    ShowError(Error("请先选择一个项目"));
+    showProblem(QStringLiteral("请先选择一个项目。"));
     return;
   }
   jobs.Run<Result<std::vector<SnapshotSummaryView>>>(

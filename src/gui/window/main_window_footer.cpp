@@ -47,7 +47,7 @@ Status uiMainWindow::initFooterLinks() {
 void uiMainWindow::openMoreTools() {
   const std::string page = DownloadPageAddress();
   if (page.empty()) {
-    ShowError(Error("no web site configured"));
+    showProblem(QStringLiteral("未配置网站地址。"));
     return;
   }
   if (Status opened = Opener::OpenURL(toQString(page)); !opened) ShowError(opened.error());

@@ -25,8 +25,10 @@ void uiMainWindow::connectLogFollower() {
   });
   connect(logFollower, &LogFollower::ClearFailed, this,
           [this](LogPane pane, const QString& message) {
-            const char* prefix = pane == LogPane::kUser ? "清空用户日志失败：" : "清空后端日志失败：";
-            ShowError(Error(prefix + message.toStdString()));
+            appendBackendLog("clear log failed: " + message.toStdString());
+            showProblem(pane == LogPane::kUser ? QStringLiteral("清空用户日志失败。")
+                                               : QStringLiteral("清空后端日志失败。"),
+                        message);
           });
 }
 

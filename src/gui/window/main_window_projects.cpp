@@ -14,7 +14,6 @@
 #include "base/text.h"
 #include "gui/dialogs/delete_project_dialog.h"
 #include "gui/dialogs/operation_dialog.h"
-#include "gui/dialogs/repository_actions.h"
 #include "gui/shell/opener.h"
 #include "gui/shell/prompts.h"
 #include "gui/widgets/palette.h"
@@ -29,10 +28,7 @@ namespace {
 
 constexpr int kRestartAfterDropMs = 100;
 
-const Error& noSelection() {
-  static const Error error("请先选择一个项目");
-  return error;
-}
+const QString kNoSelection = QStringLiteral("请先选择一个项目。");
 
 QString sizeText(uint64_t bytes) {
   return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(static_cast<qint64>(bytes));
@@ -68,27 +64,12 @@ Status uiMainWindow::initProjectMenu() {
   add(QStringLiteral("🕘 版本列表"), [this] { snapshotsBtn->click(); });
   add(QStringLiteral("📝 日志目录"), &uiMainWindow::openLogsDir);
   add(QStringLiteral("📸 立即备份"), &uiMainWindow::snapshotSelectedProject);
+  add(QStringLiteral("🩺 校验备份"), &uiMainWindow::verifySelectedProject);
+  add(QStringLiteral("🔁 转换存储格式…"), &uiMainWindow::migrateSelectedProject);
   projectMenu->addSeparator();
   add(QStringLiteral("⏯ 暂停/恢复项目"), &uiMainWindow::toggleProjectPause);
   add(QStringLiteral("✏ 编辑项目"), &uiMainWindow::editSelectedProject);
   add(QStringLiteral("🗑 删除项目"), &uiMainWindow::deleteSelectedProject);
-  projectMenu->addSeparator();
-  const auto withSelected = [this](auto flow) {
-    return [this, flow] {
-      const projectRow* row = selectedRow();
-      if (row == nullptr) {
-        ShowError(noSelection());
-        return;
-      }
-      flow(*row);
-    };
-  };
-  add(QStringLiteral("🔍 校验备份"), withSelected([this](const projectRow& row) {
-        VerifyProjectBackups(this, Context(), row.Name);
-      }));
-  add(QStringLiteral("🗜 转换存储格式…"), withSelected([this](const projectRow& row) {
-        ConvertProjectFormat(this, Context(), row.Name, row.Format);
-      }));
 
   projectTable->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(projectTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -154,7 +135,7 @@ void uiMainWindow::reportDroppedFolders(const std::vector<DroppedFolder>& outcom
 void uiMainWindow::snapshotSelectedProject() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    ShowError(noSelection());
+    showProblem(kNoSelection);
     return;
   }
   if (snapshotRunning) {
@@ -185,7 +166,7 @@ void uiMainWindow::snapshotSelectedProject() {
 void uiMainWindow::toggleProjectPause() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    ShowError(noSelection());
+    showProblem(kNoSelection);
     return;
   }
   const std::string name = row->Name;
@@ -208,7 +189,7 @@ void uiMainWindow::toggleProjectPause() {
 void uiMainWindow::deleteSelectedProject() {
   const projectRow* selected = selectedRow();
   if (selected == nullptr) {
-    ShowError(noSelection());
+    showProblem(kNoSelection);
     return;
   }
   const projectRow row = *selected;
@@ -256,7 +237,7 @@ Status uiMainWindow::runWithWatchHeld(const QString& title, const OperationDialo
 void uiMainWindow::openProjectRoot() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    ShowError(noSelection());
+    showProblem(kNoSelection);
     return;
   }
   openFolder(row->Root);
@@ -265,7 +246,7 @@ void uiMainWindow::openProjectRoot() {
 void uiMainWindow::openBackupRoot() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    ShowError(noSelection());
+    showProblem(kNoSelection);
     return;
   }
   openFolder(row->BackupDir);
@@ -285,12 +266,46 @@ void uiMainWindow::openLogsDir() {
 
 void uiMainWindow::openFolder(const std::string& folder) {
   if (TrimSpace(folder).empty()) {
-    ShowError(Error("路径为空"));
+    showProblem(QStringLiteral("路径为空。"));
     return;
   }
   if (!Opener::OpenFolder(toQString(folder))) {
-    ShowError(Error("无法打开目录：" + folder));
+    showProblem(QStringLiteral("无法打开目录：%1").arg(toQString(folder)));
   }
+}
+
+bool uiMainWindow::confirmOverlaps(const std::string& root, const std::string& except) {
+  std::vector<ProjectOverlap> overlaps;
+  const Status checked = OperationDialog::Run(
+      this, jobs, QStringLiteral("正在检查项目目录…"),
+      [&](const OperationControl&) -> Status {
+        TRY_ASSIGN(overlaps, service.ProjectOverlaps(root, except));
+        return Ok();
+      },
+      false);
+  // The add or edit that follows checks again and refuses what it cannot read.
+  if (!checked || overlaps.empty()) return true;
+  QStringList lines;
+  for (const ProjectOverlap& overlap : overlaps) {
+    const QString name = toQString(overlap.Project);
+    switch (overlap.How) {
+      case ProjectOverlap::Relation::kSame:
+        lines << QStringLiteral("· 它就是项目“%1”的目录").arg(name);
+        break;
+      case ProjectOverlap::Relation::kInside:
+        lines << QStringLiteral("· 它位于项目“%1”的目录之内").arg(name);
+        break;
+      case ProjectOverlap::Relation::kAround:
+        lines << QStringLiteral("· 它包含项目“%1”的目录").arg(name);
+        break;
+    }
+  }
+  return Prompts::Question(
+      this, QStringLiteral("目录重叠"),
+      QStringLiteral("目录 %1 与已有项目重叠：\n%2\n\n重叠部分的文件会被备份两次：每次保存都会为每个项目"
+                     "各写一个版本，占用多一倍的备份空间。一个仓库和其中的子项目分开备份时可以这样做。"
+                     "\n\n确定继续吗？")
+          .arg(toQString(root), lines.join(QStringLiteral("\n"))));
 }
 
 void uiMainWindow::showAddProjectDialog() {
@@ -298,17 +313,24 @@ void uiMainWindow::showAddProjectDialog() {
   showProjectFormDialog(
       QStringLiteral("添加项目"), QStringLiteral("✅ 确定"), std::move(data),
       [this](const projectFormData& form) -> Status {
+        if (!confirmOverlaps(form.Root, {})) return Fail(ErrCancelled);
         // Blank lists: the service's defaults for extensions and folders, no file patterns.
         const AddProjectOptions options{
-            .Name = form.Name, .Root = form.Root, .Settings = form.Settings, .Format = form.Format};
+            .Name = form.Name, .Root = form.Root, .Settings = form.Settings, .Format = form.Format,
+            .AllowOverlap = true};
         AddedProject added;
-        TRY(OperationDialog::Run(
+        const Status done = OperationDialog::Run(
             this, jobs, QStringLiteral("正在添加项目…"),
             [&](const OperationControl&) -> Status {
               TRY_ASSIGN(added, service.AddProject(options));
               return Ok();
             },
-            false));
+            false);
+        if (!done) {
+          appendBackendLog("add project failed: " + done.error().Message());
+          refreshProjects();  // the table shows what config.json holds, whatever happened
+          return done;
+        }
         AppendLog("已添加项目：" + added.Project.Name);
         selectedName = added.Project.Name;
         requestWatchRestart();
@@ -319,7 +341,7 @@ void uiMainWindow::showAddProjectDialog() {
 void uiMainWindow::editSelectedProject() {
   const projectRow* row = selectedRow();
   if (row == nullptr) {
-    ShowError(noSelection());
+    showProblem(kNoSelection);
     return;
   }
   jobs.Run<Result<LoadedConfig>>(
@@ -331,7 +353,7 @@ void uiMainWindow::editSelectedProject() {
         }
         const ProjectConfig* found = loaded->config.ProjectByName(name);
         if (found == nullptr) {
-          ShowError(Error("项目 " + Quote(name) + " 不存在"));
+          showProblem(QStringLiteral("项目“%1”不存在，可能已被删除。").arg(toQString(name)));
           return;
         }
         editProject(*found);
@@ -341,7 +363,8 @@ void uiMainWindow::editSelectedProject() {
 void uiMainWindow::editProject(const ProjectConfig& project) {
   projectFormData data{.Name = project.Name, .Root = project.Root, .Settings = project};
   showProjectFormDialog(
-      QStringLiteral("编辑项目"), QStringLiteral("💾 保存修改"), std::move(data),
+      QStringLiteral("编辑项目 — %1").arg(toQString(project.Name)), QStringLiteral("💾 保存修改"),
+      std::move(data),
       [this, project](const projectFormData& form) -> Status {
         std::optional<ProjectConfig> saved;
         // The control reaches the service once its update takes one.
@@ -350,13 +373,22 @@ void uiMainWindow::editProject(const ProjectConfig& project) {
           const UpdateProjectOptions options{.Name = project.Name,
                                              .NewName = form.Name,
                                              .Root = form.Root,
-                                             .Settings = form.Settings};
+                                             .Settings = form.Settings,
+                                             .AllowOverlap = true};
           TRY_ASSIGN(saved, service.UpdateProject(options, control));
           return Ok();
         };
+        if (!path::Same(form.Root, project.Root) && !confirmOverlaps(form.Root, project.Name)) {
+          return Fail(ErrCancelled);
+        }
         // A new name moves the backup folder: nothing may write into it meanwhile.
-        TRY(runWithWatchHeld(
-            QStringLiteral("正在保存项目 %1").arg(toQString(project.Name)), update));
+        const Status done = runWithWatchHeld(
+            QStringLiteral("正在保存项目 %1").arg(toQString(project.Name)), update);
+        if (!done) {
+          appendBackendLog("edit project failed: " + done.error().Message());
+          refreshProjects();
+          return done;
+        }
         AppendLog("已更新项目：" + saved->Name);
         selectedName = saved->Name;
         // A running watch starts again with the change once the hold is gone.

@@ -3,7 +3,9 @@
 #include <QSystemTrayIcon>
 
 #include "gui/window/main_window.h"
-#include "gui/widgets/palette.h"
+#include "gui/dialogs/operation_dialog.h"
+#include "gui/models/project_row_text.h"
+#include "gui/widgets/error_text.h"
 #include "gui/shell/prompts.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/window/tray_icon.h"
@@ -28,7 +30,64 @@ void uiMainWindow::initTray() {
   }
   tray = new TrayIcon(appIcon, this);
   connect(tray, &TrayIcon::ShowRequested, this, &uiMainWindow::showMainWindow);
+  connect(tray, &TrayIcon::BalloonClicked, this, [this] {
+    showMainWindow();
+    if (!balloonProject.empty()) selectProject(balloonProject);
+  });
+  connect(tray, &TrayIcon::BackupAllRequested, this, &uiMainWindow::backupAllProjects);
+  connect(tray, &TrayIcon::WatchToggleRequested, this, &uiMainWindow::toggleWatch);
   connect(tray, &TrayIcon::ExitRequested, this, &uiMainWindow::requestExit);
+  updateTrayState();
+}
+
+void uiMainWindow::updateTrayState() {
+  if (tray == nullptr) return;
+  QString line = watchButtonWatching ? QStringLiteral("监控中") : QStringLiteral("未监控");
+  line += lastBackupAt.IsZero()
+              ? QStringLiteral(" · 还没有备份")
+              : QStringLiteral(" · 最近备份 ") + ageText(lastBackupAt, Timestamp::Now());
+  if (failingProjects > 0) line += QStringLiteral(" · %1 个项目备份失败").arg(failingProjects);
+  tray->SetState(line);
+  tray->SetWarning(failingProjects > 0);
+  tray->SetWatching(watchButtonWatching);
+}
+
+void uiMainWindow::showHealthNotices(const std::vector<ProjectListItem>& items) {
+  for (const HealthNotice& notice : healthNotices.Update(items, Timestamp::Now())) {
+    if (notice.What == HealthNotice::Kind::kLossKept) AppendLog(notice.Text.toStdString());
+    if (tray == nullptr) continue;
+    balloonProject = notice.Project;
+    if (notice.What == HealthNotice::Kind::kFailed) {
+      tray->ShowError(mainWindowTitle(), notice.Text);
+    } else {
+      tray->ShowInformation(mainWindowTitle(), notice.Text);
+    }
+  }
+}
+
+void uiMainWindow::backupAllProjects() {
+  if (snapshotRunning) {
+    AppendLog("正在备份，请等待当前备份完成");
+    return;
+  }
+  snapshotRunning = true;
+  using Written = Result<std::vector<Snapshot>>;
+  jobs.Run<Written>(
+      this,
+      [&service = service](const OperationControl& control) {
+        return service.Snapshot("", "界面手动快照", control);
+      },
+      [this](Written written) {
+        snapshotRunning = false;
+        refreshProjects();
+        if (!written) {
+          ShowError(written.error());
+          return;
+        }
+        const QString text = QStringLiteral("已备份全部 %1 个项目。").arg(written->size());
+        AppendLog(text.toStdString());
+        if (tray != nullptr && !isVisible()) tray->ShowInformation(mainWindowTitle(), text);
+      });
 }
 
 void uiMainWindow::closeEvent(QCloseEvent* event) {
@@ -95,13 +154,24 @@ void uiMainWindow::Shutdown() {
 }
 
 void uiMainWindow::ShowError(const Error& error) {
-  const QString message = QString::fromStdString(error.Message());
-  AppendLog("错误：" + error.Message());
-  setStatus(QStringLiteral("发生错误"), colorDanger);
+  // Stopping is not failing: said in neutral words, and the header stays as it is.
+  if (error.Is(ErrCancelled) || error.Is(ErrStopped)) {
+    const QString text = error.Is(ErrCancelled) ? toQString(error.Message())
+                                                : QStringLiteral("已取消。");
+    AppendLog(text.toStdString());
+    if (isVisible()) Prompts::Information(this, mainWindowTitle(), text);
+    return;
+  }
+  appendBackendLog("error: " + error.Message());
+  showProblem(errorSentence(error), toQString(error.Message()));
+}
+
+void uiMainWindow::showProblem(const QString& text, const QString& detail) {
+  AppendLog("错误：" + text.toStdString());
   if (isVisible()) {
-    Prompts::Error(this, mainWindowTitle(), message);
+    Prompts::Error(this, mainWindowTitle(), text, detail);
   } else if (tray != nullptr) {
-    tray->ShowError(mainWindowTitle(), message);
+    tray->ShowError(mainWindowTitle(), text);
   }
 }
 

@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QTimer>
 #include <chrono>
-#include <fmt/format.h>
 
 #include "gui/window/footer_link.h"
 #include "gui/window/main_window.h"
 #include "gui/shell/prompts.h"
+#include "gui/widgets/error_text.h"
 #include "gui/widgets/qt_text.h"
 #include "service/product.h"
 #include "service/service.h"
@@ -21,11 +21,6 @@ constexpr int kCheckUpdateLink = 1;
 
 const QString kCheckUpdateTarget = QStringLiteral("check-update");
 const QString kCheckUpdateText = QStringLiteral("↻ 检查更新");
-
-// "<context>：<cause>", the form of the window's update failures.
-Error updateFailure(std::string_view context, const Error& cause) {
-  return Error(fmt::format("{}：{}", context, cause.Message()));
-}
 
 }  // namespace
 
@@ -130,7 +125,9 @@ void uiMainWindow::startUpdateProcess(const UpdateCheckInfo& info,
         } else if (context.empty()) {
           ShowError(started.error());
         } else {
-          ShowError(updateFailure(context, started.error()));
+          appendBackendLog("start update failed: " + started.error().Message());
+          showProblem(toQString(context) + QStringLiteral("：") + errorSentence(started.error()),
+                      toQString(started.error().Message()));
         }
       });
 }

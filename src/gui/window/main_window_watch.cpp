@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "gui/shell/prompts.h"
+#include "gui/widgets/error_text.h"
 #include "gui/widgets/palette.h"
 #include "gui/widgets/qt_text.h"
 #include "gui/window/main_window.h"
@@ -78,14 +79,10 @@ void uiMainWindow::onWatchEnded(const WatchEnd& end) {
     return;
   }
   saveWatchingStateLogged(false, false);
-  AppendLog("监控失败：" + result.error().Message());
+  appendBackendLog("watch failed: " + result.error().Message());
   refreshProjects([this] { setStatus(QStringLiteral("监控失败"), colorDanger); });
-  const QString message = QString::fromStdString(result.error().Message());
-  if (isVisible()) {
-    Prompts::Error(this, mainWindowTitle(), message);
-  } else if (tray != nullptr) {
-    tray->ShowError(mainWindowTitle(), message);
-  }
+  showProblem(QStringLiteral("监控失败：没有项目能够开始监控。") + errorSentence(result.error()),
+              toQString(result.error().Message()));
 }
 
 void uiMainWindow::userStopWatch() {
@@ -127,6 +124,7 @@ void uiMainWindow::saveWatchingStateLogged(bool watchingNow, bool logFailure) {
 
 void uiMainWindow::setWatchButtonState(bool watchingNow) {
   watchButtonWatching = watchingNow;
+  updateTrayState();
   if (watchBtn == nullptr) return;
   watchBtn->setText(watchingNow ? QStringLiteral("⏹ 停止监控") : QStringLiteral("▶ 启动监控"));
 }
