@@ -39,7 +39,8 @@ TEST_F(WatchControlTest, StartSnapshotOnChangeThenStop) {
   WriteFile("alpha/main.go", "package main // changed");
   EXPECT_TRUE(WaitFor([&] { return Cell(0, 2) == "2"; }, 20000));
   EXPECT_TRUE(WaitFor([&] { return UserPane().contains(QStringLiteral("已自动备份")); }));
-  EXPECT_EQ(Cell(0, 1), "▶ 监控中");
+  // "备份中 100%" gives way once the attempt's outcome reaches the window.
+  EXPECT_TRUE(WaitFor([&] { return Cell(0, 1) == "▶ 监控中"; }));
 
   Click(QStringLiteral("⏹ 停止监控"));
   EXPECT_FALSE(window->isWatching());
