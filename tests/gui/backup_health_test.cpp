@@ -138,7 +138,8 @@ TEST_F(BackupHealthTest, TheTrayMenuSaysTheStateBacksUpEverythingAndTogglesTheWa
 
   emit tray->WatchToggleRequested();
   ASSERT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));
-  EXPECT_TRUE(line().startsWith(QStringLiteral("监控中"))) << line().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return line().startsWith(QStringLiteral("监控中")); }))
+      << line().toStdString();
   EXPECT_EQ(tray->Menu().actions().at(3)->text(), QStringLiteral("停止监控"));
   emit tray->WatchToggleRequested();
   EXPECT_TRUE(WatchEnded());

@@ -282,7 +282,7 @@ TEST_F(ProjectFormTest, RenameWhileWatchingMovesTheBackupsAndRestartsTheWatch) {
   EXPECT_NE(renamed->BackupDir, alpha.BackupDir);
   EXPECT_FALSE(platform::Exists(alpha.BackupDir));
   EXPECT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));
-  EXPECT_TRUE(UserPane().contains(QStringLiteral("监控配置已更新，正在重启监控")));
+  EXPECT_TRUE(WaitFor([&] { return UserPane().contains(QStringLiteral("监控配置已更新，正在重启监控")); }));
 
   // The restarted watch writes into the moved folder only.
   WriteFile("alpha/main.go", "package main // changed");
