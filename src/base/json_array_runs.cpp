@@ -59,12 +59,4 @@ Result<size_t> ArrayRunSplitter::Finish() const {
   return length_;
 }
 
-Result<size_t> ForEachArrayRun(std::string_view text, size_t runBytes,
-                               const std::function<Status(std::string_view run)>& run) {
-  ArrayRunSplitter splitter(runBytes, run);
-  if (text.empty()) return Fail("not an array");
-  TRY(splitter.Feed(text));
-  return splitter.Finish();
-}
-
 }  // namespace kestrova::json

@@ -40,8 +40,4 @@ class ArrayRunSplitter {
   size_t length_ = 0;
 };
 
-// The whole array at once: its length, as ArrayRunSplitter's Finish gives it.
-Result<size_t> ForEachArrayRun(std::string_view text, size_t runBytes,
-                               const std::function<Status(std::string_view run)>& run);
-
 }  // namespace kestrova::json

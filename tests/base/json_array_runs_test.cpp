@@ -8,6 +8,14 @@
 namespace kestrova {
 namespace {
 
+// The whole text handed over at once.
+Result<size_t> ForEachArrayRun(std::string_view text, size_t runBytes,
+                               const json::ArrayRunSplitter::Run& run) {
+  json::ArrayRunSplitter splitter(runBytes, run);
+  TRY(splitter.Feed(text));
+  return splitter.Finish();
+}
+
 struct Split {
   std::vector<std::string> runs;
   size_t length = 0;
@@ -23,7 +31,7 @@ Split SplitRuns(std::string_view text, size_t runBytes, size_t pieceBytes) {
   };
   Result<size_t> length = 0;
   if (pieceBytes == 0) {
-    length = json::ForEachArrayRun(text, runBytes, collect);
+    length = ForEachArrayRun(text, runBytes, collect);
   } else {
     json::ArrayRunSplitter splitter(runBytes, collect);
     for (size_t at = 0; at < text.size(); at += pieceBytes) {
@@ -73,14 +81,14 @@ TEST(JsonArrayRunsTest, RunsHoldWholeElementsWhateverTheirStringsContain) {
 TEST(JsonArrayRunsTest, TextThatIsNoWholeArrayIsAnError) {
   for (const char* text : {"", "{}", "[1,2", R"(["a]")", "[1}", R"([["x"])"}) {
     SCOPED_TRACE(text);
-    auto length = json::ForEachArrayRun(text, 1, [](std::string_view) { return Ok(); });
+    auto length = ForEachArrayRun(text, 1, [](std::string_view) { return Ok(); });
     EXPECT_FALSE(length.has_value());
   }
 }
 
 TEST(JsonArrayRunsTest, AnErrorOfARunEndsTheSplit) {
   int calls = 0;
-  auto length = json::ForEachArrayRun("[1,2,3]", 1, [&](std::string_view) -> Status {
+  auto length = ForEachArrayRun("[1,2,3]", 1, [&](std::string_view) -> Status {
     ++calls;
     return Fail("stop here");
   });
