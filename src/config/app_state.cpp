@@ -1,5 +1,7 @@
 #include "config/app_state.h"
 
+#include <algorithm>
+
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/path.h"
@@ -48,7 +50,7 @@ Status decodeKept(json::Value& value, KeptBeforeLoss& kept) {
 }
 
 Status decodeHealth(json::Value& value, ProjectHealth& health) {
-  return json::ReadObject(value, "projects", [&](std::string_view key, json::Value& v) {
+  return json::ReadObject(value, "projects", [&](std::string_view key, json::Value& v) -> Status {
     if (key == "last_success") return json::ReadTime(v, "last_success", health.LastSuccess);
     if (key == "last_attempt") return json::ReadTime(v, "last_attempt", health.LastAttempt);
     if (key == "last_reason") return json::ReadString(v, "last_reason", health.LastReason);
@@ -57,7 +59,10 @@ Status decodeHealth(json::Value& value, ProjectHealth& health) {
       return json::ReadString(v, "last_error_kind", health.LastErrorKind);
     }
     if (key == "consecutive_failures") {
-      return json::ReadInt(v, "consecutive_failures", health.ConsecutiveFailures);
+      TRY(json::ReadInt(v, "consecutive_failures", health.ConsecutiveFailures));
+      // A count below zero, which no version writes, reads as none.
+      health.ConsecutiveFailures = std::max<int64_t>(health.ConsecutiveFailures, 0);
+      return Ok();
     }
     if (key == "kept_before_loss") {
       return json::ReadArray(v, "kept_before_loss", [&](json::Value& element) -> Status {

@@ -118,6 +118,11 @@ TEST_F(AppStateTest, EachProjectsHealthIsKeptWholeBesideTheWatchingFlag) {
   auto old = DecodeAppState("{\"watching\": false}");
   ASSERT_TRUE(old.has_value());
   EXPECT_TRUE(old->Projects.empty());
+  // A failure count below zero, written by hand, reads as none, as it would be written back.
+  auto negative = DecodeAppState(R"({"projects": {"web": {"consecutive_failures": -2}}})");
+  ASSERT_TRUE(negative.has_value()) << negative.error().Message();
+  EXPECT_EQ(negative->Projects.at("web").ConsecutiveFailures, 0);
+  EXPECT_EQ(DecodeAppState(EncodeAppState(*negative)).value(), *negative);
 }
 
 }  // namespace
