@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build ccache pkg-config libssl-dev libsimdjson-dev libfmt-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev openssl libzstd-dev
+          libgit2-dev git
           qt6-base-dev qt6-base-dev-tools qt6-translations-l10n fonts-noto-cjk fonts-noto-color-emoji
           xvfb x11-apps
           imagemagick xdotool)

@@ -24,8 +24,9 @@ const std::map<std::string, std::set<std::string>>& allowedLayers() {
     a["config"] = {"base", "platform", "config"};
     a["project"] = a["config"];
     a["project"].insert("project");
+    a["git"] = {"base", "platform", "git"};
     a["scan"] = a["project"];
-    a["scan"].insert("scan");
+    a["scan"].insert({"git", "scan"});
     a["store"] = a["scan"];
     a["store"].insert("store");
     a["retention"] = a["store"];
