@@ -24,6 +24,10 @@ class App {
   // Lists snapshots, newest first; reads only each manifest's head.
   Status Snapshots(const std::vector<std::string>& args);
   Status Doctor(const std::vector<std::string>& args);
+  // Why each path is, or is not, backed up.
+  Status Explain(const std::vector<std::string>& args);
+  // Adds an excluded file pattern for each path.
+  Status Exclude(const std::vector<std::string>& args);
   Status Migrate(const std::vector<std::string>& args, std::stop_token token = {});
   // Fails, after printing every report, when any backup folder is damaged.
   Status Verify(const std::vector<std::string>& args, std::stop_token token = {});
@@ -33,6 +37,9 @@ class App {
  private:
   std::unique_ptr<Service> service;
 };
+
+// What add --dry-run prints.
+void PrintRulesPreview(const RulesPreview& preview);
 
 // The command's result; the Service is closed on every way out, after the output.
 Status closing(App& app, Status result);

@@ -42,12 +42,17 @@ Status add(Service& service, const std::vector<std::string>& args) {
   flags.String("ext", Join(defaults.IncludeExt, ","), "comma separated extensions");
   flags.String("exclude-dirs", Join(defaults.ExcludeDirs, ","),
                "comma separated excluded directories");
+  flags.String("name-files", Join(*defaults.IncludeNames, ","),
+               "comma separated file names selected whatever their extension");
+  flags.Bool("gitignore", false,
+             "select what git does not ignore (any extension) when the folder is a git work tree");
   flags.String("exclude-globs", "", "comma separated excluded file globs");
   flags.Int("max-file-mb", defaults.MaxFileMB, "max file size in MB");
   flags.Bool("follow-symlinks", false, "follow symlinks");
   flags.Int("format", 0, "repository format of the backup folder (1 or 2; default: the setting)");
   flags.Bool("allow-overlap", false,
              "add a folder that is another project's, or inside or around one (backed up twice)");
+  flags.Bool("dry-run", false, "show what the rules would select, and write nothing");
   TRY(flags.Parse(args));
   if (flags.GetString("name").empty() || flags.GetString("root").empty()) {
     return Fail("add requires --name and --root");
@@ -56,17 +61,24 @@ Status add(Service& service, const std::vector<std::string>& args) {
     const std::string& value = flags.GetString(flag);
     return value.empty() ? std::vector<std::string>{} : cleanStringsFromCSV(value);
   };
-  const std::vector<std::string> extensions = list("ext");
-  auto result = service.AddProject(AddProjectOptions{
-                 .Name = flags.GetString("name"),
-                 .Root = flags.GetString("root"),
-                 .Settings = {.IncludeExt = extensions,
-                              .ExcludeDirs = list("exclude-dirs"),
-                              .ExcludeFileGlobs = list("exclude-globs"),
-                              .MaxFileMB = flags.GetInt("max-file-mb"),
-                              .FollowSymlinks = flags.GetBool("follow-symlinks")},
-                 .Format = flags.GetInt("format"),
-                 .AllowOverlap = flags.GetBool("allow-overlap")});
+  const ProjectSettings settings{.IncludeExt = list("ext"),
+                                 .IncludeNames = list("name-files"),
+                                 .FollowGitignore = flags.GetBool("gitignore"),
+                                 .ExcludeDirs = list("exclude-dirs"),
+                                 .ExcludeFileGlobs = list("exclude-globs"),
+                                 .MaxFileMB = flags.GetInt("max-file-mb"),
+                                 .FollowSymlinks = flags.GetBool("follow-symlinks")};
+  if (flags.GetBool("dry-run")) {
+    TRY_ASSIGN(const RulesPreview preview,
+               service.PreviewRules(RulesDraft{.Root = flags.GetString("root"), .Settings = settings}));
+    PrintRulesPreview(preview);
+    return Ok();
+  }
+  auto result = service.AddProject(AddProjectOptions{.Name = flags.GetString("name"),
+                                                     .Root = flags.GetString("root"),
+                                                     .Settings = settings,
+                                                     .Format = flags.GetInt("format"),
+                                                     .AllowOverlap = flags.GetBool("allow-overlap")});
   if (!result && result.error().Is(ErrOverlapsProject)) {
     return Fail(result.error().Message() + "; add --allow-overlap to back it up twice");
   }
@@ -209,6 +221,10 @@ void printHealth(const ProjectHealth& health) {
   for (const KeptBeforeLoss& kept : health.Kept) {
     fmt::print("kept_before_loss: {} ({} files deleted or emptied in {})\n", kept.KeptID,
                kept.Lost, kept.LossID);
+  }
+  for (const std::string& secret : health.PossibleSecrets) {
+    fmt::print("possible_secret: {} (backups are not encrypted; leave it out with "
+               "kestrova exclude)\n", EscapeControls(secret));
   }
 }
 

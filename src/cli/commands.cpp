@@ -22,6 +22,9 @@ constexpr std::string_view kHelpText =
     "  kestrova run\n"
     "  kestrova add --name NAME --root PATH [--ext .go,.ts] [--exclude-dirs .git,node_modules] "
     "[--format 1|2]\n"
+    "  kestrova add ... [--name-files Makefile,go.mod] [--gitignore] [--dry-run]\n"
+    "  kestrova explain --project NAME PATH...\n"
+    "  kestrova exclude --project NAME PATH...\n"
     "  kestrova snapshot [--project NAME] [--reason manual]\n"
     "  kestrova cleanup [--project NAME] [--keep N]\n"
     "  kestrova restore --project NAME --snapshot SNAPSHOT_ID [--file RELPATH] [--dest PATH] "
@@ -51,6 +54,8 @@ Status RunCommand(const std::vector<std::string>& args, std::stop_token token) {
     return app.Close();
   }
   if (command == "add") return app.Add(rest);
+  if (command == "explain") return app.Explain(rest);
+  if (command == "exclude") return app.Exclude(rest);
   if (command == "snapshot") return app.Snapshot(rest, token);
   if (command == "cleanup") return app.Cleanup(rest, token);
   if (command == "restore") return app.Restore(rest, token);

@@ -37,6 +37,9 @@ void encodeHealth(JsonWriter& out, const ProjectHealth& health) {
     }
     out.EndArray();
   }
+  if (!health.PossibleSecrets.empty()) {
+    out.Key("possible_secrets").StringList(health.PossibleSecrets);
+  }
   out.EndObject();
 }
 
@@ -63,6 +66,9 @@ Status decodeHealth(json::Value& value, ProjectHealth& health) {
       // A count below zero, which no version writes, reads as none.
       health.ConsecutiveFailures = std::max<int64_t>(health.ConsecutiveFailures, 0);
       return Ok();
+    }
+    if (key == "possible_secrets") {
+      return json::ReadStringList(v, "possible_secrets", health.PossibleSecrets);
     }
     if (key == "kept_before_loss") {
       return json::ReadArray(v, "kept_before_loss", [&](json::Value& element) -> Status {

@@ -31,6 +31,9 @@ struct ProjectHealth {
   std::string LastErrorKind;  // the failure's kind by name, for a front end's own words
   int64_t ConsecutiveFailures = 0;
   std::vector<KeptBeforeLoss> Kept;
+  // Files of the newest version that look like secrets (the backups are not encrypted); each
+  // one is told in the user log once, when it first appears here.
+  std::vector<std::string> PossibleSecrets;
 
   bool Failing() const { return ConsecutiveFailures > 0; }
   friend bool operator==(const ProjectHealth&, const ProjectHealth&) = default;

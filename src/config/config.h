@@ -3,6 +3,7 @@
 // and validation.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,12 @@ extern const Error ErrOutOfRange;
 // lists stand for the defaults, which normalisation fills in (DefaultProjectSettings).
 struct ProjectSettings {
   std::vector<std::string> IncludeExt;
+  // Files selected by their whole name whatever their extension (Makefile, go.mod), compared
+  // without regard to letter case. None: the default list; an empty list selects no name.
+  std::optional<std::vector<std::string>> IncludeNames;
+  // Select what git would not ignore (any extension) in place of the extension and name
+  // lists, when the folder lies in a git work tree.
+  bool FollowGitignore = false;
   std::vector<std::string> ExcludeDirs;
   std::vector<std::string> ExcludeFileGlobs;
   int64_t MaxFileMB = 0;

@@ -11,6 +11,8 @@ void writeProject(JsonWriter& out, const ProjectConfig& p) {
   out.Key("root").String(p.Root);
   if (!p.BackupDir.empty()) out.Key("backup_dir").String(p.BackupDir);
   out.Key("include_ext").StringList(p.IncludeExt);
+  if (p.IncludeNames) out.Key("include_names").StringList(*p.IncludeNames);
+  if (p.FollowGitignore) out.Key("follow_gitignore").Bool(true);
   if (!p.ExcludeDirs.empty()) out.Key("exclude_dirs").StringList(p.ExcludeDirs);
   if (!p.ExcludeFileGlobs.empty()) out.Key("exclude_file_globs").StringList(p.ExcludeFileGlobs);
   out.Key("max_file_mb").Int(p.MaxFileMB);
@@ -29,6 +31,12 @@ Status readProjectField(ProjectConfig& p, std::string_view key, json::Value& val
   if (key == "backup_dir") return json::ReadString(value, "projects.backup_dir", p.BackupDir);
   if (key == "include_ext") {
     return json::ReadStringList(value, "projects.include_ext", p.IncludeExt);
+  }
+  if (key == "include_names") {
+    return json::ReadStringList(value, "projects.include_names", p.IncludeNames.emplace());
+  }
+  if (key == "follow_gitignore") {
+    return json::ReadBool(value, "projects.follow_gitignore", p.FollowGitignore);
   }
   if (key == "exclude_dirs") {
     return json::ReadStringList(value, "projects.exclude_dirs", p.ExcludeDirs);

@@ -9,6 +9,7 @@ namespace kestrova {
 ProjectSettings DefaultProjectSettings(const Config& cfg) {
   return ProjectSettings{
       .IncludeExt = DefaultIncludeExts(),
+      .IncludeNames = DefaultIncludeNames(),
       .ExcludeDirs = DefaultExcludeDirs(),
       .MaxFileMB = kDefaultMaxFileMB,
       .KeepRecent = kDefaultKeepRecent,
@@ -45,6 +46,28 @@ const std::vector<std::string>& defaultExcludeDirs() {
   return kList;
 }
 
+// Files that build, package, describe or configure a project and carry no extension of the list
+// (or none at all). Never a file that usually holds a secret.
+const std::vector<std::string>& defaultIncludeNames() {
+  static const std::vector<std::string> kList = {
+      // Build and container files.
+      "Makefile", "GNUmakefile", "Makefile.am", "configure.ac", "CMakeLists.txt", "meson.build",
+      "meson_options.txt", "SConstruct", "BUILD", "BUILD.bazel", "WORKSPACE", "MODULE.bazel",
+      "build.gradle", "settings.gradle", "gradlew", "mvnw", "Justfile", "Dockerfile",
+      "Containerfile", "Jenkinsfile", "Vagrantfile", "Procfile",
+      // Package manifests of languages whose files have no listed extension.
+      "go.mod", "go.work", "Gemfile", "Rakefile", "Podfile", "Pipfile", "requirements.txt",
+      "requirements-dev.txt", "constraints.txt", "MANIFEST.in",
+      // What describes the project.
+      "LICENSE", "LICENCE", "LICENSE.txt", "COPYING", "NOTICE", "AUTHORS", "CODEOWNERS",
+      "README", "README.txt", "CHANGELOG",
+      // Tool settings named by a dot alone.
+      ".gitignore", ".gitattributes", ".gitmodules", ".mailmap", ".editorconfig", ".dockerignore",
+      ".clang-format", ".clang-tidy", ".node-version", ".python-version", ".ruby-version",
+      ".tool-versions"};
+  return kList;
+}
+
 const std::vector<std::string>& legacyDefaultIncludeExts() {
   static const std::vector<std::string> kList = {
       ".go", ".ts", ".tsx", ".js", ".jsx", ".mjs", ".cjs", ".vue", ".svelte", ".rs", ".c", ".h",
@@ -72,5 +95,6 @@ const std::vector<std::string>& legacyDefaultExcludeDirs() {
 
 std::vector<std::string> DefaultIncludeExts() { return defaultIncludeExts(); }
 std::vector<std::string> DefaultExcludeDirs() { return defaultExcludeDirs(); }
+std::vector<std::string> DefaultIncludeNames() { return defaultIncludeNames(); }
 
 }  // namespace kestrova

@@ -25,9 +25,11 @@ ProjectSettings DefaultProjectSettings(const Config& cfg);
 
 std::vector<std::string> DefaultIncludeExts();
 std::vector<std::string> DefaultExcludeDirs();
+std::vector<std::string> DefaultIncludeNames();
 
 const std::vector<std::string>& defaultIncludeExts();
 const std::vector<std::string>& defaultExcludeDirs();
+const std::vector<std::string>& defaultIncludeNames();
 const std::vector<std::string>& legacyDefaultIncludeExts();
 const std::vector<std::string>& legacyDefaultExcludeDirs();
 

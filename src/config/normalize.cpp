@@ -51,6 +51,7 @@ void ProjectConfig::Normalize(const Config& cfg) {
   defaultWhenNotPositive(ScanIntervalSecs, cfg.ScanIntervalSeconds);
   defaultWhenNotPositive(DebounceSeconds, cfg.DebounceSeconds);
   IncludeExt = normalizeExts(IncludeExt);
+  IncludeNames = uniqueStrings(IncludeNames.value_or(defaultIncludeNames()), true);
   ExcludeDirs = normalizeNames(ExcludeDirs);
   ExcludeFileGlobs = uniqueStrings(ExcludeFileGlobs, true);
   PinnedSnapshots = uniqueStrings(PinnedSnapshots, false);

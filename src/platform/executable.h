@@ -1,7 +1,9 @@
 #pragma once
 // The running program's own file, and telling whether a file is a program of the same kind.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -18,5 +20,13 @@ Result<bool> IsRunningExecutable(const std::string& path);
 // (an ELF program or position-independent executable here, never a shared library), so that
 // it can replace it.
 Status CheckSameExecutableKind(const std::string& candidate, const std::string& reference);
+
+}  // namespace kestrova::platform
+
+namespace kestrova::platform {
+
+// The program `name` as the shell would find it on PATH; none when no folder there holds an
+// executable file of that name.
+std::optional<std::string> FindProgramOnPath(std::string_view name);
 
 }  // namespace kestrova::platform

@@ -23,6 +23,10 @@ Rules FromConfig(const ProjectConfig& cfg) {
   rules.Root = path::Clean(cfg.Root);
   rules.BackupDir = path::Clean(cfg.BackupDir);
   for (const auto& ext : cfg.IncludeExt) rules.IncludeExt.insert(ToLower(ext));
+  for (const auto& name : cfg.IncludeNames.value_or(defaultIncludeNames())) {
+    rules.IncludeNames.insert(ToLower(TrimSpace(name)));
+  }
+  rules.FollowGitignore = cfg.FollowGitignore;
   for (const auto& entry : cfg.ExcludeDirs) {
     std::string name = ToLower(TrimSpace(entry));
     if (name.empty()) continue;

@@ -16,6 +16,8 @@ struct Rules {
   std::string Root;
   std::string BackupDir;
   std::unordered_set<std::string> IncludeExt;
+  std::unordered_set<std::string> IncludeNames;  // lower case
+  bool FollowGitignore = false;
   std::unordered_set<std::string> ExcludeDirs;
   std::vector<std::string> ExcludeDirGlobs;
   std::vector<std::string> ExcludeFileGlobs;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/diagnostics.h"
 #include "base/glob.h"
 #include "base/path.h"
 #include "base/text.h"
@@ -25,7 +26,8 @@ bool EndsWithFold(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
-FileSelector::FileSelector(const Rules& rules) : rules_(rules) {
+FileSelector::FileSelector(const Rules& rules, const git::IgnoreRules* git)
+    : rules_(rules), git_(git) {
   loweredGlobs_.reserve(rules.ExcludeFileGlobs.size());
   for (const auto& pattern : rules.ExcludeFileGlobs) loweredGlobs_.push_back(ToLower(pattern));
 }
@@ -34,18 +36,68 @@ bool FileSelector::MatchesExcludeGlobs(std::string_view relPath, std::string_vie
   if (loweredGlobs_.empty()) return false;
   ToLowerInto(name, lowerName_);
   ToLowerInto(relPath, lowerRelPath_);
-  for (const auto& pattern : loweredGlobs_) {
-    if (GlobMatch(pattern, lowerName_) || GlobMatch(pattern, lowerRelPath_)) return true;
+  for (size_t i = 0; i < loweredGlobs_.size(); ++i) {
+    const std::string& pattern = loweredGlobs_[i];
+    if (GlobMatch(pattern, lowerName_) || GlobMatch(pattern, lowerRelPath_)) {
+      matchedGlob_ = i;
+      return true;
+    }
   }
   return false;
 }
 
-bool FileSelector::Excluded(std::string_view relPath, std::string_view name, bool database) {
-  if (MatchesExcludeGlobs(relPath, name)) return true;
-  if (database) return false;
+Result<SelectionReason> FileSelector::Classify(std::string_view relPath, std::string_view name,
+                                               bool database) {
+  if (MatchesExcludeGlobs(relPath, name)) return SelectionReason::kPattern;
+  if (database) return SelectionReason::kDatabase;
+  if (git_ != nullptr) {
+    if (git_->IsTracked(relPath)) return SelectionReason::kGitTracked;
+    TRY_ASSIGN(const bool ignored, git_->IsIgnored(relPath, false));
+    return ignored ? SelectionReason::kGitIgnored : SelectionReason::kGitNotIgnored;
+  }
+  ToLowerInto(name, lowerName_);
+  if (rules_.IncludeNames.contains(lowerName_)) return SelectionReason::kName;
   // A name such as ".gitignore" is all extension.
   ToLowerInto(path::Ext(name), lowerExt_);
-  return !rules_.IncludeExt.contains(lowerExt_);
+  return rules_.IncludeExt.contains(lowerExt_) ? SelectionReason::kExtension
+                                               : SelectionReason::kExtensionNotSelected;
+}
+
+Result<SelectionReason> FileSelector::ClassifyFolder(std::string_view relPath,
+                                                     std::string_view name,
+                                                     std::string_view absPath) {
+  if (rules_.ShouldExcludeDir(name)) return SelectionReason::kExcludedFolder;
+  if (rules_.IsSkippedDir(absPath)) return SelectionReason::kBackupFolder;
+  // Git lists no file below an ignored folder except those it tracks.
+  if (git_ != nullptr && !git_->HoldsTracked(relPath)) {
+    TRY_ASSIGN(const bool ignored, git_->IsIgnored(relPath, true));
+    if (ignored) return SelectionReason::kGitIgnored;
+  }
+  return SelectionReason::kFolder;
+}
+
+std::string FileSelector::LastDetail(SelectionReason reason, std::string_view name) const {
+  switch (reason) {
+    case SelectionReason::kPattern:
+      return rules_.ExcludeFileGlobs[matchedGlob_];
+    case SelectionReason::kName:
+    case SelectionReason::kExcludedFolder:
+    case SelectionReason::kBackupFolder:
+      return std::string(name);
+    case SelectionReason::kExtension:
+    case SelectionReason::kExtensionNotSelected:
+      return ToLower(path::Ext(name));
+    default:
+      return {};
+  }
+}
+
+Result<std::optional<git::IgnoreRules>> OpenIgnoreRules(const Rules& rules) {
+  if (!rules.FollowGitignore) return std::nullopt;
+  TRY_ASSIGN_WRAP(std::optional<git::IgnoreRules> opened, "read git ignore rules",
+                  git::IgnoreRules::Open(rules.Root));
+  if (!opened) Diagnostic("scan gitignore no-work-tree root=" + Quote(rules.Root));
+  return opened;
 }
 
 bool isDatabaseArtifact(std::string_view name) {
@@ -60,11 +112,12 @@ bool isDatabaseArtifact(std::string_view name) {
 }
 
 bool shouldExcludeFile(std::string_view relPath, std::string_view name, const Rules& rules) {
-  return FileSelector(rules).Excluded(relPath, name, isDatabaseArtifact(name));
+  const auto reason = FileSelector(rules, nullptr).Classify(relPath, name, isDatabaseArtifact(name));
+  return !reason || !IsSelected(*reason);
 }
 
 bool matchesExcludeFileGlobs(std::string_view relPath, std::string_view name, const Rules& rules) {
-  return FileSelector(rules).MatchesExcludeGlobs(relPath, name);
+  return FileSelector(rules, nullptr).MatchesExcludeGlobs(relPath, name);
 }
 
 }  // namespace kestrova

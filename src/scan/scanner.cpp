@@ -19,27 +19,48 @@ constexpr size_t kInitialCandidates = 128;
 
 class ProjectScanner final : public platform::WalkVisitor {
  public:
-  ProjectScanner(const Rules& rules, std::vector<Candidate>& files)
-      : rules_(rules), selector_(rules), files_(files) {}
+  ProjectScanner(const Rules& rules, const git::IgnoreRules* git, std::vector<Candidate>& files,
+                 SelectionObserver* observer)
+      : rules_(rules), selector_(rules, git), files_(files), observer_(observer) {}
 
   bool EnterDir(const platform::WalkEntry& dir) override {
-    if (rules_.ShouldExcludeDir(dir.Name()) || rules_.IsSkippedDir(dir.AbsPath())) return false;
-    return keepsValidName(dir);
+    if (failure_) return false;
+    const std::string relPath = path::ToSlash(dir.RelPath());
+    auto reason = selector_.ClassifyFolder(relPath, dir.Name(), dir.AbsPath());
+    if (!reason) {
+      failure_ = reason.error();
+      return false;
+    }
+    if (*reason != SelectionReason::kFolder) {
+      if (observer_ != nullptr) {
+        observer_->SkippedFolder(relPath, {*reason, selector_.LastDetail(*reason, dir.Name())});
+      }
+      return false;
+    }
+    if (!keepsValidName(dir)) {
+      if (observer_ != nullptr) observer_->SkippedFolder(relPath, {SelectionReason::kInvalidName, {}});
+      return false;
+    }
+    return true;
   }
 
   Status VisitFile(const platform::WalkEntry& file) override {
+    if (failure_) return Fail(*failure_);
     const std::string_view name = file.Name();
     const platform::FileKind kind = file.Kind();
-    if (kind == platform::FileKind::kSymlink && !rules_.FollowSymlinks) return Ok();
+    if (kind == platform::FileKind::kSymlink && !rules_.FollowSymlinks) {
+      return leftOut(file, SelectionReason::kLinkNotFollowed);
+    }
 
     const bool database = isDatabaseArtifact(name);
-    const std::string_view relPath = file.RelPath();
-    if (selector_.Excluded(relPath, name, database)) return Ok();
-    if (!keepsValidName(file)) return Ok();
+    const std::string relPath = path::ToSlash(file.RelPath());
+    TRY_ASSIGN(const SelectionReason reason, selector_.Classify(relPath, name, database));
+    if (!IsSelected(reason)) return leftOut(file, reason);
+    if (!keepsValidName(file)) return leftOut(file, SelectionReason::kInvalidName);
     if (kind == platform::FileKind::kOther) {
       // A pipe, socket or device: reading it could block forever or never end.
       Diagnostic("scan skip special-file path=" + Quote(relPath));
-      return Ok();
+      return leftOut(file, SelectionReason::kSpecialFile);
     }
 
     TRY_ASSIGN(const std::optional<platform::FileInfo> found, listedInfo(file));
@@ -48,14 +69,19 @@ class ProjectScanner final : public platform::WalkVisitor {
     int64_t contentSize = info.size;
     if (kind == platform::FileKind::kSymlink) {
       TRY_ASSIGN(const std::optional<int64_t> targetSize, linkedFileSize(file));
-      if (!targetSize) return Ok();
+      if (!targetSize) return leftOut(file, SelectionReason::kLinkLeadsNowhere, info.size);
       contentSize = *targetSize;
     }
-    if (!database && contentSize > rules_.MaxFileBytes) return Ok();
+    if (!database && contentSize > rules_.MaxFileBytes) {
+      return leftOut(file, SelectionReason::kTooLarge, contentSize);
+    }
 
+    if (observer_ != nullptr) {
+      observer_->File(relPath, contentSize, {reason, selector_.LastDetail(reason, name)});
+    }
     Candidate& candidate = files_.emplace_back();
     candidate.AbsPath = file.AbsPath();
-    candidate.RelPath = path::ToSlash(relPath);
+    candidate.RelPath = relPath;
     candidate.Size = info.size;
     candidate.ModTime = info.modTime;
     candidate.IsLink = kind == platform::FileKind::kSymlink;
@@ -67,6 +93,8 @@ class ProjectScanner final : public platform::WalkVisitor {
     skipVanished(entry);
     return Ok();
   }
+
+  const std::optional<Error>& failure() const { return failure_; }
 
  private:
   static void skipVanished(const platform::WalkEntry& entry) {
@@ -116,18 +144,39 @@ class ProjectScanner final : public platform::WalkVisitor {
     return false;
   }
 
+  // Tells the observer of a file left out, with its size when known (read only for it).
+  Status leftOut(const platform::WalkEntry& file, SelectionReason reason,
+                 std::optional<int64_t> size = std::nullopt) {
+    if (observer_ == nullptr) return Ok();
+    if (!size) {
+      const auto info = file.Info();
+      size = info ? info->size : 0;
+    }
+    observer_->File(path::ToSlash(file.RelPath()), *size,
+                    {reason, selector_.LastDetail(reason, file.Name())});
+    return Ok();
+  }
+
   const Rules& rules_;
   FileSelector selector_;
   std::vector<Candidate>& files_;
+  SelectionObserver* observer_;
+  // A folder that could not be decided: the walk ends with it at the next file.
+  std::optional<Error> failure_;
 };
 
 }  // namespace
 
-Result<ScanResult> ProjectFiles(const FileMetaMap& previous, const Rules& rules) {
+Result<ScanResult> ProjectFiles(const FileMetaMap& previous, const Rules& rules,
+                                SelectionObserver* observer) {
+  TRY_ASSIGN(const std::optional<git::IgnoreRules> git, OpenIgnoreRules(rules));
   ScanResult result;
+  result.FollowedGit = git.has_value();
   result.Files.reserve(kInitialCandidates);
-  ProjectScanner scanner(rules, result.Files);
-  TRY(platform::WalkTree(path::Clean(rules.Root), scanner));
+  ProjectScanner scanner(rules, git ? &*git : nullptr, result.Files, observer);
+  Status walked = platform::WalkTree(path::Clean(rules.Root), scanner);
+  if (scanner.failure()) return Fail(*scanner.failure());
+  TRY(walked);
   MarkChangedFiles(result.Files, previous);
   return result;
 }

@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/time.h"
 #include "project/rules.h"
+#include "scan/selection.h"
 
 namespace kestrova {
 
@@ -37,9 +38,13 @@ struct Candidate {
 
 struct ScanResult {
   std::vector<Candidate> Files;
+  // Whether git's ignore rules decided: the project follows them and lies in a work tree.
+  bool FollowedGit = false;
 };
 
-Result<ScanResult> ProjectFiles(const FileMetaMap& previous, const Rules& rules);
+// `observer`, when given, is told of every file and folder decided, taken or not.
+Result<ScanResult> ProjectFiles(const FileMetaMap& previous, const Rules& rules,
+                                SelectionObserver* observer = nullptr);
 // Sets each candidate's NeedsHash against `previous`: only a file met with the size and time
 // recorded for it is trusted without being read. ProjectFiles does this itself; a caller that
 // scans while it is still loading the previous metadata does it afterwards.

@@ -26,6 +26,9 @@ Result<std::string> checkedProjectRoot(std::string_view root, const std::string&
 std::vector<ProjectOverlap> overlappingProjects(const Config& cfg, const std::string& root,
                                                 const ProjectConfig* skip);
 // ErrOverlapsProject naming the first overlap; Ok when there is none.
+// A new project's lists as given, cleaned; an empty extension or folder list stands for the
+// defaults, no name list for the default names.
+void cleanNewProjectLists(ProjectSettings& settings);
 Status refuseOverlaps(const std::string& root, const std::vector<ProjectOverlap>& overlaps);
 
 }  // namespace kestrova

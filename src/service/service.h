@@ -105,6 +105,20 @@ class Service {
   // named after the folder (made unique); says what became of each one.
   Result<std::vector<DroppedFolder>> AddDroppedFolders(const std::vector<std::string>& folders);
 
+  // Rules (service/service_rules.cpp). What the rules of a project not yet saved take from its
+  // folder: one scan that writes nothing.
+  Result<RulesPreview> PreviewRules(const RulesDraft& draft);
+  // Why each path is, or is not, backed up: the decision a scan would make now. Paths are
+  // absolute inside the project's folder or relative to it.
+  Result<std::vector<PathExplanation>> ExplainPaths(std::string_view name,
+                                                    const std::vector<std::string>& paths);
+  Result<std::vector<PathExplanation>> ExplainDraftPaths(const RulesDraft& draft,
+                                                         const std::vector<std::string>& paths);
+  // Adds a pattern to the project's excluded files for each path below its folder (the
+  // possible secrets a version holds); returns the patterns added.
+  Result<std::vector<std::string>> ExcludeFiles(std::string_view name,
+                                                const std::vector<std::string>& relPaths);
+
   // Snapshots.
   Result<std::vector<kestrova::Snapshot>> Snapshot(std::string_view name, std::string_view reason,
                                                    const OperationControl& control = {});

@@ -33,6 +33,15 @@ std::vector<std::string> extensionWarnings(const std::vector<std::string>& entri
 
 }  // namespace
 
+void cleanNewProjectLists(ProjectSettings& settings) {
+  settings.IncludeExt = CleanStrings(settings.IncludeExt);
+  if (settings.IncludeExt.empty()) settings.IncludeExt = DefaultIncludeExts();
+  if (settings.IncludeNames) settings.IncludeNames = CleanStrings(*settings.IncludeNames);
+  settings.ExcludeDirs = CleanStrings(settings.ExcludeDirs);
+  if (settings.ExcludeDirs.empty()) settings.ExcludeDirs = DefaultExcludeDirs();
+  settings.ExcludeFileGlobs = CleanStrings(settings.ExcludeFileGlobs);
+}
+
 Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
   impl->callObserver("AddProject");
   const std::string name(TrimSpace(options.Name));
@@ -58,11 +67,7 @@ Result<AddedProject> Service::AddProject(const AddProjectOptions& options) {
   auto backupDir = freeDefaultBackupDir(cfg, name, root);
   if (!backupDir) return Fail(Error::Of(ErrBackupPlace, backupDir.error().Message()));
   project.BackupDir = std::move(*backupDir);
-  project.IncludeExt = CleanStrings(project.IncludeExt);
-  if (project.IncludeExt.empty()) project.IncludeExt = DefaultIncludeExts();
-  project.ExcludeDirs = CleanStrings(project.ExcludeDirs);
-  if (project.ExcludeDirs.empty()) project.ExcludeDirs = DefaultExcludeDirs();
-  project.ExcludeFileGlobs = CleanStrings(project.ExcludeFileGlobs);
+  cleanNewProjectLists(project);
   cfg.Projects.push_back(std::move(project));
   cfg.Normalize();
   TRY(cfg.Validate());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "service/project_health.h"
 #include "service/service_impl.h"
 
@@ -55,6 +56,35 @@ void Service::Impl::keepBeforeLoss(std::string_view project, const LossKept& kep
   runtime.notify();
 }
 
+void Service::Impl::notePossibleSecrets(std::string_view project,
+                                        const std::vector<std::string>& secrets) {
+  std::vector<std::string> fresh;
+  {
+    const std::lock_guard configLock(configMu);
+    auto loaded = kestrova::LoadAppState();
+    if (!loaded) {
+      logBackend("possible secrets not kept project={} err={}", project, loaded.error().Message());
+      return;
+    }
+    std::vector<std::string>& known = loaded->state.Projects[std::string(project)].PossibleSecrets;
+    if (known == secrets) return;
+    for (const std::string& secret : secrets) {
+      if (std::find(known.begin(), known.end(), secret) == known.end()) fresh.push_back(secret);
+    }
+    known = secrets;
+    if (auto saved = SaveAppState(loaded->state); !saved) {
+      logBackend("possible secrets not kept project={} err={}", project, saved.error().Message());
+      return;
+    }
+  }
+  if (!fresh.empty()) {
+    logBackend("possible secrets project={} files={}", project, Join(fresh, ","));
+    logUser("项目 {} 可能包含密钥：{}（备份不加密）。可在项目菜单中选择“排除可能的密钥”。", project,
+            Join(fresh, "、"));
+  }
+  runtime.notify();
+}
+
 AttemptObserver Service::Impl::attemptObserver(const std::string& project) {
   return AttemptObserver{
       .pending =
@@ -73,6 +103,10 @@ AttemptObserver Service::Impl::attemptObserver(const std::string& project) {
             if (outcome) recordBackup(project, reason, *outcome);
           },
       .keptBeforeLoss = [this, project](const LossKept& kept) { keepBeforeLoss(project, kept); },
+      .possibleSecrets =
+          [this, project](const std::vector<std::string>& secrets) {
+            notePossibleSecrets(project, secrets);
+          },
   };
 }
 

@@ -48,6 +48,9 @@ struct Service::Impl {
   void recordBackup(std::string_view project, std::string_view reason, const Status& outcome);
   // Pins the version kept before a mass loss for good and says so in the user log.
   void keepBeforeLoss(std::string_view project, const LossKept& kept);
+  // Keeps the files of the project's newest version that look like secrets in its health and
+  // tells the user log of each one not known before.
+  void notePossibleSecrets(std::string_view project, const std::vector<std::string>& secrets);
   // What a watch of `project` tells of its attempts goes to the runtime status and the health.
   AttemptObserver attemptObserver(const std::string& project);
   void cleanupDeletedProjectBackups(const std::string& name, const std::vector<std::string>& dirs);

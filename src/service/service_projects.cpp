@@ -44,6 +44,8 @@ Result<std::string> stageLocked(const std::string& trash, std::string_view name,
 void applySettings(ProjectSettings& project, const ProjectSettings& given) {
   std::vector<std::string> extensions = CleanStrings(given.IncludeExt);
   if (!extensions.empty()) project.IncludeExt = std::move(extensions);
+  if (given.IncludeNames) project.IncludeNames = CleanStrings(*given.IncludeNames);
+  project.FollowGitignore = given.FollowGitignore;
   project.ExcludeDirs = CleanStrings(given.ExcludeDirs);
   project.ExcludeFileGlobs = CleanStrings(given.ExcludeFileGlobs);
   const auto positiveOr = [](int64_t value, int64_t current) { return value >= 1 ? value : current; };

@@ -4,6 +4,7 @@
 #include "service/project_selection.h"
 #include "service/service_impl.h"
 #include "retention/retention.h"
+#include "scan/possible_secrets.h"
 #include "store/catalogue.h"
 #include "store/snapshot_create.h"
 
@@ -29,6 +30,7 @@ Result<std::vector<kestrova::Snapshot>> Service::Snapshot(std::string_view name,
     impl->recordBackup(project.Name, reason,
                        snapshot ? Ok() : Status(std::unexpected(snapshot.error())));
     TRY(snapshot);
+    impl->notePossibleSecrets(project.Name, PossibleSecretsAmong(snapshot->Files));
     snapshots.push_back(std::move(*snapshot));
   }
   return snapshots;

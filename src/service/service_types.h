@@ -13,6 +13,8 @@
 #include "restore/change_plan.h"
 #include "service/runtime_status.h"
 #include "restore/restore.h"
+#include "scan/rules_preview.h"
+#include "scan/selection.h"
 #include "store/snapshot.h"
 #include "store/verify.h"
 
@@ -89,6 +91,20 @@ struct ProjectListItem {
   bool Paused = false;
   ProjectHealth Health;
   ProjectActivity Activity;  // of the current watch run
+};
+
+// A project's folder and rules before they are saved: what the add form shows a preview of.
+struct RulesDraft {
+  std::string Root;
+  ProjectSettings Settings;  // as AddProjectOptions takes them
+};
+
+// Why one path is, or is not, backed up.
+struct PathExplanation {
+  std::string Path;  // below the project's root, "/"-separated
+  std::optional<SelectionDecision> Decision;  // none when the path could not be decided
+  std::string Description;  // the decision in English, or why there is none
+  std::string ErrorKind;    // when there is no decision: its kind by name (error_kinds.h)
 };
 
 // One row of a project's snapshot list.

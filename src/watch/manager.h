@@ -49,6 +49,8 @@ struct AttemptObserver {
   // The version before a mass loss was spared by this attempt's pruning; called after the
   // project lock is released, before `ended`, so the pin can be kept for good.
   std::function<void(const LossKept&)> keptBeforeLoss;
+  // The files of a new version that look like secrets (none: an empty list).
+  std::function<void(const std::vector<std::string>&)> possibleSecrets;
 };
 
 // What a manager works with. The defaults are the system's watcher and timers, the store's
@@ -100,6 +102,7 @@ class Manager {
   struct Attempted {
     SnapshotHead head;
     std::optional<LossKept> kept;
+    std::vector<std::string> possibleSecrets;
   };
   // One attempt, with pruning after a new snapshot. None when it is skipped because the
   // project is no longer configured under its name and root (logged here).

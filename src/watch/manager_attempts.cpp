@@ -5,6 +5,7 @@
 #include "base/path.h"
 #include "base/progress.h"
 #include "base/text.h"
+#include "scan/possible_secrets.h"
 #include "watch/loss_guard.h"
 #include "watch/manager.h"
 
@@ -67,6 +68,9 @@ void Manager::reportAttempt(std::string_view reason,
                kept.FilesBefore, kept.KeptID, kept.LossID);
     if (observer.keptBeforeLoss) observer.keptBeforeLoss(kept);
   }
+  if (attempt && *attempt && observer.possibleSecrets) {
+    observer.possibleSecrets((*attempt)->possibleSecrets);
+  }
   if (!observer.ended) return;
   if (attempt && !*attempt) {
     observer.ended(reason, std::nullopt);  // skipped
@@ -102,6 +106,7 @@ Result<std::optional<Manager::Attempted>> Manager::attemptSnapshot(std::string_v
     // pruning for nothing.
     TRY_ASSIGN(const Snapshot written, env_.autoSnapshot(current, reason, locked->lock));
     attempted.head = headOf(written);
+    attempted.possibleSecrets = PossibleSecretsAmong(written.Files);
     // A failure to look is no reason to fail the version already written.
     if (auto loss = FindMassLoss(current.BackupDir, written); !loss) {
       logBackend("mass loss check failed project={}: {}", project.Name, loss.error().Message());

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -77,6 +78,11 @@ Result<ElfKind> ReadElfKind(const std::string& path) {
   return kind;
 }
 
+bool isRegularFile(const std::string& path) {
+  const auto info = Stat(path);
+  return info && info->kind == FileKind::kRegular;
+}
+
 }  // namespace
 
 Result<std::string> ExecutablePath() {
@@ -110,6 +116,22 @@ Status CheckSameExecutableKind(const std::string& candidate, const std::string& 
   }
   if (got.machine != want.machine) return Fail("not a program for this system: " + candidate);
   return Ok();
+}
+
+std::optional<std::string> FindProgramOnPath(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr || name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+  std::string_view rest = path;
+  while (true) {
+    const size_t colon = rest.find(':');
+    // An empty entry is the working folder, which a program search must not trust.
+    if (const std::string_view dir = rest.substr(0, colon); !dir.empty()) {
+      std::string candidate = std::string(dir) + "/" + std::string(name);
+      if (::access(candidate.c_str(), X_OK) == 0 && isRegularFile(candidate)) return candidate;
+    }
+    if (colon == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
 }
 
 }  // namespace kestrova::platform

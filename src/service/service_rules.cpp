@@ -1,0 +1,130 @@
+// The rules of a project as a person checks them: a preview of what they take, why a path is or
+// is not backed up, and leaving out files named one by one.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "base/path.h"
+#include "base/text.h"
+#include "project/rules.h"
+#include "scan/explain.h"
+#include "service/error_kinds.h"
+#include "service/project_checks.h"
+#include "service/project_selection.h"
+#include "service/service_impl.h"
+
+namespace kestrova {
+namespace {
+
+// The project a draft would become, normalised as a saved one is, so its backup folder is
+// kept out of the scan as it would be.
+Result<ProjectConfig> draftProject(const RulesDraft& draft) {
+  TRY_ASSIGN(LoadedConfig loaded, Load());
+  ProjectConfig project;
+  static_cast<ProjectSettings&>(project) = draft.Settings;
+  cleanNewProjectLists(project);
+  project.Name = "preview";
+  TRY_ASSIGN(project.Root, checkedProjectRoot(draft.Root, loaded.config.BackupRoot));
+  project.Normalize(loaded.config);
+  return project;
+}
+
+// `given`: absolute, or relative to the root; the result is below the root, "/"-separated.
+Result<std::string> pathBelowRoot(const std::string& root, std::string_view given) {
+  const std::string_view trimmed = TrimSpace(given);
+  const std::string absolute =
+      path::IsAbs(trimmed) ? path::Clean(trimmed) : path::Clean(path::Join(root, trimmed));
+  std::string rel;
+  if (trimmed.empty() || !path::RelativeBelow(root, absolute, rel) || rel == ".") {
+    return Fail(Error::Of(ErrNotFound,
+                          fmt::format("{} is not a path inside the project folder {}",
+                                      Quote(given), Quote(root))));
+  }
+  return path::ToSlash(rel);
+}
+
+Result<std::vector<PathExplanation>> explainAll(const ProjectConfig& project,
+                                                const std::vector<std::string>& paths) {
+  const Rules rules = FromConfig(project);
+  TRY_ASSIGN(const PathExplainer explainer, PathExplainer::Open(rules));
+  std::vector<PathExplanation> answers;
+  for (const std::string& given : paths) {
+    PathExplanation& answer = answers.emplace_back();
+    answer.Path = given;
+    auto decided = [&]() -> Result<SelectionDecision> {
+      TRY_ASSIGN(answer.Path, pathBelowRoot(rules.Root, given));
+      return explainer.Explain(answer.Path);
+    }();
+    if (decided) {
+      answer.Description = DescribeSelection(*decided, rules);
+      answer.Decision = std::move(*decided);
+    } else {
+      answer.Description = decided.error().Message();
+      answer.ErrorKind = std::string(KindName(KindOf(decided.error())));
+    }
+  }
+  return answers;
+}
+
+// A pattern that matches the path alone: the wildcard characters in it match themselves only
+// through a one-character class.
+std::string literalPattern(std::string_view relPath) {
+  std::string pattern;
+  for (const char c : relPath) {
+    if (c == '*' || c == '?' || c == '[') {
+      pattern += '[';
+      pattern += c;
+      pattern += ']';
+    } else {
+      pattern += c;
+    }
+  }
+  return pattern;
+}
+
+}  // namespace
+
+Result<RulesPreview> Service::PreviewRules(const RulesDraft& draft) {
+  impl->callObserver("PreviewRules");
+  TRY_ASSIGN(const ProjectConfig project, draftProject(draft));
+  return kestrova::PreviewRules(FromConfig(project));
+}
+
+Result<std::vector<PathExplanation>> Service::ExplainPaths(std::string_view name,
+                                                           const std::vector<std::string>& paths) {
+  impl->callObserver("ExplainPaths");
+  TRY_ASSIGN(const LoadedConfig loaded, Load());
+  const ProjectConfig* project = loaded.config.ProjectByName(name);
+  if (project == nullptr) return Fail(projectNotFound(name));
+  return explainAll(*project, paths);
+}
+
+Result<std::vector<PathExplanation>> Service::ExplainDraftPaths(
+    const RulesDraft& draft, const std::vector<std::string>& paths) {
+  impl->callObserver("ExplainDraftPaths");
+  TRY_ASSIGN(const ProjectConfig project, draftProject(draft));
+  return explainAll(project, paths);
+}
+
+Result<std::vector<std::string>> Service::ExcludeFiles(std::string_view name,
+                                                       const std::vector<std::string>& relPaths) {
+  impl->callObserver("ExcludeFiles");
+  const std::lock_guard configLock(impl->configMu);
+  TRY_ASSIGN(LoadedConfig loaded, Load());
+  ProjectConfig* project = loaded.config.ProjectByName(name);
+  if (project == nullptr) return Fail(projectNotFound(name));
+  std::vector<std::string> added;
+  for (const std::string& given : relPaths) {
+    TRY_ASSIGN(const std::string rel, pathBelowRoot(project->Root, given));
+    std::string pattern = literalPattern(rel);
+    auto& globs = project->ExcludeFileGlobs;
+    if (std::find(globs.begin(), globs.end(), pattern) != globs.end()) continue;
+    globs.push_back(pattern);
+    added.push_back(std::move(pattern));
+  }
+  if (!added.empty()) TRY(Save(loaded.config));
+  return added;
+}
+
+}  // namespace kestrova
