@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "project/rules.h"
 #include "scan/explain.h"
+#include "scan/file_selector.h"
 #include "service/error_kinds.h"
 #include "service/project_checks.h"
 #include "service/project_selection.h"
@@ -123,7 +124,18 @@ Result<std::vector<std::string>> Service::ExcludeFiles(std::string_view name,
     globs.push_back(pattern);
     added.push_back(std::move(pattern));
   }
-  if (!added.empty()) TRY(Save(loaded.config));
+  if (added.empty()) return added;
+  TRY(Save(loaded.config));
+  // What is left out now is no longer a secret of the backups.
+  TRY_ASSIGN(LoadedAppState state, kestrova::LoadAppState());
+  std::vector<std::string>& secrets = state.state.Projects[project->Name].PossibleSecrets;
+  const Rules rules = FromConfig(*project);
+  FileSelector selector(rules, nullptr);
+  std::erase_if(secrets, [&](const std::string& secret) {
+    return selector.MatchesExcludeGlobs(secret, path::Base(secret));
+  });
+  TRY(SaveAppState(state.state));
+  impl->runtime.notify();
   return added;
 }
 
