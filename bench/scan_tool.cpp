@@ -5,6 +5,9 @@
 //                                    size and time in METAFILE
 //   scan_tool scan TREE METAFILE     load METAFILE as the previous metadata and scan TREE
 //   scan_tool hash FILE              print FILE's SHA-256 like sha256sum
+//
+// A last argument "gitignore" makes prepare and scan follow git's ignore rules (TREE must lie in
+// a git work tree) in place of the extension list.
 
 #include <algorithm>
 #include <charconv>
@@ -22,7 +25,6 @@
 namespace kestrova {
 namespace {
 
-using bench::DefaultRules;
 
 // One line per file: size, seconds, nanoseconds, relative path, separated by tabs.
 Status SaveMeta(const ScanResult& scan, const std::string& file) {
@@ -59,21 +61,29 @@ Result<FileMetaMap> LoadMeta(const std::string& file) {
   return meta;
 }
 
+Rules RulesFor(const char* tree, bool gitignore) {
+  ProjectConfig project = bench::DefaultProject(tree);
+  project.FollowGitignore = gitignore;
+  return FromConfig(project);
+}
+
 Status Run(std::string_view command, int argc, char** argv) {
+  const bool gitignore = argc == 5 && std::string_view(argv[4]) == "gitignore";
+  if (gitignore) --argc;
   if (command == "hash" && argc == 3) {
     TRY_ASSIGN(const std::string hex, platform::ComputeHash(argv[2]));
     std::printf("%s  %s\n", hex.c_str(), argv[2]);
     return Ok();
   }
   if (command == "prepare" && argc == 4) {
-    TRY_ASSIGN(const ScanResult scan, ProjectFiles({}, DefaultRules(argv[2])));
+    TRY_ASSIGN(const ScanResult scan, ProjectFiles({}, RulesFor(argv[2], gitignore)));
     TRY(SaveMeta(scan, argv[3]));
     std::printf("%zu files recorded\n", scan.Files.size());
     return Ok();
   }
   if (command == "scan" && argc == 4) {
     TRY_ASSIGN(const FileMetaMap previous, LoadMeta(argv[3]));
-    TRY_ASSIGN(const ScanResult scan, ProjectFiles(previous, DefaultRules(argv[2])));
+    TRY_ASSIGN(const ScanResult scan, ProjectFiles(previous, RulesFor(argv[2], gitignore)));
     size_t changed = 0;
     for (const auto& c : scan.Files) changed += c.NeedsHash ? 1 : 0;
     std::printf("%zu files, %zu to hash\n", scan.Files.size(), changed);

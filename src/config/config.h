@@ -23,7 +23,8 @@ extern const Error ErrOutOfRange;
 struct ProjectSettings {
   std::vector<std::string> IncludeExt;
   // Files selected by their whole name whatever their extension (Makefile, go.mod), compared
-  // without regard to letter case. None: the default list; an empty list selects no name.
+  // without regard to letter case. None: the default list (stored so by normalisation, and
+  // then not written); an empty list selects no name.
   std::optional<std::vector<std::string>> IncludeNames;
   // Select what git would not ignore (any extension) in place of the extension and name
   // lists, when the folder lies in a git work tree.

@@ -51,7 +51,12 @@ void ProjectConfig::Normalize(const Config& cfg) {
   defaultWhenNotPositive(ScanIntervalSecs, cfg.ScanIntervalSeconds);
   defaultWhenNotPositive(DebounceSeconds, cfg.DebounceSeconds);
   IncludeExt = normalizeExts(IncludeExt);
-  IncludeNames = uniqueStrings(IncludeNames.value_or(defaultIncludeNames()), true);
+  // The default list is kept as none, so that the file stays short and the project follows
+  // the list when a later version extends it.
+  if (IncludeNames) {
+    IncludeNames = uniqueStrings(*IncludeNames, true);
+    if (*IncludeNames == uniqueStrings(defaultIncludeNames(), true)) IncludeNames.reset();
+  }
   ExcludeDirs = normalizeNames(ExcludeDirs);
   ExcludeFileGlobs = uniqueStrings(ExcludeFileGlobs, true);
   PinnedSnapshots = uniqueStrings(PinnedSnapshots, false);

@@ -11,6 +11,8 @@ ProjectConfig FullProject() {
   p.Root = R"(/src/web\app)";
   p.BackupDir = "/backups/web";
   p.IncludeExt = {".go", ".ts"};
+  p.IncludeNames = std::vector<std::string>{"Makefile"};
+  p.FollowGitignore = true;
   p.ExcludeDirs = {"node_modules"};
   p.ExcludeFileGlobs = {"*.log"};
   p.MaxFileMB = 50;
@@ -33,6 +35,10 @@ TEST(ConfigJsonTest, ProjectWritesEveryKeyInOrder) {
             "    \".go\",\n"
             "    \".ts\"\n"
             "  ],\n"
+            "  \"include_names\": [\n"
+            "    \"Makefile\"\n"
+            "  ],\n"
+            "  \"follow_gitignore\": true,\n"
             "  \"exclude_dirs\": [\n"
             "    \"node_modules\"\n"
             "  ],\n"
@@ -64,6 +70,25 @@ TEST(ConfigJsonTest, ProjectOmitsEmptyListsFalseFlagsAndZeroIntervals) {
             "  \"follow_symlinks\": false,\n"
             "  \"keep_recent\": 0\n"
             "}");
+}
+
+// Files of older versions have no name list: it reads as none, which stands for the default
+// list; an empty list written means no names at all.
+TEST(ConfigJsonTest, NameListAbsentOrEmptyStaysTellable) {
+  const std::string older = R"({"projects": [{"name": "a", "root": "/a", "include_ext": [".go"]}]})";
+  auto decoded = DecodeConfig(older, Config{});
+  ASSERT_TRUE(decoded) << decoded.error().Message();
+  EXPECT_FALSE(decoded->Projects.at(0).IncludeNames.has_value());
+  EXPECT_FALSE(decoded->Projects.at(0).FollowGitignore);
+
+  ProjectConfig none;
+  none.IncludeNames = std::vector<std::string>{};
+  Config cfg;
+  cfg.Projects = {none};
+  auto again = DecodeConfig(EncodeConfig(cfg), Config{});
+  ASSERT_TRUE(again) << again.error().Message();
+  ASSERT_TRUE(again->Projects.at(0).IncludeNames.has_value());
+  EXPECT_TRUE(again->Projects.at(0).IncludeNames->empty());
 }
 
 TEST(ConfigJsonTest, ConfigNestsTheStandaloneProjectText) {

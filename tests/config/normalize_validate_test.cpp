@@ -1,8 +1,11 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "config/config.h"
+#include "config/defaults.h"
 
 namespace kestrova {
 namespace {
@@ -94,6 +97,28 @@ TEST(NormalizeTest, ListsTakeTheirStoredForm) {
   EXPECT_EQ(p.ExcludeDirs, (std::vector<std::string>{"dist", "node_modules"}));
   EXPECT_EQ(p.ExcludeFileGlobs, (std::vector<std::string>{"Foo*.log", "z*.tmp"}));
   EXPECT_EQ(p.PinnedSnapshots, (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(NormalizeTest, NameListIsNoneForTheDefaults) {
+  ProjectConfig absent = ValidProject("web");
+  absent.Normalize(GlobalSettings());
+  EXPECT_FALSE(absent.IncludeNames.has_value());
+  // The default list given in another order and letter case is the default.
+  ProjectConfig defaults = ValidProject("web");
+  defaults.IncludeNames = DefaultIncludeNames();
+  std::reverse(defaults.IncludeNames->begin(), defaults.IncludeNames->end());
+  defaults.Normalize(GlobalSettings());
+  EXPECT_FALSE(defaults.IncludeNames.has_value());
+
+  ProjectConfig given = ValidProject("web");
+  given.IncludeNames = std::vector<std::string>{" Makefile ", "makefile", "", "Dockerfile"};
+  given.Normalize(GlobalSettings());
+  EXPECT_EQ(given.IncludeNames, (std::vector<std::string>{"Dockerfile", "Makefile"}));
+
+  ProjectConfig none = ValidProject("web");
+  none.IncludeNames = std::vector<std::string>{};
+  none.Normalize(GlobalSettings());
+  EXPECT_EQ(none.IncludeNames, std::vector<std::string>{});
 }
 
 TEST(NormalizeTest, ProjectsInheritTheSettledGlobalValues) {

@@ -81,11 +81,11 @@ TEST_F(ScannerTest, ListsSelectedFilesDepthFirstInByteOrder) {
   const auto result = Scan(DefaultRules());
   ASSERT_TRUE(result.has_value()) << result.error().Message();
   EXPECT_THAT(RelPaths(*result),
-              ElementsAre(".gitignore", "B.go", "README.md", "a.go", "cfg/.GITIGNORE",
+              ElementsAre(".gitignore", "B.go", "Makefile", "README.md", "a.go", "cfg/.GITIGNORE",
                           "sub/deeper/y.py", "sub/x.go", "sub.go", "tmpfiles/kept.go", "z.go"));
   const Candidate& first = result->Files.front();
   EXPECT_EQ(first.AbsPath, root_ + "/.gitignore");
-  EXPECT_EQ(result->Files[5].AbsPath, root_ + "/sub/deeper/y.py");
+  EXPECT_EQ(result->Files[6].AbsPath, root_ + "/sub/deeper/y.py");
   EXPECT_EQ(first.Size, 1);
   EXPECT_TRUE(first.NeedsHash);
   EXPECT_THAT(diagnostics_, IsEmpty());
