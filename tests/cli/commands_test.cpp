@@ -1,6 +1,7 @@
 // The commands add, snapshot, cleanup, restore and doctor, run as the built executable in an
 // isolated home: exact outputs, the errors a user meets, odd names and vanished folders.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -17,6 +18,7 @@
 namespace kestrova {
 namespace {
 
+using ::testing::HasSubstr;
 using testing::ProcessOutput;
 using testing::ReadFileOrFail;
 using Args = std::vector<std::string>;
@@ -72,6 +74,8 @@ std::string AddUsage() {
   return "Usage of add:\n"
          "  -allow-overlap\n"
          "    \tadd a folder that is another project's, or inside or around one (backed up twice)\n"
+         "  -dry-run\n"
+         "    \tshow what the rules would select, and write nothing\n"
          "  -exclude-dirs string\n"
          "    \tcomma separated excluded directories (default \"" + Join(Service::NewProjectDefaults().ExcludeDirs, ",") + "\")\n"
          "  -exclude-globs string\n"
@@ -82,10 +86,14 @@ std::string AddUsage() {
          "    \tfollow symlinks\n"
          "  -format int\n"
          "    \trepository format of the backup folder (1 or 2; default: the setting)\n"
+         "  -gitignore\n"
+         "    \tselect what git does not ignore (any extension) when the folder is a git work tree\n"
          "  -max-file-mb int\n"
          "    \tmax file size in MB (default 50)\n"
          "  -name string\n"
          "    \tproject name\n"
+         "  -name-files string\n"
+         "    \tcomma separated file names selected whatever their extension (default \"" + Join(*Service::NewProjectDefaults().IncludeNames, ",") + "\")\n"
          "  -root string\n"
          "    \tproject root path\n";
 }
@@ -154,6 +162,61 @@ TEST_F(CommandsTest, AddTakesItsFlags) {
   EXPECT_EQ(p.ExcludeFileGlobs, (std::vector<std::string>{"*.map", "*.min.js"}));
   EXPECT_EQ(p.MaxFileMB, 7);
   EXPECT_TRUE(p.FollowSymlinks);
+}
+
+TEST_F(CommandsTest, AddTakesNamedFilesAndGitRules) {
+  Ok({"add", "--name", "web", "--root", root, "--name-files", "Makefile, Dockerfile", "--gitignore"});
+  Ok({"add", "--name", "api", "--root", root, "--allow-overlap", "--name-files="});
+  const Config cfg = Loaded();
+  ASSERT_EQ(cfg.Projects.size(), 2u);
+  EXPECT_EQ(cfg.Projects[0].IncludeNames, (std::vector<std::string>{"Dockerfile", "Makefile"}));
+  EXPECT_TRUE(cfg.Projects[0].FollowGitignore);
+  // Given empty, no file is selected by its name.
+  EXPECT_EQ(cfg.Projects[1].IncludeNames, std::vector<std::string>{});
+  EXPECT_FALSE(cfg.Projects[1].FollowGitignore);
+}
+
+TEST_F(CommandsTest, AddDryRunShowsTheSelectionAndWritesNothing) {
+  WriteFile("src/Makefile", "all:\n");
+  WriteFile("src/.env", "KEY=1\n");
+  WriteFile("src/node_modules/x.js", "x");
+  const std::string out = Ok({"add", "--name", "web", "--root", root, "--dry-run"});
+  EXPECT_EQ(out,
+            "rules preview (nothing was written)\n"
+            "selected: 4 files, 28 B\n"
+            "skipped: 1 files, 12 B; 1 folders not entered\n"
+            "largest skipped groups:\n"
+            "  .bin             1 files, 12 B  (extension not selected)\n"
+            "  folder node_modules 1 folders, not entered  (excluded folder)\n"
+            "largest selected files:\n"
+            "         9 B  a.go\n"
+            "         8 B  lib/b.py\n"
+            "         6 B  .env\n"
+            "         5 B  Makefile\n"
+            "possible secrets (backups are not encrypted):\n"
+            "  .env\n");
+  EXPECT_FALSE(platform::Exists(ConfigPath()));
+  EXPECT_FALSE(platform::Exists(Backups()));
+}
+
+TEST_F(CommandsTest, ExplainTellsWhyAndExcludeLeavesOut) {
+  WriteFile("src/Makefile", "all:\n");
+  WriteFile("src/.env", "KEY=1\n");
+  Ok({"add", "--name", "web", "--root", root});
+  EXPECT_EQ(Ok({"explain", "--project", "web", "a.go", root + "/Makefile", "skip.bin", ".env"}),
+            "a.go: selected: extension .go\n"
+            "Makefile: selected: name Makefile\n"
+            "skip.bin: excluded: extension \".bin\" not selected\n"
+            ".env: selected: extension .env\n");
+  const ProcessOutput missing = Run({"explain", "--project", "web", "gone.go", "/elsewhere/x"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_THAT(missing.out, HasSubstr("gone.go: error: no such file in the project folder"));
+  EXPECT_THAT(missing.out, HasSubstr("is not a path inside the project folder"));
+
+  EXPECT_EQ(Ok({"exclude", "--project", "web", ".env"}), "excluded file pattern added: .env\n");
+  EXPECT_EQ(Ok({"explain", "--project", "web", ".env"}), ".env: excluded: pattern .env\n");
+  EXPECT_EQ(Ok({"exclude", "--project", "web", ".env"}),
+            "nothing to add: every path is excluded by a pattern already\n");
 }
 
 TEST_F(CommandsTest, ErrorsAUserMeets) {
