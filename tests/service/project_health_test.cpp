@@ -182,6 +182,38 @@ TEST_F(ProjectHealthServiceTest, AMassDeletionPinsTheVersionBeforeForGood) {
   (void)backend;
 }
 
+TEST_F(ProjectHealthServiceTest, PossibleSecretsAreKeptToldOnceAndGoWhenExcluded) {
+  Add("web", Tree("web", {{"main.go", "package main"}, {".env", "KEY=1"}, {"gcp/credentials.json", "{}"}}));
+  EditConfig([](Config& cfg) { cfg.Projects[0].DebounceSeconds = 1; });
+  std::jthread run([this](std::stop_token token) { (void)service->Run(token); });
+  const auto waitFor = [](auto done) {
+    for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] { return Item().Health.PossibleSecrets.size() == 2; }));
+  EXPECT_EQ(Item().Health.PossibleSecrets, (testing::Strings{".env", "gcp/credentials.json"}));
+  // Another version with the same secrets says nothing new.
+  WriteFile("web/main.go", "package main // changed");
+  ASSERT_TRUE(waitFor([&] { return Item().Snapshots == 2; }));
+  run.request_stop();
+  run.join();
+
+  auto excluded = service->ExcludeFiles("web", {".env"});
+  ASSERT_TRUE(excluded.has_value()) << excluded.error().Message();
+  EXPECT_EQ(*excluded, testing::Strings{".env"});
+  EXPECT_EQ(Item().Health.PossibleSecrets, testing::Strings{"gcp/credentials.json"});
+  EXPECT_EQ(Loaded().Projects.at(0).ExcludeFileGlobs, testing::Strings{".env"});
+  // A manual backup keeps the list as its version has it.
+  ASSERT_TRUE(service->Snapshot("web", "manual").has_value());
+  EXPECT_EQ(Item().Health.PossibleSecrets, testing::Strings{"gcp/credentials.json"});
+
+  const auto [backend, user] = CloseAndReadLogs();
+  const std::string told = "项目 web 可能包含密钥：.env、gcp/credentials.json（备份不加密）";
+  EXPECT_THAT(user, HasSubstr(told));
+  EXPECT_EQ(user.find(told), user.rfind(told)) << user;
+  (void)backend;
+}
+
 TEST_F(ProjectHealthServiceTest, AWholeRestorePlanCountsFilesAlreadyEqualApart) {
   Files files;
   for (int i = 0; i < 5; ++i) files.push_back({"f" + std::to_string(i) + ".md", "same"});
