@@ -46,6 +46,11 @@ TEST_F(EntryTest, HelpInAnyLetterCaseAndItsSwitches) {
   }
 }
 
+// The package's version is the build's: both come from one number.
+TEST(VersionTest, ProductVersionIsTheBuildsVersion) {
+  EXPECT_EQ(kAppVersion, KESTROVA_PROJECT_VERSION);
+}
+
 // The updater asks a downloaded release this before installing it: the answer names the
 // program, and giving it opens nothing.
 TEST_F(EntryTest, VersionNamesTheProgramAndOpensNothing) {
