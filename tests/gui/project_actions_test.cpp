@@ -100,7 +100,7 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
   }
   EXPECT_EQ(texts, (QStringList{"📁 项目位置", "🗂 备份位置", "🕘 版本列表", "📝 日志目录",
                                 "📸 立即备份", "🩺 校验备份", "🔁 转换存储格式…",
-                                "排除可能的密钥…", "",
+                                "🔑 排除可能的密钥…", "",
                                 "⏯ 暂停/恢复项目", "✏ 编辑项目", "🗑 删除项目"}));
   bool countShown = false;
   for (const QLabel* label : window->findChildren<QLabel*>()) {
@@ -110,7 +110,7 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
   EXPECT_EQ(CurrentRow(), -1);
 
   for (const char* item : {"📁 项目位置", "🗂 备份位置", "📸 立即备份", "🩺 校验备份",
-                           "🔁 转换存储格式…", "排除可能的密钥…", "⏯ 暂停/恢复项目", "✏ 编辑项目",
+                           "🔁 转换存储格式…", "🔑 排除可能的密钥…", "⏯ 暂停/恢复项目", "✏ 编辑项目",
                            "🗑 删除项目"}) {
     prompts.clear();
     Choose(item);
@@ -146,7 +146,7 @@ TEST_F(ProjectActionsTest, PossibleSecretsShowInTheRowAndAreExcludedOnlyAfterYes
 
   // No: nothing is excluded.
   questionReply = false;
-  Choose("排除可能的密钥…");
+  Choose("🔑 排除可能的密钥…");
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0].title, QStringLiteral("排除可能的密钥"));
   for (const QString& part : {QStringLiteral("· config/credentials.json"),
@@ -159,7 +159,7 @@ TEST_F(ProjectActionsTest, PossibleSecretsShowInTheRowAndAreExcludedOnlyAfterYes
 
   // Yes: a pattern for each, and the row loses its notice.
   questionReply = true;
-  Choose("排除可能的密钥…");
+  Choose("🔑 排除可能的密钥…");
   ASSERT_TRUE(WaitFor([&] { return !tip().contains(QStringLiteral("可能包含密钥")); }))
       << tip().toStdString();
   std::vector<std::string> globs = Loaded().ProjectByName("alpha")->ExcludeFileGlobs;
@@ -173,7 +173,7 @@ TEST_F(ProjectActionsTest, PossibleSecretsShowInTheRowAndAreExcludedOnlyAfterYes
 
   // With nothing left to exclude, the item says so and asks nothing.
   questions.clear();
-  Choose("排除可能的密钥…");
+  Choose("🔑 排除可能的密钥…");
   EXPECT_TRUE(questions.empty());
   ASSERT_FALSE(prompts.empty());
   EXPECT_EQ(prompts.back().text, QStringLiteral("项目“alpha”的最新版本中没有发现可能包含密钥的文件。"));

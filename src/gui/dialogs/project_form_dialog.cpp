@@ -143,6 +143,9 @@ ProjectFormDialog::ProjectFormDialog(QWidget* owner, const DialogContext& dialog
 
   QPushButton* submitBtn = addButtonRow(*this, *box, submitText);
   connect(submitBtn, &QPushButton::clicked, this, &ProjectFormDialog::submit);
+  // The fixed minimum would let the layout squeeze the fields below their height (a first
+  // showing caps a window at two thirds of the screen).
+  setMinimumSize(minimumSize().expandedTo(box->minimumSize()));
 }
 
 QWidget* ProjectFormDialog::buildRulesCheck() {

@@ -69,6 +69,7 @@ QStandardItemModel* largestModel(QObject* parent, const RulesPreview& preview) {
 // A table as tall as its rows (at most the ten a preview holds), so none needs scrolling.
 QTableView* fittedTable(QStandardItemModel* model, const int* widths, int columns) {
   QTableView* table = makeTable(model, widths, columns);
+  table->setFocusPolicy(Qt::NoFocus);  // nothing to choose: no row looks chosen
   const int rows = std::max(1, model->rowCount());
   table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() +
                           rows * table->verticalHeader()->defaultSectionSize() +

@@ -66,7 +66,7 @@ Status uiMainWindow::initProjectMenu() {
   add(QStringLiteral("📸 立即备份"), &uiMainWindow::snapshotSelectedProject);
   add(QStringLiteral("🩺 校验备份"), &uiMainWindow::verifySelectedProject);
   add(QStringLiteral("🔁 转换存储格式…"), &uiMainWindow::migrateSelectedProject);
-  add(QStringLiteral("排除可能的密钥…"), &uiMainWindow::excludePossibleSecrets);
+  add(QStringLiteral("🔑 排除可能的密钥…"), &uiMainWindow::excludePossibleSecrets);
   projectMenu->addSeparator();
   add(QStringLiteral("⏯ 暂停/恢复项目"), &uiMainWindow::toggleProjectPause);
   add(QStringLiteral("✏ 编辑项目"), &uiMainWindow::editSelectedProject);
