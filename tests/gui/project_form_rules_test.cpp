@@ -82,7 +82,10 @@ TEST_F(ProjectFormRulesTest, NamesAndGitsRulesRoundTripThroughAddAndEdit) {
     EXPECT_EQ(Edit(dialog, "按文件名选择")->text().toStdString(),
               Join(*Service::NewProjectDefaults().IncludeNames, ","));
     QCheckBox* git = FollowGitignore(dialog);
-    ASSERT_NE(git, nullptr);
+    if (git == nullptr) {  // failed already; the form must still close
+      ButtonIn(dialog, QStringLiteral("取消"))->click();
+      return;
+    }
     EXPECT_FALSE(git->isChecked());
     EXPECT_TRUE(git->toolTip().contains(QStringLiteral("git 不忽略的所有文件，不论扩展名")));
     EXPECT_TRUE(git->toolTip().contains(QStringLiteral("排除目录、排除文件模式和最大文件大小仍然有效")));
@@ -144,6 +147,15 @@ TEST_F(ProjectFormRulesTest, PreviewShowsWhatTheTypedRulesTakeAndWritesNothing) 
   const std::string configBefore = ConfigText();
   bool checked = false;
   OnNextDialog([&](QDialog& dialog) {
+    // No folder yet: nothing to preview.
+    ButtonIn(dialog, QStringLiteral("预览规则"))->click();
+    EXPECT_EQ(prompts.size(), 1u);  // an ASSERT here would leave the form open
+    for (const gui::Prompt& prompt : prompts) {
+      EXPECT_EQ(prompt.icon, QMessageBox::Warning);
+      EXPECT_EQ(prompt.text, QStringLiteral("请先填写项目目录。"));
+    }
+    prompts.clear();
+
     Edit(dialog, "项目名称")->setText(QStringLiteral("app"));
     Edit(dialog, "项目目录")->setText(QString::fromStdString(root));
     const Shown first = Preview(dialog);

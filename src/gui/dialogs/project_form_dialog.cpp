@@ -221,7 +221,14 @@ RulesDraft ProjectFormDialog::typedDraft() const {
   return RulesDraft{.Root = std::move(typed.Root), .Settings = std::move(typed.Settings)};
 }
 
+bool ProjectFormDialog::rootTyped(const QString& title) {
+  if (!rootEdit->text().trimmed().isEmpty()) return true;
+  Prompts::Warning(this, title, QStringLiteral("请先填写项目目录。"));
+  return false;
+}
+
 void ProjectFormDialog::previewRules() {
+  if (!rootTyped(QStringLiteral("预览规则"))) return;
   const RulesDraft draft = typedDraft();
   previewBtn->setEnabled(false);
   context.jobs.Run<Result<RulesPreview>>(
@@ -242,6 +249,8 @@ void ProjectFormDialog::previewRules() {
 }
 
 void ProjectFormDialog::explainPath() {
+  if (!explainBtn->isEnabled()) return;  // Enter while the last answer is still coming
+  if (!rootTyped(QStringLiteral("检查路径"))) return;
   const std::string path = trimmed(pathEdit);
   explanationLabel->show();
   if (path.empty()) {

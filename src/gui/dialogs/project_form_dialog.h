@@ -56,6 +56,8 @@ class ProjectFormDialog : public QDialog {
   // The folder and rules as typed; a blank extension list stands for the one the form began
   // with, as saving it would.
   RulesDraft typedDraft() const;
+  // Warns with `title` when no folder is typed yet.
+  bool rootTyped(const QString& title);
   void previewRules();
   void explainPath();
 
