@@ -4,8 +4,8 @@
 # folder replaced by a file), and writes docs/screenshots/main-window.png, its footer (footer.png), the
 # About dialog (about.png), the project list's context menu (project-menu.png), the add form
 # (project-form.png) and, on a further folder, the form trying its rules (project-form-rules.png)
-# with their preview (rules-preview.png), the settings dialog (settings.png) and both pages of the snapshots dialog
-# (snapshot-versions.png, snapshot-files.png); then, with no project at all, the message box of
+# with their preview (rules-preview.png), the settings dialog (settings.png) and both pages of
+# the snapshots dialog (snapshot-versions.png, snapshot-files.png); then, with no project at all, the message box of
 # a refused start (docs/screenshots/no-projects.png). Needs xvfb, imagemagick (import) and
 # xdotool (scripts/setup.sh installs them) and a built build/kestrova.
 set -euo pipefail
