@@ -3,8 +3,9 @@
 # temporary home: one waits out the debounce after a change, one fails to back up (its blobs
 # folder replaced by a file), and writes docs/screenshots/main-window.png, its footer (footer.png), the
 # About dialog (about.png), the project list's context menu (project-menu.png), the add form
-# (project-form.png), the settings dialog (settings.png) and both pages of the snapshots dialog
-# (snapshot-versions.png, snapshot-files.png); then, with no project at all, the message box of
+# (project-form.png) and, on a further folder, the form trying its rules (project-form-rules.png)
+# with their preview (rules-preview.png), the settings dialog (settings.png) and both pages of
+# the snapshots dialog (snapshot-versions.png, snapshot-files.png); then, with no project at all, the message box of
 # a refused start (docs/screenshots/no-projects.png). Needs xvfb, imagemagick (import) and
 # xdotool (scripts/setup.sh installs them) and a built build/kestrova.
 set -euo pipefail
@@ -124,6 +125,31 @@ sleep 0.5
 # The add form, opened by "➕ 添加项目".
 xdotool mousemove --window "$window" 64 36 click 1
 shoot_and_close '添加项目' project-form.png
+
+# The add form trying its rules on a folder: why one path is left out, then the preview of what
+# the rules take from it.
+shop="$HOME/src/shop-api"
+mkdir -p "$shop/cmd/api" "$shop/config" "$shop/node_modules/react" "$shop/assets" "$shop/dist"
+printf 'package main\n\nfunc main() {}\n' >"$shop/cmd/api/main.go"
+printf 'module shop\n' >"$shop/go.mod"
+printf 'run:\n\tgo run ./cmd/api\n' >"$shop/Makefile"
+printf '{"token": "x"}\n' >"$shop/config/credentials.json"
+printf 'module.exports = {};\n' >"$shop/node_modules/react/index.js"
+head -c 3000000 /dev/zero >"$shop/assets/banner.psd"
+head -c 40000 /dev/zero >"$shop/dist/app.bin"
+xdotool mousemove --window "$window" 64 36 click 1
+form="$(timeout 10 xdotool search --sync --name '^添加项目$' | head -1)"
+sleep 1
+xdotool mousemove --window "$form" 300 39 click 1 type 'shop-api'
+xdotool mousemove --window "$form" 300 72 click 1 type "$shop"
+xdotool mousemove --window "$form" 300 519 click 1 type 'assets/banner.psd'
+xdotool key Return
+sleep 1.5
+shoot_dialog '添加项目' project-form-rules.png
+xdotool mousemove --window "$form" 70 551 click 1  # "预览规则"
+shoot_and_close '规则预览' rules-preview.png
+xdotool mousemove --window "$form" 20 20 key Escape
+sleep 0.5
 
 # The dialogs, opened with the mouse as a user would; positions are relative to their window.
 xdotool mousemove --window "$window" 700 36 click 1  # "⚙ 设置"

@@ -131,10 +131,11 @@ TEST_F(BackupHealthTest, TheTrayMenuSaysTheStateBacksUpEverythingAndTogglesTheWa
   EXPECT_EQ(line(), QStringLiteral("未监控 · 还没有备份"));
 
   emit tray->BackupAllRequested();
+  // The line may change once the first project is backed up; the log says when all are.
+  ASSERT_TRUE(WaitFor([&] { return UserPane().contains(QStringLiteral("已备份全部 2 个项目。")); }));
   ASSERT_TRUE(WaitFor([&] { return line() == QStringLiteral("未监控 · 最近备份 刚刚"); }))
       << line().toStdString();
   for (const char* name : {"api", "web"}) EXPECT_EQ(service->ListSnapshots(name)->size(), 1u);
-  EXPECT_TRUE(UserPane().contains(QStringLiteral("已备份全部 2 个项目。")));
 
   emit tray->WatchToggleRequested();
   ASSERT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));

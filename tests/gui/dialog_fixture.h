@@ -1,6 +1,5 @@
 #pragma once
-// The window fixture with questions and folder choices answered in advance, and a way to
-// act on a dialog that another dialog runs modally.
+// The window fixture with questions and folder choices answered in advance.
 
 #include <QApplication>
 #include <QDialog>
@@ -49,38 +48,6 @@ class DialogTest : public WindowTest {
       }
     }
     ADD_FAILURE() << "no visible button " << text.toStdString();
-  }
-
-  static bool HasLabel(const QWidget& parent, const QString& text) {
-    for (const QLabel* label : parent.findChildren<QLabel*>()) {
-      if (label->text() == text) return true;
-    }
-    return false;
-  }
-
-  // Once a dialog of type `D` is shown modally, runs `act` on it (which must close it). Gives
-  // up after a few seconds, so that a dialog that never comes cannot reach a later test.
-  template <typename D>
-  static void WhenShown(std::function<void(D&)> act) {
-    auto* timer = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, ticks] {
-      if (++*ticks > 500) {
-        timer->stop();
-        timer->deleteLater();
-        return;
-      }
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<D*>(widget);
-        if (dialog != nullptr && dialog->isVisible()) {
-          timer->stop();
-          timer->deleteLater();
-          act(*dialog);
-          return;
-        }
-      }
-    });
-    timer->start(10);
   }
 
   const gui::Prompt& LastPrompt() const { return prompts.back(); }

@@ -1,5 +1,6 @@
 // The project list's actions on real projects: the context menu, right-click selection,
-// opening folders, manual snapshots, pausing, folders dropped from a file manager, deletion.
+// opening folders, manual snapshots, pausing, folders dropped from a file manager, deletion,
+// possible secrets left out.
 #include <QAction>
 #include <QCheckBox>
 #include <QDragEnterEvent>
@@ -11,6 +12,7 @@
 #include <QUrl>
 
 #include "gui/models/project_table_model.h"
+#include "gui/widgets/palette.h"
 #include "window_fixture.h"
 
 namespace kestrova::testing {
@@ -97,7 +99,8 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
     EXPECT_TRUE(action->isEnabled());
   }
   EXPECT_EQ(texts, (QStringList{"📁 项目位置", "🗂 备份位置", "🕘 版本列表", "📝 日志目录",
-                                "📸 立即备份", "🩺 校验备份", "🔁 转换存储格式…", "",
+                                "📸 立即备份", "🩺 校验备份", "🔁 转换存储格式…",
+                                "🔑 排除可能的密钥…", "",
                                 "⏯ 暂停/恢复项目", "✏ 编辑项目", "🗑 删除项目"}));
   bool countShown = false;
   for (const QLabel* label : window->findChildren<QLabel*>()) {
@@ -107,7 +110,8 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
   EXPECT_EQ(CurrentRow(), -1);
 
   for (const char* item : {"📁 项目位置", "🗂 备份位置", "📸 立即备份", "🩺 校验备份",
-                           "🔁 转换存储格式…", "⏯ 暂停/恢复项目", "✏ 编辑项目", "🗑 删除项目"}) {
+                           "🔁 转换存储格式…", "🔑 排除可能的密钥…", "⏯ 暂停/恢复项目", "✏ 编辑项目",
+                           "🗑 删除项目"}) {
     prompts.clear();
     Choose(item);
     ASSERT_EQ(prompts.size(), 1u) << item;
@@ -123,6 +127,56 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
   ASSERT_TRUE(WaitFor([&] { return opened.size() == 1u; }));
   EXPECT_TRUE(prompts.empty());
   EXPECT_EQ(opened[0].toStdString(), *service->LogsDir());
+}
+
+TEST_F(ProjectActionsTest, PossibleSecretsShowInTheRowAndAreExcludedOnlyAfterYes) {
+  Add("alpha", Tree("alpha", {{"main.go", "x"},
+                              {"config/credentials.json", "{}"},
+                              {"deploy/secrets.yml", "key"}}));
+  ASSERT_TRUE(service->Snapshot("alpha", "manual").has_value());
+  StartWindow();
+  const auto tip = [&] { return QString::fromStdString(Model()->ToolTip(0, 1)); };
+  const QString notice =
+      QStringLiteral("可能包含密钥：config/credentials.json、deploy/secrets.yml（备份不加密）");
+  EXPECT_TRUE(tip().startsWith(notice)) << tip().toStdString();
+  EXPECT_EQ(Model()->data(Model()->index(0, 1), Qt::ForegroundRole).value<QColor>(),
+            gui::colorWarning);
+  RightClickRow(0);
+  const std::string configBefore = ConfigText();
+
+  // No: nothing is excluded.
+  questionReply = false;
+  Choose("🔑 排除可能的密钥…");
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].title, QStringLiteral("排除可能的密钥"));
+  for (const QString& part : {QStringLiteral("· config/credentials.json"),
+                              QStringLiteral("· deploy/secrets.yml"),
+                              QStringLiteral("“排除文件模式”"), QStringLiteral("备份不加密")}) {
+    EXPECT_TRUE(questions[0].text.contains(part)) << part.toStdString();
+  }
+  QTest::qWait(50);
+  EXPECT_EQ(ConfigText(), configBefore);
+
+  // Yes: a pattern for each, and the row loses its notice.
+  questionReply = true;
+  Choose("🔑 排除可能的密钥…");
+  ASSERT_TRUE(WaitFor([&] { return !tip().contains(QStringLiteral("可能包含密钥")); }))
+      << tip().toStdString();
+  std::vector<std::string> globs = Loaded().ProjectByName("alpha")->ExcludeFileGlobs;
+  std::sort(globs.begin(), globs.end());
+  EXPECT_EQ(globs, (std::vector<std::string>{"config/credentials.json", "deploy/secrets.yml"}));
+  EXPECT_FALSE(Model()->data(Model()->index(0, 1), Qt::ForegroundRole).isValid());
+  EXPECT_TRUE(WaitFor([&] {
+    return UserPane().contains(QStringLiteral(
+        "已排除项目 alpha 中可能包含密钥的文件：config/credentials.json、deploy/secrets.yml"));
+  }));
+
+  // With nothing left to exclude, the item says so and asks nothing.
+  questions.clear();
+  Choose("🔑 排除可能的密钥…");
+  EXPECT_TRUE(questions.empty());
+  ASSERT_FALSE(prompts.empty());
+  EXPECT_EQ(prompts.back().text, QStringLiteral("项目“alpha”的最新版本中没有发现可能包含密钥的文件。"));
 }
 
 TEST_F(ProjectActionsTest, FoldersGoToTheDesktopOpener) {

@@ -1,7 +1,10 @@
 // The snapshots dialog over real projects with several snapshots: the version list, the three
-// kinds of restore with their confirmations, the file page, cleanup and deletion.
+// kinds of restore with their confirmations, the file page and why a file is backed up, cleanup
+// and deletion.
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
+#include <filesystem>
 #include <QTableView>
 
 #include "dialog_fixture.h"
@@ -334,6 +337,53 @@ TEST_F(SnapshotsDialogTest, FilePageFiltersAndRestoresChosenFiles) {
   Press("↩ 返回版本列表");
   EXPECT_TRUE(Table(0)->isVisible());
   EXPECT_FALSE(files->isVisible());
+}
+
+TEST_F(SnapshotsDialogTest, AFileOfAVersionSaysWhyItIsBackedUpAsTheFolderIsNow) {
+  Project({{{"src/a.go", "a"}, {"docs/readme.md", "doc"}, {"notes.md", "n"}}});
+  Open();
+  Choose(0);
+  Press("📂 查看文件");
+  QTableView* files = Table(1);
+  const auto rowOf = [&](const char* path) {
+    for (int row = 0; row < files->model()->rowCount(); ++row) {
+      if (files->model()->index(row, 0).data().toString() == QString::fromUtf8(path)) return row;
+    }
+    ADD_FAILURE() << "no row " << path;
+    return 0;
+  };
+  QAction* explain = nullptr;
+  for (QMenu* menu : dialog->findChildren<QMenu*>()) {
+    for (QAction* action : menu->actions()) {
+      if (action->text() == QStringLiteral("为什么备份了这个文件？")) explain = action;
+    }
+  }
+  ASSERT_NE(explain, nullptr);
+  // Asks about the row right-clicked, whatever was chosen before.
+  const auto ask = [&](const char* path) -> QString {
+    files->selectRow(rowOf("docs/readme.md"));
+    QTest::mouseClick(files->viewport(), Qt::RightButton, {},
+                      files->visualRect(files->model()->index(rowOf(path), 0)).center());
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    prompts.clear();
+    explain->trigger();
+    if (!WaitFor([&] { return !prompts.empty(); })) return {};
+    EXPECT_EQ(prompts[0].title, QStringLiteral("为什么备份了这个文件？"));
+    EXPECT_EQ(prompts[0].icon, QMessageBox::Information);
+    return prompts[0].text;
+  };
+  const QString note =
+      QStringLiteral("\n\n以上按项目现在的规则和目录中现在的文件得出；这个版本备份它时的规则或文件可能不同。");
+
+  EXPECT_EQ(ask("src/a.go"), QStringLiteral("src/a.go — 已选择：扩展名 .go"));
+  // Rules changed since the version: the answer is today's, and says so.
+  EditConfig([](Config& cfg) { cfg.Projects[0].ExcludeFileGlobs = {"notes.md"}; });
+  EXPECT_EQ(ask("notes.md"), QStringLiteral("notes.md — 已排除：文件模式 notes.md") + note);
+  // A file gone from the folder.
+  std::filesystem::remove(PathIn("alpha/docs/readme.md"));
+  EXPECT_EQ(ask("docs/readme.md"),
+            QStringLiteral("docs/readme.md — 找不到要操作的项目、版本或文件，可能已被删除。") + note);
+  EXPECT_TRUE(answers.empty());
 }
 
 TEST_F(SnapshotsDialogTest, CleanupRemovesWhatTheChoiceSays) {

@@ -1,10 +1,11 @@
 #pragma once
 // A main window over an in-process service in an isolated home, driven offscreen by the
 // texts a user sees. Message boxes, folder choosers and the desktop's opener are recorded
-// and answered instead of shown.
+// and answered instead of shown; a dialog that another one runs modally is acted on once shown.
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -145,6 +147,38 @@ class WindowTest : public ServiceTest {
       act(*dialog);
     });
     timer->start(10);
+  }
+
+  // Once a dialog of type `D` is shown modally, runs `act` on it (which must close it). Gives
+  // up after a few seconds, so that a dialog that never comes cannot reach a later test.
+  template <typename D>
+  static void WhenShown(std::function<void(D&)> act) {
+    auto* timer = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, ticks] {
+      if (++*ticks > 500) {
+        timer->stop();
+        timer->deleteLater();
+        return;
+      }
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<D*>(widget);
+        if (dialog != nullptr && dialog->isVisible()) {
+          timer->stop();
+          timer->deleteLater();
+          act(*dialog);
+          return;
+        }
+      }
+    });
+    timer->start(10);
+  }
+
+  static bool HasLabel(const QWidget& parent, const QString& text) {
+    for (const QLabel* label : parent.findChildren<QLabel*>()) {
+      if (label->text() == text) return true;
+    }
+    return false;
   }
 
   static QPushButton* ButtonIn(const QWidget& parent, const QString& text) {

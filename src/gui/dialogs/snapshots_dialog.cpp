@@ -129,6 +129,7 @@ QWidget* SnapshotsDialog::buildFilePanel() {
   fileTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
   connect(fileTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &SnapshotsDialog::updateSelectionLabel);
+  buildFileMenu();
   box->addWidget(fileTable, 1);
 
   auto* bottom = new QHBoxLayout;

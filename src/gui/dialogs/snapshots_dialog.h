@@ -17,6 +17,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QSortFilterProxyModel;
 class QPushButton;
 class QTableView;
@@ -47,10 +48,15 @@ class SnapshotsDialog : public QDialog {
   void restoreSelectedElsewhere();
   void cleanupSnapshots();
   void deleteSnapshot();
+  // Why the file of `row` (of the file list as filtered) is backed up, as its folder and the
+  // project's rules are now (snapshots_dialog_explain.cpp).
+  void explainFile(int row);
 
  private:
   QWidget* buildVersionPanel();
   QWidget* buildFilePanel();
+  // The file list's context menu.
+  void buildFileMenu();
   const SnapshotSummaryView* currentVersion() const;
   // The version the restore buttons act on; warns with `title` when none is chosen.
   const SnapshotSummaryView* requireVersion(const QString& title);
@@ -88,6 +94,7 @@ class SnapshotsDialog : public QDialog {
   QLabel* selectionLabel = nullptr;
   std::vector<QPushButton*> selectionButtons;  // act on the selected files
   QLabel* snapshotLabel = nullptr;
+  QMenu* fileMenu = nullptr;
 };
 
 }  // namespace kestrova::gui

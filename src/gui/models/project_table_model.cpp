@@ -1,9 +1,11 @@
 #include "gui/models/project_table_model.h"
 
+#include <QStringList>
 #include <array>
 
 #include "gui/models/project_row_text.h"
 #include "gui/widgets/palette.h"
+#include "gui/widgets/selection_text.h"
 
 namespace kestrova::gui {
 
@@ -41,8 +43,14 @@ std::string projectTableModel::Value(int row, int column) const {
 std::string projectTableModel::ToolTip(int row, int column) const {
   const projectRow* item = Row(row);
   if (item == nullptr) return {};
-  if (column == 1 && item->Health.Failing()) {
-    return healthToolTip(item->Health, now_).toStdString();
+  if (column == 1) {
+    QStringList parts;
+    if (item->Health.Failing()) parts << healthToolTip(item->Health, now_);
+    if (!item->Health.PossibleSecrets.empty()) {
+      parts << possibleSecretsText(item->Health.PossibleSecrets) +
+                   QStringLiteral("\n右键菜单中的“排除可能的密钥…”可以不再备份它们。");
+    }
+    if (!parts.empty()) return parts.join(QStringLiteral("\n\n")).toStdString();
   }
   if (column == 3) return item->LastSnapshot;
   return Value(row, column);
@@ -87,7 +95,9 @@ QVariant projectTableModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: return QString::fromStdString(ToolTip(index.row(), index.column()));
     case Qt::ForegroundRole: {
       const projectRow* item = Row(index.row());
-      if (index.column() == 1 && item != nullptr && item->Health.Failing()) return colorDanger;
+      if (index.column() != 1 || item == nullptr) return {};
+      if (item->Health.Failing()) return colorDanger;
+      if (!item->Health.PossibleSecrets.empty()) return colorWarning;
       return {};
     }
     default: return {};

@@ -152,6 +152,10 @@ class uiMainWindow : public QMainWindow, public WindowNotices {
   // the watch starts again afterwards.
   Status runWithWatchHeld(const QString& title, const OperationDialog::Work& work);
 
+  // Leaving the possible secrets of the selected project out of its backups, once the person
+  // agreed (main_window_secrets.cpp).
+  void excludePossibleSecrets();
+
   // Verifying a project's backups and converting their format (main_window_formats.cpp).
   void verifySelectedProject();
   void migrateSelectedProject();

@@ -66,6 +66,7 @@ Status uiMainWindow::initProjectMenu() {
   add(QStringLiteral("📸 立即备份"), &uiMainWindow::snapshotSelectedProject);
   add(QStringLiteral("🩺 校验备份"), &uiMainWindow::verifySelectedProject);
   add(QStringLiteral("🔁 转换存储格式…"), &uiMainWindow::migrateSelectedProject);
+  add(QStringLiteral("🔑 排除可能的密钥…"), &uiMainWindow::excludePossibleSecrets);
   projectMenu->addSeparator();
   add(QStringLiteral("⏯ 暂停/恢复项目"), &uiMainWindow::toggleProjectPause);
   add(QStringLiteral("✏ 编辑项目"), &uiMainWindow::editSelectedProject);
@@ -400,7 +401,8 @@ void uiMainWindow::editProject(const ProjectConfig& project) {
 bool uiMainWindow::showProjectFormDialog(const QString& title, const QString& submitText,
                                          projectFormData data,
                                          ProjectFormDialog::Submit onSubmit) {
-  ProjectFormDialog dialog(this, title, submitText, std::move(data), std::move(onSubmit));
+  ProjectFormDialog dialog(this, Context(), title, submitText, std::move(data),
+                           std::move(onSubmit));
   return dialog.exec() == QDialog::Accepted;
 }
 
