@@ -24,7 +24,9 @@ Result<ProjectConfig> draftProject(const RulesDraft& draft) {
   TRY_ASSIGN(LoadedConfig loaded, Load());
   ProjectConfig project;
   static_cast<ProjectSettings&>(project) = draft.Settings;
+  const std::vector<std::string> folders = CleanStrings(project.ExcludeDirs);
   cleanNewProjectLists(project);
+  if (draft.Edit) project.ExcludeDirs = folders;
   project.Name = "preview";
   TRY_ASSIGN(project.Root, checkedProjectRoot(draft.Root, loaded.config.BackupRoot));
   project.Normalize(loaded.config);

@@ -97,6 +97,9 @@ struct ProjectListItem {
 struct RulesDraft {
   std::string Root;
   ProjectSettings Settings;  // as AddProjectOptions takes them
+  // Read as an edit saves them (an empty folder list stays empty), not as an add does (it
+  // stands for the default folders).
+  bool Edit = false;
 };
 
 // Why one path is, or is not, backed up.

@@ -41,6 +41,15 @@ TEST_F(ServiceRulesTest, PreviewOfADraftWritesNothing) {
   EXPECT_EQ(preview->SkippedFiles, 1);
   EXPECT_TRUE(Loaded().Projects.empty());
 
+  // No folder list: an add takes the default folders, an edit saves none.
+  WriteFile("web/node_modules/x.go", "x");
+  auto asEdit = service->PreviewRules(RulesDraft{.Root = root, .Edit = true});
+  ASSERT_TRUE(asEdit.has_value()) << asEdit.error().Message();
+  EXPECT_EQ(asEdit->SelectedFiles, 2);
+  auto asAdd = service->PreviewRules(RulesDraft{.Root = root});
+  ASSERT_TRUE(asAdd.has_value());
+  EXPECT_EQ(asAdd->SelectedFiles, 1);
+
   auto missing = service->PreviewRules(RulesDraft{.Root = PathIn("nowhere")});
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(KindOf(missing.error()), ErrorKind::kNotAFolder);

@@ -218,7 +218,9 @@ projectFormData ProjectFormDialog::typedValues() const {
 RulesDraft ProjectFormDialog::typedDraft() const {
   projectFormData typed = typedValues();
   if (typed.Settings.IncludeExt.empty()) typed.Settings.IncludeExt = startingExts;
-  return RulesDraft{.Root = std::move(typed.Root), .Settings = std::move(typed.Settings)};
+  return RulesDraft{.Root = std::move(typed.Root),
+                    .Settings = std::move(typed.Settings),
+                    .Edit = formatChoiceBox == nullptr};
 }
 
 bool ProjectFormDialog::rootTyped(const QString& title) {
