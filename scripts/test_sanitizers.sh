@@ -8,7 +8,10 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # The benchmarks measure speed, which a sanitizer build says nothing about.
+# -O1 with line tables: the sanitizers' reports name files and lines, and the build takes half
+# the time of -O2 with full debug information.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
       -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" "${launcher[@]}" >/dev/null
 cmake --build build-asan
 
