@@ -19,10 +19,11 @@ std::string Logger::FormatLine(std::string_view message) const {
   return line;
 }
 
-void Logger::Print(std::string_view message) {
-  const std::string line = FormatLine(message);
+std::string Logger::Print(std::string_view message) {
+  std::string line = FormatLine(message);
   std::lock_guard lock(mutex_);
   if (!closed_) (void)file_.Write(line);
+  return line;
 }
 
 Status Logger::Close() {

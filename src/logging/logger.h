@@ -22,9 +22,10 @@ class Logger {
 
   Logger(platform::File file, Style style) : file_(std::move(file)), style_(style) {}
 
-  // Writes one line; a trailing line feed of `message` is not doubled. Write failures are
-  // not reported: logging must never stop the work it describes.
-  void Print(std::string_view message);
+  // Writes one line and returns it (its line feed included); a trailing line feed of
+  // `message` is not doubled. Write failures are not reported: logging must never stop the
+  // work it describes.
+  std::string Print(std::string_view message);
 
   template <typename... Args>
   void Printf(fmt::format_string<Args...> format, Args&&... args) {

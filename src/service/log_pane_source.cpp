@@ -1,5 +1,7 @@
 #include "service/log_pane_source.h"
 
+#include <algorithm>
+
 #include "logging/log_tail.h"
 #include "logging/log_files.h"
 #include "platform/file.h"
@@ -53,6 +55,24 @@ LogPaneUpdate LogPaneSource::fullReload(const std::string& path) {
   size_ = tail->size;
   return {LogPaneUpdate::Kind::kReplace,
           normalizeLogTextReverse(tail->text, texts_.placeholder)};
+}
+
+std::string LogPaneSource::WithoutShown(std::string_view lines, std::vector<std::string>& shown) {
+  std::string kept;
+  size_t begin = 0;
+  while (begin < lines.size()) {
+    size_t end = lines.find("\r\n", begin);
+    if (end == std::string_view::npos) end = lines.size();
+    const std::string_view line = lines.substr(begin, end - begin);
+    begin = end + 2;
+    if (const auto it = std::find(shown.begin(), shown.end(), line); it != shown.end()) {
+      shown.erase(it);
+      continue;
+    }
+    if (!kept.empty()) kept += "\r\n";
+    kept += line;
+  }
+  return kept;
 }
 
 std::string LogPaneSource::Prepend(std::string_view current, std::string_view added,

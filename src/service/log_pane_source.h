@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 
@@ -39,6 +40,10 @@ class LogPaneSource {
   LogPaneUpdate Poll();
   // Empties the newest file; afterwards the pane shows the placeholder.
   Status Clear();
+
+  // `lines` (as a kPrepend update gives them) without those of `shown`, which the pane shows
+  // already; each one matched leaves `shown`.
+  static std::string WithoutShown(std::string_view lines, std::vector<std::string>& shown);
 
   // `added` above a pane's `current` text, cut so that the pane stays bounded.
   static std::string Prepend(std::string_view current, std::string_view added,

@@ -57,16 +57,18 @@ Result<std::string> Service::LogsDir() const { return kestrova::LogsDir(); }
 
 namespace {
 
-void appendTrimmed(Logger* logger, std::string_view text) {
+std::string appendTrimmed(Logger* logger, std::string_view text) {
   const std::string_view trimmed = TrimSpace(text);
-  if (logger == nullptr || trimmed.empty()) return;
-  logger->Print(trimmed);
+  if (logger == nullptr || trimmed.empty()) return {};
+  return std::string(TrimSpace(logger->Print(trimmed)));
 }
 
 }  // namespace
 
-void Service::AppendUserLog(std::string_view text) { appendTrimmed(impl->userLogger.get(), text); }
-void Service::AppendBackendLog(std::string_view text) { appendTrimmed(impl->logger.get(), text); }
+std::string Service::AppendUserLog(std::string_view text) {
+  return appendTrimmed(impl->userLogger.get(), text);
+}
+void Service::AppendBackendLog(std::string_view text) { (void)appendTrimmed(impl->logger.get(), text); }
 
 Status Service::ClearUserLog() {
   impl->callObserver("ClearUserLog");

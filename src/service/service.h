@@ -53,7 +53,9 @@ class Service {
   Result<std::string> UserLogPath() const;
   Result<std::string> LogsDir() const;
   // One user-log (or backend-log) line with the trimmed text; blank text writes nothing.
-  void AppendUserLog(std::string_view text);
+  // Returns the line as the user log holds it (its time first), without its line feed; empty
+  // when there was nothing to write.
+  std::string AppendUserLog(std::string_view text);
   void AppendBackendLog(std::string_view text);
   Status ClearUserLog();
   Status ClearBackendLog();

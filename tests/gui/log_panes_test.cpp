@@ -30,12 +30,17 @@ TEST_F(LogPanesTest, LinesWrittenElsewhereAppearWhileShownOnly) {
 TEST_F(LogPanesTest, AppendLogShowsAtOnceAndIgnoresBlankText) {
   StartWindow();
   window->AppendLog("  界面消息  ");
-  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("界面消息")));
+  EXPECT_TRUE(UserMessages().startsWith(QStringLiteral("界面消息")));
   const std::string before = ReadFileOrFail(*LatestUserLogPath());
   EXPECT_NE(before.find("界面消息"), std::string::npos);
   window->AppendLog(" \t ");
   EXPECT_EQ(ReadFileOrFail(*LatestUserLogPath()), before);
-  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("界面消息")));
+  EXPECT_TRUE(UserMessages().startsWith(QStringLiteral("界面消息")));
+  // Shown as the file holds it, and once: the follower reading it there adds nothing.
+  EXPECT_TRUE(UserPane().startsWith(QString::fromStdString(before.substr(0, before.find('\n')))));
+  service->AppendUserLog("之后另一个任务写入的一行");
+  ASSERT_TRUE(WaitFor([&] { return UserPane().contains(QStringLiteral("之后另一个任务写入的一行")); }));
+  EXPECT_EQ(UserPane().count(QStringLiteral("界面消息")), 1) << UserPane().toStdString();
 }
 
 TEST_F(LogPanesTest, ClearEmptiesOnlyTheShownPagesFile) {

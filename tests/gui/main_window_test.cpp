@@ -164,7 +164,7 @@ TEST_F(MainWindowTest, ErrorsGoInChineseToTheLogAndToABoxOrABalloonLeavingTheHea
   EXPECT_EQ(prompts[0].text, QStringLiteral("磁盘空间不足。"));
   EXPECT_TRUE(prompts[0].detail.contains(QStringLiteral("write blob /b/ab/cd")));
   EXPECT_EQ(prompts[0].icon, QMessageBox::Critical);
-  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("错误：磁盘空间不足。")));
+  EXPECT_TRUE(UserMessages().startsWith(QStringLiteral("错误：磁盘空间不足。")));
   EXPECT_TRUE(WaitFor([&] { return BackendPane().contains(QStringLiteral("write blob /b/ab/cd")); }));
   // The header is for backup and watch health only.
   EXPECT_EQ(status.size(), 0);

@@ -208,13 +208,13 @@ TEST_F(ProjectActionsTest, RightClickSelectsTheRowThatPauseThenActsOn) {
   ASSERT_TRUE(AndProjectsShown([&] { Choose("⏯ 暂停/恢复项目"); }));
   EXPECT_TRUE(Loaded().ProjectByName("c")->Paused);
   EXPECT_FALSE(Loaded().ProjectByName("a")->Paused);
-  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("已暂停项目：c")));
+  EXPECT_TRUE(UserMessages().startsWith(QStringLiteral("已暂停项目：c")));
   EXPECT_EQ(CurrentName(), "c");  // the refresh keeps the selection
   EXPECT_NE(Button(QStringLiteral("▶ 恢复项目")), nullptr);
 
   ASSERT_TRUE(AndProjectsShown([&] { Click(QStringLiteral("▶ 恢复项目")); }));
   EXPECT_FALSE(Loaded().ProjectByName("c")->Paused);
-  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("已恢复项目：c")));
+  EXPECT_TRUE(UserMessages().startsWith(QStringLiteral("已恢复项目：c")));
   EXPECT_TRUE(prompts.empty());
 }
 
@@ -288,7 +288,7 @@ TEST_F(ProjectActionsTest, DeletionKeepsOrRemovesTheBackups) {
   EXPECT_FALSE(Configured("alpha"));
   EXPECT_TRUE(platform::Exists(alpha.BackupDir));
   EXPECT_TRUE(questions.empty());  // keeping the backups needs no second question
-  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("已删除项目：alpha")));
+  EXPECT_TRUE(UserMessages().startsWith(QStringLiteral("已删除项目：alpha")));
   EXPECT_EQ(CurrentRow(), -1);  // the selected project is gone
   EXPECT_NE(Button(QStringLiteral("⏯ 暂停/恢复")), nullptr);
   Table()->setCurrentIndex(Model()->index(0, 0));
@@ -309,7 +309,7 @@ TEST_F(ProjectActionsTest, DeletionKeepsOrRemovesTheBackups) {
   Click(QStringLiteral("🗑 删除项目"));
   EXPECT_FALSE(Configured("beta"));
   EXPECT_FALSE(platform::Exists(beta.BackupDir));
-  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("已删除项目，备份正在后台清理：beta")));
+  EXPECT_TRUE(UserMessages().startsWith(QStringLiteral("已删除项目，备份正在后台清理：beta")));
   EXPECT_TRUE(WaitFor([&] { return Model()->RowCount() == 0; }));
   EXPECT_TRUE(prompts.empty());
 }

@@ -31,7 +31,7 @@ TEST_F(WatchControlTest, StartSnapshotOnChangeThenStop) {
 
   ASSERT_TRUE(StartWatching());
   EXPECT_TRUE(window->isWatching());
-  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("自动监控已启动")));
+  EXPECT_TRUE(UserMessages().startsWith(QStringLiteral("自动监控已启动")));
   EXPECT_TRUE(WaitFor([&] { return SavedWatching(); }));
   // The start-up snapshot reaches the table through the service's listeners.
   EXPECT_TRUE(WaitFor([&] { return Cell(0, 2) == "1"; }));
@@ -45,9 +45,9 @@ TEST_F(WatchControlTest, StartSnapshotOnChangeThenStop) {
   Click(QStringLiteral("⏹ 停止监控"));
   EXPECT_FALSE(window->isWatching());
   EXPECT_NE(Button(QStringLiteral("▶ 启动监控")), nullptr);
-  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("自动监控已停止")));
+  EXPECT_TRUE(UserMessages().startsWith(QStringLiteral("自动监控已停止")));
   EXPECT_TRUE(WaitFor([&] { return !SavedWatching(); }));
-  EXPECT_TRUE(WaitFor([&] { return UserPane().startsWith(QStringLiteral("监控线程已退出")); }));
+  EXPECT_TRUE(WaitFor([&] { return UserMessages().startsWith(QStringLiteral("监控线程已退出")); }));
   EXPECT_TRUE(WatchEnded());
   EXPECT_TRUE(prompts.empty());
 }
@@ -93,7 +93,7 @@ TEST_F(WatchControlTest, StartIsRefusedWithoutActiveProjects) {
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].text, message);
     EXPECT_EQ(prompts[0].icon, QMessageBox::Information);
-    EXPECT_TRUE(UserPane().startsWith(message));
+    EXPECT_TRUE(UserMessages().startsWith(message));
     EXPECT_FALSE(window->isWatching());
     EXPECT_NE(Button(QStringLiteral("▶ 启动监控")), nullptr);
     EXPECT_TRUE(WaitFor([&] { return !SavedWatching(); }));
@@ -130,7 +130,7 @@ TEST_F(WatchControlTest, EveryProjectFailingToStartIsReported) {
   EXPECT_EQ(prompts[0].text, QStringLiteral("监控失败：没有项目能够开始监控。需要的文件或文件夹不存在（可能已被移动或删除）。"));
   EXPECT_TRUE(prompts[0].detail.startsWith(QStringLiteral("all project watchers failed to start")))
       << prompts[0].detail.toStdString();
-  EXPECT_TRUE(UserPane().startsWith(QStringLiteral("错误：监控失败：没有项目能够开始监控。")));
+  EXPECT_TRUE(UserMessages().startsWith(QStringLiteral("错误：监控失败：没有项目能够开始监控。")));
   EXPECT_FALSE(window->isWatching());
   EXPECT_TRUE(WaitFor([&] { return !SavedWatching(); }));
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -127,6 +128,12 @@ class WindowTest : public ServiceTest {
     return tabs != nullptr ? tabs->widget(page)->findChild<QPlainTextEdit*>() : nullptr;
   }
   QString UserPane() const { return LogView(0)->toPlainText(); }
+  // The user pane without the time in front of each line.
+  QString UserMessages() const {
+    static const QRegularExpression time(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d "),
+                                         QRegularExpression::MultilineOption);
+    return UserPane().remove(time);
+  }
   QString BackendPane() const { return LogView(1)->toPlainText(); }
 
   // Runs `act` on the next modal dialog once it is open (a dialog's exec blocks the test; what

@@ -91,5 +91,15 @@ TEST_F(LogPaneSourceTest, EmptiedFileAndClearShowThePlaceholder) {
   EXPECT_EQ(source.Poll().text, "暂无用户日志。");
 }
 
+TEST(LogPaneSourceWithoutShownTest, DropsEachShownLineOnce) {
+  std::vector<std::string> shown = {"2026/12/18 08:00:00 a", "2026/12/18 08:00:01 b"};
+  EXPECT_EQ(LogPaneSource::WithoutShown(
+                "2026/12/18 08:00:02 c\r\n2026/12/18 08:00:01 b\r\n2026/12/18 08:00:01 b", shown),
+            "2026/12/18 08:00:02 c\r\n2026/12/18 08:00:01 b");
+  EXPECT_EQ(shown, std::vector<std::string>{"2026/12/18 08:00:00 a"});
+  EXPECT_EQ(LogPaneSource::WithoutShown("2026/12/18 08:00:00 a", shown), "");
+  EXPECT_TRUE(shown.empty());
+}
+
 }  // namespace
 }  // namespace kestrova

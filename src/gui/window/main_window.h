@@ -227,6 +227,8 @@ class uiMainWindow : public QMainWindow, public WindowNotices {
   QPlainTextEdit* userLogView = nullptr;
   QPlainTextEdit* backendLogView = nullptr;
   std::string userLogText;  // the panes' texts, newest line first, lines joined by CR LF
+  // Lines the window wrote to the user log and shows already, until the follower reads them.
+  std::vector<std::string> ownUserLines;
   std::string backendLogText;
   QLabel* projectCountLabel = nullptr;
   QLabel* statusLabel = nullptr;

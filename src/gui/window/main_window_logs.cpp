@@ -12,15 +12,22 @@ namespace kestrova::gui {
 
 void uiMainWindow::connectLogFollower() {
   logFollower = new LogFollower(service, jobs, environment.logPollInterval, this);
-  connect(logFollower, &LogFollower::Replaced, this,
-          [this](LogPane pane, const QString& text) { showLogText(pane, text.toStdString()); });
+  connect(logFollower, &LogFollower::Replaced, this, [this](LogPane pane, const QString& text) {
+    // The file holds every line the window showed itself.
+    if (pane == LogPane::kUser) ownUserLines.clear();
+    showLogText(pane, text.toStdString());
+  });
   connect(logFollower, &LogFollower::Prepended, this,
           [this](LogPane pane, const QString& lines) {
+            std::string added = lines.toStdString();
+            if (pane == LogPane::kUser) added = LogPaneSource::WithoutShown(added, ownUserLines);
+            if (added.empty()) return;
             const std::string& current = pane == LogPane::kUser ? userLogText : backendLogText;
-            showLogText(pane, LogPaneSource::Prepend(current, lines.toStdString(),
+            showLogText(pane, LogPaneSource::Prepend(current, added,
                                                     LogFollower::Placeholder(pane).toStdString()));
           });
   connect(logFollower, &LogFollower::Cleared, this, [this](LogPane pane) {
+    if (pane == LogPane::kUser) ownUserLines.clear();
     showLogText(pane, LogFollower::Placeholder(pane).toStdString());
   });
   connect(logFollower, &LogFollower::ClearFailed, this,
@@ -66,11 +73,14 @@ void uiMainWindow::showLogText(LogPane pane, std::string text) {
 void uiMainWindow::AppendLog(std::string_view text) {
   const std::string_view trimmed = TrimSpace(text);
   if (trimmed.empty()) return;
-  service.AppendUserLog(trimmed);
+  // Shown at once as the file has it, and left out when the follower reads it there.
+  std::string line = service.AppendUserLog(trimmed);
+  if (line.empty()) line = trimmed;
   if (userLogView != nullptr) {
-    showLogText(LogPane::kUser, LogPaneSource::Prepend(userLogText, trimmed,
+    showLogText(LogPane::kUser, LogPaneSource::Prepend(userLogText, line,
                                                       LogFollower::Placeholder(LogPane::kUser)
                                                           .toStdString()));
+    ownUserLines.push_back(std::move(line));
   }
 }
 
