@@ -10,8 +10,10 @@
 
 #include "config/app_state.h"
 #include "config/config.h"
+#include "git/text_diff.h"
 #include "restore/change_plan.h"
 #include "service/runtime_status.h"
+#include "service/text_decoding.h"
 #include "restore/restore.h"
 #include "store/snapshot.h"
 #include "store/verify.h"
@@ -169,28 +171,6 @@ enum class ContentKind {
   kText,
   kBinary,    // neither UTF-8 nor GB18030 text, or holding a zero byte
   kTooLarge,  // over kMaxLineDiffBytes on either side
-};
-
-// A text's encoding as read.
-enum class TextEncoding { kUtf8, kGb18030 };
-
-// One line of a hunk; `Origin` is ' ' (context), '+' (only in To) or '-' (only in From).
-struct DiffLine {
-  char Origin = ' ';
-  int64_t OldNumber = -1;  // -1 for an added line
-  int64_t NewNumber = -1;  // -1 for a removed line
-  std::string Text;        // UTF-8, without its line end
-  bool NoNewlineAtEnd = false;  // the last line of its side, without a line end
-
-  friend bool operator==(const DiffLine&, const DiffLine&) = default;
-};
-
-struct DiffHunk {
-  int64_t OldStart = 0;
-  int64_t OldLines = 0;
-  int64_t NewStart = 0;
-  int64_t NewLines = 0;
-  std::vector<DiffLine> Lines;
 };
 
 struct FileDifference {

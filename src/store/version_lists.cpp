@@ -1,0 +1,119 @@
+#include "store/version_lists.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "base/path.h"
+#include "platform/file.h"
+#include "store/catalogue.h"
+#include "store/compact_list.h"
+#include "store/compact_snapshot.h"
+#include "store/layout.h"
+#include "store/zstd_codec.h"
+
+namespace kestrova {
+namespace {
+
+std::vector<SnapshotFile> keptOf(std::vector<SnapshotFile>&& files, const PathFilter& keep) {
+  std::erase_if(files, [&](const SnapshotFile& file) { return !keep(file.RelPath); });
+  return std::move(files);
+}
+
+// The kept entries of a full list, format 2 (read a run at a time) or a format 1 manifest.
+Result<std::vector<SnapshotFile>> keptOfFullText(const std::string& text,
+                                                 const std::optional<CompactParts>& parts,
+                                                 const PathFilter& keep) {
+  if (!parts) {
+    TRY_ASSIGN_WRAP(Snapshot snapshot, "parse snapshot", DecodeSnapshot(text));
+    return keptOf(std::move(snapshot.Files), keep);
+  }
+  if (parts->header.Delta) return Fail("a delta is no base");
+  std::vector<SnapshotFile> files;
+  TRY_WRAP("parse snapshot", ForEachFullListEntry(parts->body, [&](const SnapshotFile& file) {
+             if (keep(file.RelPath)) files.push_back(file);
+             return Ok();
+           }));
+  return files;
+}
+
+// The kept entries of the last base read; the deltas written against one base follow it.
+class BaseCache {
+ public:
+  BaseCache(const std::string& snapshotsDir, const PathFilter& keep)
+      : snapshotsDir_(snapshotsDir), keep_(keep) {}
+
+  void Remember(const std::string& id, const std::vector<SnapshotFile>& files) {
+    id_ = id;
+    files_ = files;
+  }
+
+  Result<const std::vector<SnapshotFile>*> Get(const std::string& id) {
+    if (id_ != id) {
+      auto files = [&]() -> Result<std::vector<SnapshotFile>> {
+        TRY_ASSIGN(const std::string text, ReadBaseText(snapshotsDir_, id));
+        TRY_ASSIGN(const std::optional<CompactParts> parts, SplitCompactFile(text));
+        return keptOfFullText(text, parts, keep_);
+      }();
+      if (!files) return FailWrap("base " + id, files.error());
+      id_ = id;
+      files_ = std::move(*files);
+    }
+    return &files_;
+  }
+
+ private:
+  const std::string& snapshotsDir_;
+  const PathFilter& keep_;
+  std::string id_;
+  std::vector<SnapshotFile> files_;
+};
+
+Result<VersionList> readVersion(const std::string& file, BaseCache& bases,
+                                const PathFilter& keep) {
+  TRY_ASSIGN_WRAP(const std::string text, "read snapshot", platform::ReadFile(file));
+  TRY_ASSIGN_WRAP(const std::optional<CompactParts> parts, "parse snapshot",
+                  SplitCompactFile(text));
+  if (!parts) {
+    TRY_ASSIGN_WRAP(Snapshot snapshot, "parse snapshot", DecodeSnapshot(text));
+    return VersionList{SnapshotHead{snapshot.ID, snapshot.ProjectName, snapshot.CreatedAt,
+                                    snapshot.Reason, snapshot.Summary, snapshot.Git},
+                       keptOf(std::move(snapshot.Files), keep)};
+  }
+  const ListHeader& header = parts->header;
+  if (!header.Delta) {
+    TRY_ASSIGN(std::vector<SnapshotFile> files, keptOfFullText(text, parts, keep));
+    bases.Remember(header.ID, files);
+    return VersionList{header.Head(), std::move(files)};
+  }
+  TRY_ASSIGN_WRAP(const std::string body, "parse snapshot", ZstdDecompress(parts->body));
+  TRY_ASSIGN_WRAP(ListBody decoded, "parse snapshot", DecodeListBody(body, true));
+  TRY_ASSIGN(const std::vector<SnapshotFile>* base, bases.Get(header.Base));
+  decoded.Delta.Set = keptOf(std::move(decoded.Delta.Set), keep);
+  return VersionList{header.Head(), ApplyDelta(*base, decoded.Delta)};
+}
+
+}  // namespace
+
+Status ForEachVersionList(const std::string& projectDir, const PathFilter& keep,
+                          const std::function<Status(const VersionList&)>& visit,
+                          ProgressMeter& meter) {
+  TRY_ASSIGN(const std::vector<std::string> files, ListSnapshots(projectDir));
+  meter.Phase(ProgressPhase::kReadSnapshots, files.size());
+  const std::string snapshotsDir = PathsFor(projectDir).SnapshotsDir;
+  BaseCache bases(snapshotsDir, keep);
+  for (const std::string& file : files) {
+    TRY(meter.CheckStop());
+    auto version = readVersion(file, bases, keep);
+    if (!version) {
+      std::string id = path::Base(file);
+      if (id.ends_with(".json")) id.resize(id.size() - 5);
+      return FailWrap("load snapshot " + id, version.error());
+    }
+    TRY(visit(*version));
+    meter.AddFiles();
+  }
+  meter.Report();
+  return Ok();
+}
+
+}  // namespace kestrova
