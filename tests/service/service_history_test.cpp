@@ -219,6 +219,45 @@ TEST_P(HistoryTest, LineDifferencesOfAVersionAndOfTheFolder) {
   EXPECT_EQ(folder->Files[0].Hunks[0].Lines, now);
 }
 
+TEST_P(HistoryTest, ContentKindsAndEncodingsOfComparedFiles) {
+  Put("gbk.c", "// \xc4\xe3\xba\xc3\n");                    // GBK
+  Put("data.map", std::string("\x01\x00\x02", 3));
+  Put("big.md", std::string(kMaxLineDiffBytes, 'b'));
+  Take();
+  Put("gbk.c", "// \xc4\xe3\xba\xc3\n// \xca\xc0\xbd\xe7\n");  // 你好, 世界
+  Put("data.map", std::string("\x01\x00\x03", 3));
+  Put("big.md", std::string(kMaxLineDiffBytes + 1, 'b'));
+  Put("utf8.md", "中文\n");
+  auto compared = service->Compare({.Project = "app", .From = ids_.back()});
+  ASSERT_TRUE(compared.has_value()) << compared.error().Message();
+  struct Row {
+    std::string path;
+    ContentKind content;
+    TextEncoding newEncoding;
+    std::vector<std::string> added;
+  };
+  const std::vector<Row> rows = {
+      {"big.md", ContentKind::kTooLarge, TextEncoding::kUtf8, {}},
+      {"data.map", ContentKind::kBinary, TextEncoding::kUtf8, {}},
+      {"gbk.c", ContentKind::kText, TextEncoding::kGb18030, {"// 世界"}},
+      {"utf8.md", ContentKind::kText, TextEncoding::kUtf8, {"中文"}},
+  };
+  ASSERT_EQ(compared->Files.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const FileDifference& got = compared->Files[i];
+    EXPECT_EQ(got.Path, rows[i].path);
+    EXPECT_EQ(got.Content, rows[i].content) << got.Path;
+    EXPECT_EQ(got.NewEncoding, rows[i].newEncoding) << got.Path;
+    std::vector<std::string> added;
+    for (const DiffHunk& hunk : got.Hunks) {
+      for (const DiffLine& line : hunk.Lines) {
+        if (line.Origin == '+') added.push_back(line.Text);
+      }
+    }
+    EXPECT_EQ(added, rows[i].added) << got.Path;
+  }
+}
+
 TEST_P(HistoryTest, AVersionWhoseBaseWasDeletedIsStillRead) {
   // Format 2 keeps a deleted snapshot as a hidden base while deltas need it.
   if (GetParam() == 2) {
