@@ -48,7 +48,9 @@ hf --warmup 1 --export-json "$work/history.json" \
 git -C "$project" init -q -b main
 git -C "$project" add -A
 git -C "$project" -c user.name=bench -c user.email=bench@example.com commit -q -m tree
-eval "${edit_two_percent//$sel/$project}"
+sed "s|^$sel/|$project/|" "$work/two-percent.txt" >"$work/two-percent-project.txt"
+python3 -c 'import sys; [open(p.strip(), "a").write("// edited\n") for p in open(sys.argv[1])]' \
+  "$work/two-percent-project.txt"
 hf --warmup 1 --export-json "$work/git.json" \
   -n context "$tool git-context '$project'" \
   -n status-tracked "git -C '$project' status --porcelain -uno" \
