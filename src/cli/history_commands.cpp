@@ -35,23 +35,31 @@ Result<std::string> projectPathOf(Service& service, std::string_view project,
   return service.ProjectPath(project, path, current ? *current : std::string());
 }
 
-Status needsProject(const FlagSet& flags, std::string_view command, std::string_view usage) {
+struct ProjectArgument {
+  std::string project;
+  std::string argument;
+};
+
+// The --project flag and the one argument after the flags of `command`; `what` names that
+// argument in its errors.
+Result<ProjectArgument> projectAndArgument(const std::vector<std::string>& args,
+                                           std::string_view command, std::string_view what) {
+  FlagSet flags{std::string(command)};
+  flags.String("project", "", "project name");
+  TRY(flags.Parse(args));
   if (flags.GetString("project").empty() || flags.Rest().empty()) {
-    return Fail(fmt::format("{} requires --project and {}", command, usage));
+    return Fail(fmt::format("{} requires --project and {}", command, what));
   }
-  return Ok();
+  if (flags.Rest().size() > 1) return Fail(fmt::format("{} takes only {}", command, what));
+  return ProjectArgument{flags.GetString("project"), flags.Rest().front()};
 }
 
 // Newest first, one line per version in which the file's content changed; the reason, free
 // text, ends the line.
 Status history(Service& service, const std::vector<std::string>& args, std::stop_token token) {
-  FlagSet flags("history");
-  flags.String("project", "", "project name");
-  TRY(flags.Parse(args));
-  TRY(needsProject(flags, "history", "a file path"));
-  if (flags.Rest().size() > 1) return Fail("history takes one file path");
-  const std::string& project = flags.GetString("project");
-  TRY_ASSIGN(const std::string path, projectPathOf(service, project, flags.Rest().front()));
+  TRY_ASSIGN(const ProjectArgument given, projectAndArgument(args, "history", "a file path"));
+  const std::string& project = given.project;
+  TRY_ASSIGN(const std::string path, projectPathOf(service, project, given.argument));
   TRY_ASSIGN(const FileHistory found,
              WithCommandProgress(service, std::move(token), [&](const OperationControl& control) {
                return service.History(project, path, control);
@@ -73,15 +81,12 @@ Status history(Service& service, const std::vector<std::string>& args, std::stop
 // One line per path any version held: whether the folder holds it now, the first and last
 // version that held it, how many did, and the path, which ends the line.
 Status find(Service& service, const std::vector<std::string>& args, std::stop_token token) {
-  FlagSet flags("find");
-  flags.String("project", "", "project name");
-  TRY(flags.Parse(args));
-  TRY(needsProject(flags, "find", "a pattern (part of a path, or a glob such as '*.cpp')"));
-  if (flags.Rest().size() > 1) return Fail("find takes one pattern; quote a glob");
-  const std::string& project = flags.GetString("project");
+  TRY_ASSIGN(const ProjectArgument given,
+             projectAndArgument(args, "find", "a pattern (part of a path, or a quoted glob)"));
+  const std::string& project = given.project;
   TRY_ASSIGN(const std::vector<FoundFile> found,
              WithCommandProgress(service, std::move(token), [&](const OperationControl& control) {
-               return service.FindFiles(project, flags.Rest().front(), control);
+               return service.FindFiles(project, given.argument, control);
              }));
   if (found.empty()) fmt::print("(no version holds a matching path)\n");
   for (const FoundFile& f : found) {
