@@ -13,11 +13,11 @@
 namespace kestrova {
 namespace {
 
-const SnapshotFile* entryOf(const Snapshot& snapshot, std::string_view relPath) {
+const SnapshotFile* entryOf(const std::vector<SnapshotFile>& files, std::string_view relPath) {
   const auto at = std::lower_bound(
-      snapshot.Files.begin(), snapshot.Files.end(), relPath,
+      files.begin(), files.end(), relPath,
       [](const SnapshotFile& file, std::string_view path) { return file.RelPath < path; });
-  return at != snapshot.Files.end() && at->RelPath == relPath ? &*at : nullptr;
+  return at != files.end() && at->RelPath == relPath ? &*at : nullptr;
 }
 
 Result<std::string> blobContent(const std::string& backupDir, const SnapshotFile& entry) {
@@ -33,28 +33,29 @@ Result<std::string> blobContent(const std::string& backupDir, const SnapshotFile
   return content;
 }
 
-// A file's content as the version `snapshot` holds it, or as the folder `root` holds it now.
-Result<std::string> sideContent(const DifferenceSides& sides, const Snapshot* snapshot,
+// A file's content as the version with `files` holds it, or as the folder `root` holds it now.
+Result<std::string> sideContent(const DifferenceSides& sides, const std::vector<SnapshotFile>* files,
                                 const std::string& relPath) {
-  if (snapshot == nullptr) {
+  if (files == nullptr) {
     TRY_ASSIGN(const std::string file, restore::entryTarget(sides.root, relPath));
     return platform::ReadFile(file);
   }
-  const SnapshotFile* entry = entryOf(*snapshot, relPath);
+  const SnapshotFile* entry = entryOf(*files, relPath);
   if (entry == nullptr) return Fail(Error::Of(ErrNotFound, "file " + relPath + " not in snapshot"));
   return blobContent(sides.backupDir, *entry);
 }
 
 }  // namespace
 
-std::vector<FileDifference> versionDifferences(const Snapshot& from, const Snapshot& to,
+std::vector<FileDifference> versionDifferences(const std::vector<SnapshotFile>& from,
+                                               const std::vector<SnapshotFile>& to,
                                                const PathSelection& selected) {
   std::vector<FileDifference> out;
   size_t f = 0;
   size_t t = 0;
-  while (f < from.Files.size() || t < to.Files.size()) {
-    const SnapshotFile* before = f < from.Files.size() ? &from.Files[f] : nullptr;
-    const SnapshotFile* after = t < to.Files.size() ? &to.Files[t] : nullptr;
+  while (f < from.size() || t < to.size()) {
+    const SnapshotFile* before = f < from.size() ? &from[f] : nullptr;
+    const SnapshotFile* after = t < to.size() ? &to[t] : nullptr;
     if (before && after && before->RelPath == after->RelPath) {
       ++f;
       ++t;
@@ -86,7 +87,7 @@ Result<std::vector<FileDifference>> folderDifferences(const Snapshot& from, cons
   // What a change restore would copy back is changed, or deleted when the folder lacks it.
   for (const std::string& relPath : plan.Restore) {
     if (!selected(relPath)) continue;
-    const SnapshotFile* entry = entryOf(from, relPath);
+    const SnapshotFile* entry = entryOf(from.Files, relPath);
     FileDifference difference{.Path = relPath, .Change = FileChange::kDeleted,
                               .OldSize = entry ? entry->Size : 0};
     TRY_ASSIGN(const std::string file, restore::entryTarget(root, relPath));

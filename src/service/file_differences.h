@@ -17,8 +17,10 @@ namespace kestrova {
 
 using PathSelection = std::function<bool(std::string_view relPath)>;
 
-// The files added, changed (other content) and deleted from `from` to `to`, path order.
-std::vector<FileDifference> versionDifferences(const Snapshot& from, const Snapshot& to,
+// The files added, changed (other content) and deleted from the list `from` to the list `to`
+// (both in path order), path order.
+std::vector<FileDifference> versionDifferences(const std::vector<SnapshotFile>& from,
+                                               const std::vector<SnapshotFile>& to,
                                                const PathSelection& selected);
 
 // The files added, changed and deleted from `from` to the folder `root` now, judged as a change
@@ -28,12 +30,12 @@ Result<std::vector<FileDifference>> folderDifferences(const Snapshot& from, cons
                                                       const PathSelection& selected,
                                                       const OperationControl& control);
 
-// Where the two sides of a difference are read from: a version's blobs, or the folder now for
-// a missing `to`.
+// Where the two sides of a difference are read from: the blobs of a version's files, or the
+// folder now for a missing `to`.
 struct DifferenceSides {
   const std::string& backupDir;
-  const Snapshot& from;
-  const Snapshot* to;  // null: the folder `root`
+  const std::vector<SnapshotFile>& from;
+  const std::vector<SnapshotFile>* to;  // null: the folder `root`
   const std::string& root;
 };
 

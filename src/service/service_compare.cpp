@@ -5,6 +5,7 @@
 #include "service/project_selection.h"
 #include "service/service_impl.h"
 #include "store/catalogue.h"
+#include "store/version_lists.h"
 
 namespace kestrova {
 namespace {
@@ -36,20 +37,30 @@ Result<Comparison> Service::Compare(const CompareRequest& request,
     TRY_ASSIGN(paths.emplace_back(), relativeProjectPath(path));
   }
   const PathSelection selected = selectionOf(std::move(paths));
-  TRY_ASSIGN(const kestrova::Snapshot from, LoadSnapshotByID(project.BackupDir, request.From));
-  std::optional<kestrova::Snapshot> to;
   Comparison comparison{.From = request.From, .To = request.To};
+  ProgressMeter meter(control);
+  SharedFiles from;
+  SharedFiles to;  // none: the folder now
   if (request.To.empty()) {
-    TRY_ASSIGN(comparison.Files, folderDifferences(from, project.Root, FromConfig(project),
+    TRY_ASSIGN(kestrova::Snapshot version, LoadSnapshotByID(project.BackupDir, request.From));
+    TRY_ASSIGN(comparison.Files, folderDifferences(version, project.Root, FromConfig(project),
                                                    selected, control));
+    from = std::make_shared<const std::vector<SnapshotFile>>(std::move(version.Files));
   } else {
-    TRY_ASSIGN(to, LoadSnapshotByID(project.BackupDir, request.To));
-    comparison.Files = versionDifferences(from, *to, selected);
+    // Only the selected files of the two lists are kept, and a base they share is read once.
+    TRY(ForEachVersionListOf(
+        project.BackupDir, {request.From, request.To}, selected,
+        [&](const VersionList& version) {
+          if (version.head.ID == request.From) from = version.files;
+          if (version.head.ID == request.To) to = version.files;
+          return Ok();
+        },
+        meter));
+    comparison.Files = versionDifferences(*from, *to, selected);
   }
   if (!request.Lines) return comparison;
-  ProgressMeter meter(control);
   meter.Phase(ProgressPhase::kCompare, comparison.Files.size());
-  const DifferenceSides sides{project.BackupDir, from, to ? &*to : nullptr, project.Root};
+  const DifferenceSides sides{project.BackupDir, *from, to.get(), project.Root};
   for (FileDifference& difference : comparison.Files) {
     TRY(meter.CheckStop());
     TRY_WRAP("compare " + difference.Path, addLineDifferences(sides, difference));

@@ -50,9 +50,9 @@ class SpanCollector {
     const size_t index = heads_.size();
     heads_.push_back(version.head);
     std::vector<Held> current;
-    current.reserve(version.files.size());
+    current.reserve(version.files->size());
     size_t p = 0;
-    for (const SnapshotFile& file : version.files) {
+    for (const SnapshotFile& file : *version.files) {
       while (p < previous_.size() && previous_[p].path < file.RelPath) ++p;
       if (p < previous_.size() && previous_[p].path == file.RelPath) {
         current.push_back(std::move(previous_[p++]));
@@ -113,7 +113,7 @@ Result<FileHistory> Service::History(std::string_view name, std::string_view pat
   TRY(ForEachVersionList(
       project.BackupDir, [&relPath](std::string_view p) { return p == relPath; },
       [&](const VersionList& version) -> Status {
-        const SnapshotFile* now = version.files.empty() ? nullptr : &version.files.front();
+        const SnapshotFile* now = version.files->empty() ? nullptr : &version.files->front();
         if (const auto change = changeOf(now, before, heldEarlier)) {
           history.Versions.push_back(FileVersion{.SnapshotID = version.head.ID,
                                                  .CreatedAt = version.head.CreatedAt,

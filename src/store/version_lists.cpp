@@ -19,21 +19,26 @@ std::vector<SnapshotFile> keptOf(std::vector<SnapshotFile>&& files, const PathFi
   return std::move(files);
 }
 
+SharedFiles shared(std::vector<SnapshotFile>&& files) {
+  return std::make_shared<const std::vector<SnapshotFile>>(std::move(files));
+}
+
 // The kept entries of a full list, format 2 (read a run at a time) or a format 1 manifest.
-Result<std::vector<SnapshotFile>> keptOfFullText(const std::string& text,
-                                                 const std::optional<CompactParts>& parts,
-                                                 const PathFilter& keep) {
+Result<SharedFiles> keptOfFullText(const std::string& text,
+                                   const std::optional<CompactParts>& parts,
+                                   const PathFilter& keep) {
   if (!parts) {
     TRY_ASSIGN_WRAP(Snapshot snapshot, "parse snapshot", DecodeSnapshot(text));
-    return keptOf(std::move(snapshot.Files), keep);
+    return shared(keptOf(std::move(snapshot.Files), keep));
   }
   if (parts->header.Delta) return Fail("a delta is no base");
   std::vector<SnapshotFile> files;
+  files.reserve(static_cast<size_t>(std::max<int64_t>(parts->header.Summary.FileCount, 0)));
   TRY_WRAP("parse snapshot", ForEachFullListEntry(parts->body, [&](const SnapshotFile& file) {
              if (keep(file.RelPath)) files.push_back(file);
              return Ok();
            }));
-  return files;
+  return shared(std::move(files));
 }
 
 // The kept entries of the last base read; the deltas written against one base follow it.
@@ -42,14 +47,14 @@ class BaseCache {
   BaseCache(const std::string& snapshotsDir, const PathFilter& keep)
       : snapshotsDir_(snapshotsDir), keep_(keep) {}
 
-  void Remember(const std::string& id, const std::vector<SnapshotFile>& files) {
+  void Remember(const std::string& id, SharedFiles files) {
     id_ = id;
-    files_ = files;
+    files_ = std::move(files);
   }
 
-  Result<const std::vector<SnapshotFile>*> Get(const std::string& id) {
+  Result<SharedFiles> Get(const std::string& id) {
     if (id_ != id) {
-      auto files = [&]() -> Result<std::vector<SnapshotFile>> {
+      auto files = [&]() -> Result<SharedFiles> {
         TRY_ASSIGN(const std::string text, ReadBaseText(snapshotsDir_, id));
         TRY_ASSIGN(const std::optional<CompactParts> parts, SplitCompactFile(text));
         return keptOfFullText(text, parts, keep_);
@@ -58,14 +63,14 @@ class BaseCache {
       id_ = id;
       files_ = std::move(*files);
     }
-    return &files_;
+    return files_;
   }
 
  private:
   const std::string& snapshotsDir_;
   const PathFilter& keep_;
   std::string id_;
-  std::vector<SnapshotFile> files_;
+  SharedFiles files_;
 };
 
 Result<VersionList> readVersion(const std::string& file, BaseCache& bases,
@@ -77,27 +82,25 @@ Result<VersionList> readVersion(const std::string& file, BaseCache& bases,
     TRY_ASSIGN_WRAP(Snapshot snapshot, "parse snapshot", DecodeSnapshot(text));
     return VersionList{SnapshotHead{snapshot.ID, snapshot.ProjectName, snapshot.CreatedAt,
                                     snapshot.Reason, snapshot.Summary, snapshot.Git},
-                       keptOf(std::move(snapshot.Files), keep)};
+                       shared(keptOf(std::move(snapshot.Files), keep))};
   }
   const ListHeader& header = parts->header;
   if (!header.Delta) {
-    TRY_ASSIGN(std::vector<SnapshotFile> files, keptOfFullText(text, parts, keep));
+    TRY_ASSIGN(SharedFiles files, keptOfFullText(text, parts, keep));
     bases.Remember(header.ID, files);
     return VersionList{header.Head(), std::move(files)};
   }
   TRY_ASSIGN_WRAP(const std::string body, "parse snapshot", ZstdDecompress(parts->body));
   TRY_ASSIGN_WRAP(ListBody decoded, "parse snapshot", DecodeListBody(body, true));
-  TRY_ASSIGN(const std::vector<SnapshotFile>* base, bases.Get(header.Base));
+  TRY_ASSIGN(const SharedFiles base, bases.Get(header.Base));
   decoded.Delta.Set = keptOf(std::move(decoded.Delta.Set), keep);
-  return VersionList{header.Head(), ApplyDelta(*base, decoded.Delta)};
+  return VersionList{header.Head(), shared(ApplyDelta(*base, decoded.Delta))};
 }
 
-}  // namespace
-
-Status ForEachVersionList(const std::string& projectDir, const PathFilter& keep,
-                          const std::function<Status(const VersionList&)>& visit,
-                          ProgressMeter& meter) {
-  TRY_ASSIGN(const std::vector<std::string> files, ListSnapshots(projectDir));
+// Reads the snapshot files `files` in their order.
+Status readVersions(const std::string& projectDir, const std::vector<std::string>& files,
+                    const PathFilter& keep, const std::function<Status(const VersionList&)>& visit,
+                    ProgressMeter& meter) {
   meter.Phase(ProgressPhase::kReadSnapshots, files.size());
   const std::string snapshotsDir = PathsFor(projectDir).SnapshotsDir;
   BaseCache bases(snapshotsDir, keep);
@@ -114,6 +117,29 @@ Status ForEachVersionList(const std::string& projectDir, const PathFilter& keep,
   }
   meter.Report();
   return Ok();
+}
+
+}  // namespace
+
+Status ForEachVersionList(const std::string& projectDir, const PathFilter& keep,
+                          const std::function<Status(const VersionList&)>& visit,
+                          ProgressMeter& meter) {
+  TRY_ASSIGN(const std::vector<std::string> files, ListSnapshots(projectDir));
+  return readVersions(projectDir, files, keep, visit, meter);
+}
+
+Status ForEachVersionListOf(const std::string& projectDir, std::vector<std::string> ids,
+                            const PathFilter& keep,
+                            const std::function<Status(const VersionList&)>& visit,
+                            ProgressMeter& meter) {
+  // IDs are times of a fixed width: in name order a base comes before its deltas.
+  std::sort(ids.begin(), ids.end());
+  std::vector<std::string> files;
+  files.reserve(ids.size());
+  for (const std::string& id : ids) {
+    TRY_ASSIGN(files.emplace_back(), SnapshotFileByID(projectDir, id));
+  }
+  return readVersions(projectDir, files, keep, visit, meter);
 }
 
 }  // namespace kestrova

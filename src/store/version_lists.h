@@ -3,6 +3,7 @@
 // for: a file's history and a search across versions look at all of them.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +16,13 @@ namespace kestrova {
 
 using PathFilter = std::function<bool(std::string_view relPath)>;
 
+// The kept entries are shared, not copied: the versions written against one full list share
+// it while they hold the same entries.
+using SharedFiles = std::shared_ptr<const std::vector<SnapshotFile>>;
+
 struct VersionList {
   SnapshotHead head;
-  std::vector<SnapshotFile> files;  // the entries the filter kept, path order
+  SharedFiles files;  // the entries the filter kept, path order; never null
 };
 
 // Calls `visit` with every snapshot of the project in `projectDir`, oldest first. A format 2
@@ -29,5 +34,13 @@ struct VersionList {
 Status ForEachVersionList(const std::string& projectDir, const PathFilter& keep,
                           const std::function<Status(const VersionList&)>& visit,
                           ProgressMeter& meter);
+
+// As ForEachVersionList, for the snapshots `ids` alone (oldest first, whatever their order
+// here), so that two versions of one base read it once; "snapshot %q not found" for an ID
+// that names none.
+Status ForEachVersionListOf(const std::string& projectDir, std::vector<std::string> ids,
+                            const PathFilter& keep,
+                            const std::function<Status(const VersionList&)>& visit,
+                            ProgressMeter& meter);
 
 }  // namespace kestrova
