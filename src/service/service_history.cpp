@@ -49,6 +49,12 @@ class SpanCollector {
   void Add(const VersionList& version) {
     const size_t index = heads_.size();
     heads_.push_back(version.head);
+    // The same entries as the version before: every path held there is held here.
+    if (version.files == previousFiles_) {
+      for (const Held& held : previous_) extend(held.span, index);
+      return;
+    }
+    previousFiles_ = version.files;
     std::vector<Held> current;
     current.reserve(version.files->size());
     size_t p = 0;
@@ -61,9 +67,7 @@ class SpanCollector {
         if (added) spans_.push_back(Span{index, index, 0});
         current.push_back(Held{file.RelPath, at->second});
       }
-      Span& span = spans_[current.back().span];
-      span.last = index;
-      ++span.versions;
+      extend(current.back().span, index);
     }
     previous_ = std::move(current);
   }
@@ -92,7 +96,14 @@ class SpanCollector {
     std::string path;
     size_t span;
   };
+
+  void extend(size_t span, size_t index) {
+    spans_[span].last = index;
+    ++spans_[span].versions;
+  }
+
   std::vector<SnapshotHead> heads_;
+  SharedFiles previousFiles_;
   std::vector<Held> previous_;  // the paths of the last version added, path order
   std::unordered_map<std::string, size_t> spanOf_;
   std::vector<Span> spans_;

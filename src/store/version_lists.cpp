@@ -41,6 +41,17 @@ Result<SharedFiles> keptOfFullText(const std::string& text,
   return shared(std::move(files));
 }
 
+// Whether `remove` (path order) names any of `files` (path order).
+bool removesAny(const std::vector<SnapshotFile>& files, const std::vector<std::string>& remove) {
+  size_t f = 0;
+  for (const std::string& path : remove) {
+    while (f < files.size() && files[f].RelPath < path) ++f;
+    if (f == files.size()) return false;
+    if (files[f].RelPath == path) return true;
+  }
+  return false;
+}
+
 // The kept entries of the last base read; the deltas written against one base follow it.
 class BaseCache {
  public:
@@ -94,6 +105,10 @@ Result<VersionList> readVersion(const std::string& file, BaseCache& bases,
   TRY_ASSIGN_WRAP(ListBody decoded, "parse snapshot", DecodeListBody(body, true));
   TRY_ASSIGN(const SharedFiles base, bases.Get(header.Base));
   decoded.Delta.Set = keptOf(std::move(decoded.Delta.Set), keep);
+  // Most deltas touch none of the entries a query keeps: the version then shares its base's.
+  if (decoded.Delta.Set.empty() && !removesAny(*base, decoded.Delta.Remove)) {
+    return VersionList{header.Head(), base};
+  }
   return VersionList{header.Head(), shared(ApplyDelta(*base, decoded.Delta))};
 }
 
