@@ -56,6 +56,7 @@ Result<Comparison> Service::Compare(const CompareRequest& request,
           return Ok();
         },
         meter));
+    if (!from || !to) return Fail(Error::Of(ErrNotFound, "snapshot to compare not found"));
     comparison.Files = versionDifferences(*from, *to, selected);
   }
   if (!request.Lines) return comparison;

@@ -84,9 +84,8 @@ class BaseCache {
   SharedFiles files_;
 };
 
-Result<VersionList> readVersion(const std::string& file, BaseCache& bases,
+Result<VersionList> readVersion(const std::string& text, BaseCache& bases,
                                 const PathFilter& keep) {
-  TRY_ASSIGN_WRAP(const std::string text, "read snapshot", platform::ReadFile(file));
   TRY_ASSIGN_WRAP(const std::optional<CompactParts> parts, "parse snapshot",
                   SplitCompactFile(text));
   if (!parts) {
@@ -112,21 +111,28 @@ Result<VersionList> readVersion(const std::string& file, BaseCache& bases,
   return VersionList{header.Head(), shared(ApplyDelta(*base, decoded.Delta))};
 }
 
+// What becomes of a snapshot file that is gone by the time it is read.
+enum class Vanished {
+  kSkip,  // retention removed it after the listing: it is no version any more
+  kFail,
+};
+
 // Reads the snapshot files `files` in their order.
 Status readVersions(const std::string& projectDir, const std::vector<std::string>& files,
                     const PathFilter& keep, const std::function<Status(const VersionList&)>& visit,
-                    ProgressMeter& meter) {
+                    ProgressMeter& meter, Vanished vanished) {
   meter.Phase(ProgressPhase::kReadSnapshots, files.size());
   const std::string snapshotsDir = PathsFor(projectDir).SnapshotsDir;
   BaseCache bases(snapshotsDir, keep);
   for (const std::string& file : files) {
     TRY(meter.CheckStop());
-    auto version = readVersion(file, bases, keep);
-    if (!version) {
-      std::string id = path::Base(file);
-      if (id.ends_with(".json")) id.resize(id.size() - 5);
-      return FailWrap("load snapshot " + id, version.error());
-    }
+    std::string id = path::Base(file);
+    if (id.ends_with(".json")) id.resize(id.size() - 5);
+    auto text = platform::ReadFile(file);
+    if (!text && text.error().IsNotExist() && vanished == Vanished::kSkip) continue;
+    if (!text) return FailWrap("load snapshot " + id, Error::Wrap("read snapshot", text.error()));
+    auto version = readVersion(*text, bases, keep);
+    if (!version) return FailWrap("load snapshot " + id, version.error());
     TRY(visit(*version));
     meter.AddFiles();
   }
@@ -140,7 +146,7 @@ Status ForEachVersionList(const std::string& projectDir, const PathFilter& keep,
                           const std::function<Status(const VersionList&)>& visit,
                           ProgressMeter& meter) {
   TRY_ASSIGN(const std::vector<std::string> files, ListSnapshots(projectDir));
-  return readVersions(projectDir, files, keep, visit, meter);
+  return readVersions(projectDir, files, keep, visit, meter, Vanished::kSkip);
 }
 
 Status ForEachVersionListOf(const std::string& projectDir, std::vector<std::string> ids,
@@ -154,7 +160,7 @@ Status ForEachVersionListOf(const std::string& projectDir, std::vector<std::stri
   for (const std::string& id : ids) {
     TRY_ASSIGN(files.emplace_back(), SnapshotFileByID(projectDir, id));
   }
-  return readVersions(projectDir, files, keep, visit, meter);
+  return readVersions(projectDir, files, keep, visit, meter, Vanished::kFail);
 }
 
 }  // namespace kestrova

@@ -29,8 +29,9 @@ struct VersionList {
 // delta is applied to its base's kept entries, and a base is read once for the deltas that
 // follow it, so no complete list is held or rebuilt; for the same reason the lists are not
 // checked against their digests here (verify does that). A format 1 manifest is decoded whole.
-// Reports the phase "read snapshots" (snapshots read) and stops on request with ErrStopped;
-// "load snapshot <ID>: ..." for a file that cannot be read.
+// A snapshot that retention removes while this reads is left out, as it would be had it been
+// removed before. Reports the phase "read snapshots" (snapshots read) and stops on request
+// with ErrStopped; "load snapshot <ID>: ..." for a file that cannot be read.
 Status ForEachVersionList(const std::string& projectDir, const PathFilter& keep,
                           const std::function<Status(const VersionList&)>& visit,
                           ProgressMeter& meter);
