@@ -28,8 +28,10 @@ struct Painter {
 };
 
 // A file's line with its tabs kept and every other control character escaped, so that its
-// content cannot move the cursor or forge a line.
+// content cannot move the cursor or forge a line; the carriage return of a CRLF line end is
+// left out, as a terminal shows nothing for it either.
 std::string printable(std::string_view text) {
+  if (text.ends_with('\r')) text.remove_suffix(1);
   std::string out;
   size_t start = 0;
   for (size_t tab = text.find('\t'); tab != std::string_view::npos; tab = text.find('\t', start)) {

@@ -13,9 +13,10 @@ FileDifference Changed() {
       .Change = FileChange::kChanged,
       .OldSize = 10,
       .NewSize = 12,
-      .Hunks = {DiffHunk{.OldStart = 1, .OldLines = 2, .NewStart = 1, .NewLines = 1,
+      .Hunks = {DiffHunk{.OldStart = 1, .OldLines = 3, .NewStart = 1, .NewLines = 2,
                          .Lines = {{' ', 1, 1, "int\ta;", false},
-                                   {'-', 2, -1, "int b;\x1b[2J", true}}}}};
+                                   {' ', 2, 2, "int c;\r", false},
+                                   {'-', 3, -1, "int b;\x1b[2J", true}}}}};
 }
 
 TEST(DiffOutputTest, UnifiedLikeGitWithTabsKeptAndControlsEscaped) {
@@ -24,8 +25,9 @@ TEST(DiffOutputTest, UnifiedLikeGitWithTabsKeptAndControlsEscaped) {
             "size 10 -> 12 bytes\n"
             "--- a/src/a.c\n"
             "+++ b/src/a.c\n"
-            "@@ -1,2 +1 @@\n"
+            "@@ -1,3 +1,2 @@\n"
             " int\ta;\n"
+            " int c;\n"
             "-int b;\\x1b[2J\n"
             "\\ No newline at end of file\n");
 }
@@ -33,7 +35,7 @@ TEST(DiffOutputTest, UnifiedLikeGitWithTabsKeptAndControlsEscaped) {
 TEST(DiffOutputTest, ColoursOnlyWhenAsked) {
   const std::string coloured = FormatFileDiff(Changed(), true);
   EXPECT_NE(coloured.find("\x1b[31m-int b;"), std::string::npos) << coloured;
-  EXPECT_NE(coloured.find("\x1b[36m@@ -1,2 +1 @@\x1b[m"), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("\x1b[36m@@ -1,3 +1,2 @@\x1b[m"), std::string::npos) << coloured;
   EXPECT_NE(coloured.find("\n int\ta;\n"), std::string::npos) << coloured;
   EXPECT_EQ(FormatFileDiff(Changed(), false).find('\x1b'), std::string::npos);
 }
