@@ -12,6 +12,8 @@
 //                                                 snapshot into DEST, as a chosen selection
 //   store_tool restore-changes TREE BACKUP        bring TREE back to the newest snapshot,
 //                                                 touching only what differs
+//   store_tool git-context TREE                   where TREE stands in git, as a snapshot
+//                                                 records it
 
 #include <fmt/format.h>
 
@@ -25,6 +27,7 @@
 #include "base/error.h"
 #include "base/path.h"
 #include "default_rules.h"
+#include "git/work_tree_context.h"
 #include "tool_main.h"
 #include "platform/file.h"
 #include "restore/change_plan.h"
@@ -174,6 +177,14 @@ Status RestoreChanges(const std::string& tree, const std::string& backup) {
   return Ok();
 }
 
+Status PrintGitContext(const std::string& tree) {
+  TRY_ASSIGN(const std::optional<GitContext> context, git::ReadWorkTreeContext(tree));
+  if (!context) return Fail(tree + " is in no git work tree");
+  std::printf("branch %s head %s uncommitted %lld\n", context->Branch.c_str(),
+              context->Head.c_str(), static_cast<long long>(context->Uncommitted));
+  return Ok();
+}
+
 Status Run(std::string_view command, int argc, char** argv) {
   if (command == "snapshot" && argc == 5) return TakeSnapshot(argv[2], argv[3], argv[4]);
   if (command == "history" && argc == 5) return TakeHistory(argv[2], argv[3], std::stoi(argv[4]));
@@ -186,10 +197,11 @@ Status Run(std::string_view command, int argc, char** argv) {
     return RestoreChosen(argv[2], argv[3], std::stoul(argv[4]));
   }
   if (command == "restore-changes" && argc == 4) return RestoreChanges(argv[2], argv[3]);
+  if (command == "git-context" && argc == 3) return PrintGitContext(argv[2]);
   return Fail(
       "usage: store_tool snapshot TREE BACKUP auto|manual | history TREE BACKUP COUNT | "
       "prune TREE BACKUP KEEP | cleanup TREE BACKUP KEEP | read-manifests BACKUP | list BACKUP | restore BACKUP DEST | "
-      "restore-files BACKUP DEST COUNT | restore-changes TREE BACKUP");
+      "restore-files BACKUP DEST COUNT | restore-changes TREE BACKUP | git-context TREE");
 }
 
 }  // namespace

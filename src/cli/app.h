@@ -31,6 +31,10 @@ class App {
   Status Migrate(const std::vector<std::string>& args, std::stop_token token = {});
   // Fails, after printing every report, when any backup folder is damaged.
   Status Verify(const std::vector<std::string>& args, std::stop_token token = {});
+  // A file's versions, a search for paths across versions, and comparisons of versions.
+  Status History(const std::vector<std::string>& args, std::stop_token token = {});
+  Status Find(const std::vector<std::string>& args, std::stop_token token = {});
+  Status Diff(const std::vector<std::string>& args, std::stop_token token = {});
   Status Run(std::stop_token token);
   Status Close();
 

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/csv.h"
@@ -107,17 +108,30 @@ Status snapshot(Service& service, const std::vector<std::string>& args, std::sto
   return Ok();
 }
 
+// "git=<branch>@<commit> uncommitted=N": the branch, or "detached", and the first digits of
+// the HEAD commit ("-" before the first commit); "git=-" for a version taken without it.
+std::string gitColumn(const std::optional<GitContext>& git) {
+  if (!git) return "git=-  ";
+  return fmt::format("git={}@{} uncommitted={}  ",
+                     git->Branch.empty() ? "detached" : EscapeControls(git->Branch),
+                     git->Head.empty() ? "-" : git->Head.substr(0, 7), git->Uncommitted);
+}
+
 // One line per snapshot: ID, local time, the counts, the word "pinned" for a snapshot that the
 // watch's cleanups spare, how many files the version after it found lost when it was kept for
-// that, and last the reason as it was given: free text, so it ends the line.
+// that, where git stood when any version of the list says so, and last the reason as it was
+// given: free text, so it ends the line.
 void printSnapshotList(const std::vector<SnapshotSummaryView>& views) {
   if (views.empty()) fmt::print("(no snapshots)\n");
+  const bool withGit = std::any_of(views.begin(), views.end(),
+                                   [](const SnapshotSummaryView& v) { return v.Git.has_value(); });
   for (const SnapshotSummaryView& v : views) {
     const std::string kept =
         v.LostAfter > 0 ? fmt::format("kept-before-loss={}  ", v.LostAfter) : std::string();
-    fmt::print("{}  {}  files={} added={} changed={} deleted={}  {}{}reason={}\n", v.ID,
+    fmt::print("{}  {}  files={} added={} changed={} deleted={}  {}{}{}reason={}\n", v.ID,
                v.CreatedAt, v.FileCount, v.AddedCount, v.ChangedCount, v.DeletedCount,
-               v.Pinned ? "pinned  " : "", kept, EscapeControls(v.RecordedReason));
+               v.Pinned ? "pinned  " : "", kept, withGit ? gitColumn(v.Git) : std::string(),
+               EscapeControls(v.RecordedReason));
   }
 }
 
@@ -126,9 +140,11 @@ void printSnapshotList(const std::vector<SnapshotSummaryView>& views) {
 Status snapshots(Service& service, const std::vector<std::string>& args) {
   FlagSet flags("snapshots");
   flags.String("project", "", "project name");
+  flags.Bool("uncommitted", false, "only versions taken while git saw uncommitted changes");
   TRY(flags.Parse(args));
+  const SnapshotListFilter filter{.UncommittedOnly = flags.GetBool("uncommitted")};
   if (const std::string& name = flags.GetString("project"); !name.empty()) {
-    TRY_ASSIGN(const std::vector<SnapshotSummaryView> views, service.ListSnapshots(name));
+    TRY_ASSIGN(const std::vector<SnapshotSummaryView> views, service.ListSnapshots(name, filter));
     printSnapshotList(views);
     return Ok();
   }
@@ -137,7 +153,7 @@ Status snapshots(Service& service, const std::vector<std::string>& args) {
   lists.reserve(projects.size());
   for (const ProjectConfig& project : projects) {
     TRY_ASSIGN_WRAP(lists.emplace_back(), "list snapshots of " + project.Name,
-                    service.ListSnapshots(project.Name));
+                    service.ListSnapshots(project.Name, filter));
   }
   for (size_t i = 0; i < projects.size(); ++i) {
     fmt::print("{}[{}]\n", i == 0 ? "" : "\n", EscapeControls(projects[i].Name));

@@ -29,7 +29,11 @@ constexpr std::string_view kHelpText =
     "  kestrova cleanup [--project NAME] [--keep N]\n"
     "  kestrova restore --project NAME --snapshot SNAPSHOT_ID [--file RELPATH] [--dest PATH] "
     "[--preview] [--delete]\n"
-    "  kestrova snapshots [--project NAME]\n"
+    "  kestrova snapshots [--project NAME] [--uncommitted]\n"
+    "  kestrova history --project NAME PATH\n"
+    "  kestrova find --project NAME PATTERN\n"
+    "  kestrova diff --project NAME --snapshot SNAPSHOT_ID [--to SNAPSHOT_ID] [--name-status] "
+    "[PATH...]\n"
     "  kestrova doctor [--project NAME]\n"
     "  kestrova migrate --project NAME --format 1|2\n"
     "  kestrova verify [--project NAME]\n"
@@ -61,6 +65,9 @@ Status RunCommand(const std::vector<std::string>& args, std::stop_token token) {
   if (command == "restore") return app.Restore(rest, token);
   if (command == "snapshots") return app.Snapshots(rest);
   if (command == "doctor") return app.Doctor(rest);
+  if (command == "history") return app.History(rest, token);
+  if (command == "find") return app.Find(rest, token);
+  if (command == "diff") return app.Diff(rest, token);
   if (command == "migrate") return app.Migrate(rest, token);
   if (command == "verify") return app.Verify(rest, token);
   if (command == "run") {

@@ -39,4 +39,13 @@ using ReferenceHandle = std::unique_ptr<git_reference, ReferenceCloser>;
 using StatusListHandle = std::unique_ptr<git_status_list, StatusListCloser>;
 using PatchHandle = std::unique_ptr<git_patch, PatchCloser>;
 
+struct TreeCloser {
+  void operator()(git_tree* tree) const { git_tree_free(tree); }
+};
+struct DiffCloser {
+  void operator()(git_diff* diff) const { git_diff_free(diff); }
+};
+using TreeHandle = std::unique_ptr<git_tree, TreeCloser>;
+using DiffHandle = std::unique_ptr<git_diff, DiffCloser>;
+
 }  // namespace kestrova::git

@@ -18,10 +18,11 @@ const Error ErrBackupPlace = Error::Sentinel("backup folder overlaps");
 const Error ErrOverlapsProject = Error::Sentinel("overlaps a project");
 const Error ErrFormatHeld = Error::Sentinel("format held");
 const Error ErrUpdateHandOver = Error::Sentinel("update hand-over");
+const Error ErrOutsideProject = Error::Sentinel("outside the project folder");
 
 namespace {
 
-constexpr std::array<std::pair<ErrorKind, std::string_view>, 23> kNames{{
+constexpr std::array<std::pair<ErrorKind, std::string_view>, 24> kNames{{
     {ErrorKind::kOther, "other"},
     {ErrorKind::kStopped, "stopped"},
     {ErrorKind::kBusy, "busy"},
@@ -39,6 +40,7 @@ constexpr std::array<std::pair<ErrorKind, std::string_view>, 23> kNames{{
     {ErrorKind::kOutOfRange, "out-of-range"},
     {ErrorKind::kFormatHeld, "format-held"},
     {ErrorKind::kUpdateHandOver, "update-hand-over"},
+    {ErrorKind::kOutsideProject, "outside-project"},
     {ErrorKind::kPermissionDenied, "permission-denied"},
     {ErrorKind::kNameTooLong, "name-too-long"},
     {ErrorKind::kPathBlocked, "path-blocked"},
@@ -70,7 +72,7 @@ ErrorKind kindOfCode(std::error_code code) {
 
 ErrorKind KindOf(const Error& error) {
   // Identities first: they say what the operation meant, a code only what the system saw.
-  static const std::array<std::pair<const Error*, ErrorKind>, 16> kIdentities{{
+  static const std::array<std::pair<const Error*, ErrorKind>, 17> kIdentities{{
       {&ErrStopped, ErrorKind::kStopped},
       {&ErrNoUpdateServer, ErrorKind::kNoUpdateServer},
       {&ErrRequired, ErrorKind::kRequired},
@@ -83,6 +85,7 @@ ErrorKind KindOf(const Error& error) {
       {&ErrOutOfRange, ErrorKind::kOutOfRange},
       {&ErrFormatHeld, ErrorKind::kFormatHeld},
       {&ErrUpdateHandOver, ErrorKind::kUpdateHandOver},
+      {&ErrOutsideProject, ErrorKind::kOutsideProject},
       {&ErrBusy, ErrorKind::kBusy},
       {&ErrNotFound, ErrorKind::kNotFound},
       {&ErrAlreadyExists, ErrorKind::kAlreadyExists},

@@ -20,6 +20,7 @@ extern const Error ErrBackupPlace;      // a backup folder that would overlap a 
 extern const Error ErrOverlapsProject;  // a project folder at, inside or around another's
 extern const Error ErrFormatHeld;       // a backup folder holding snapshots of another format
 extern const Error ErrUpdateHandOver;   // the updater could not be prepared or started
+extern const Error ErrOutsideProject;   // a file path that leaves the project folder
 
 enum class ErrorKind {
   kOther,
@@ -39,6 +40,7 @@ enum class ErrorKind {
   kOutOfRange,
   kFormatHeld,
   kUpdateHandOver,
+  kOutsideProject,
   // From the operating system.
   kPermissionDenied,
   kNameTooLong,

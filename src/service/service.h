@@ -144,7 +144,27 @@ class Service {
   Result<DoctorReport> Doctor(std::string_view name);
   Result<std::vector<ProjectConfig>> ListProjects();
   Result<std::vector<ProjectListItem>> ListProjectItems();
-  Result<std::vector<SnapshotSummaryView>> ListSnapshots(std::string_view name);
+  Result<std::vector<SnapshotSummaryView>> ListSnapshots(std::string_view name,
+                                                         const SnapshotListFilter& filter = {});
+
+  // Versions of files (service_history.cpp). Each reads every version's list once (phase
+  // "read snapshots", versions read) and stops on request with ErrStopped.
+  // The versions in which the file `path` (relative to the project folder) was added, changed,
+  // deleted or re-created; also for a file that no longer exists.
+  Result<FileHistory> History(std::string_view name, std::string_view path,
+                              const OperationControl& control = {});
+  // The paths any version held that contain `pattern` (letter case aside), or that match it
+  // when it holds a wildcard (base/glob.h, the whole relative path); path order.
+  Result<std::vector<FoundFile>> FindFiles(std::string_view name, std::string_view pattern,
+                                           const OperationControl& control = {});
+  // The files added, changed and deleted from one version to another or to the project folder
+  // now (phase "compare" for the folder), with the line differences of text files.
+  Result<Comparison> Compare(const CompareRequest& request, const OperationControl& control = {});
+  // `path` as a path relative to the project folder with "/" separators: an absolute path must
+  // lie in the folder; a relative one is taken from `currentDir` when that lies in the folder,
+  // else from the project folder. ErrOutsideProject when it leaves the folder.
+  Result<std::string> ProjectPath(std::string_view name, std::string_view path,
+                                  std::string_view currentDir);
 
   // Restores. PlanRestore finds what a restore would do, writing nothing and taking no lock.
   // What differs is judged as buildSnapshotChangePlan does: a file with the size and time the

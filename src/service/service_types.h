@@ -10,8 +10,10 @@
 
 #include "config/app_state.h"
 #include "config/config.h"
+#include "git/text_diff.h"
 #include "restore/change_plan.h"
 #include "service/runtime_status.h"
+#include "service/text_decoding.h"
 #include "restore/restore.h"
 #include "scan/rules_preview.h"
 #include "scan/selection.h"
@@ -123,7 +125,92 @@ struct SnapshotSummaryView {
   // Files the version after it found deleted or emptied, when it was kept for that; else 0.
   int64_t LostAfter = 0;
   std::string RecordedReason;  // as the manifest holds it, for lists that show the reason given
+  // Where the project stood in git then; none when it was no git work tree or the version is
+  // older than this record.
+  std::optional<GitContext> Git;
 };
+
+// Which versions a snapshot list shows.
+struct SnapshotListFilter {
+  // Only versions taken while git saw files that differ from HEAD.
+  bool UncommittedOnly = false;
+};
+
+// How one version holds a file compared with the version before it.
+enum class FileChange {
+  kAdded,      // absent from every earlier version
+  kChanged,    // other content than before
+  kDeleted,    // present before, absent now
+  kRecreated,  // absent before, present in some earlier version
+};
+
+// One version in which a file's content differs from the version before.
+struct FileVersion {
+  std::string SnapshotID;
+  Timestamp CreatedAt;
+  std::string Reason;  // as recorded
+  FileChange Change = FileChange::kAdded;
+  int64_t Size = 0;  // kDeleted: 0
+  std::string Hash;  // kDeleted: empty
+};
+
+// A file's history across the versions of a project.
+struct FileHistory {
+  std::string Path;  // relative to the project folder, "/" separators
+  bool ExistsNow = false;  // in the project folder at the time of the call
+  std::vector<FileVersion> Versions;  // newest first; empty when no version held the file
+};
+
+// A path that versions of a project held, for a search across versions.
+struct FoundFile {
+  std::string Path;
+  std::string FirstID;  // the oldest version holding it
+  Timestamp FirstAt;
+  std::string LastID;   // the newest version holding it
+  Timestamp LastAt;
+  int64_t Versions = 0;   // how many versions held it
+  bool InNewest = false;  // the project's newest version holds it
+  bool ExistsNow = false;  // in the project folder at the time of the call
+};
+
+// Two versions to compare, or a version and the project folder as it is now.
+struct CompareRequest {
+  std::string Project;
+  std::string From;  // a snapshot ID
+  std::string To;    // a snapshot ID; empty: the project folder now
+  // Paths relative to the project folder ("/" separators): these files and everything below
+  // these folders; empty: every file.
+  std::vector<std::string> Paths;
+  // Also the line differences of text files; without, only which files differ.
+  bool Lines = true;
+};
+
+// What the content of a compared file was taken for.
+enum class ContentKind {
+  kText,
+  kBinary,    // neither UTF-8 nor GB18030 text, or holding a zero byte
+  kTooLarge,  // over kMaxLineDiffBytes on either side
+};
+
+struct FileDifference {
+  std::string Path;
+  FileChange Change = FileChange::kChanged;  // kAdded, kChanged or kDeleted
+  int64_t OldSize = 0;  // kAdded: 0
+  int64_t NewSize = 0;  // kDeleted: 0
+  ContentKind Content = ContentKind::kText;
+  TextEncoding OldEncoding = TextEncoding::kUtf8;
+  TextEncoding NewEncoding = TextEncoding::kUtf8;
+  std::vector<DiffHunk> Hunks;  // with CompareRequest::Lines, for text
+};
+
+struct Comparison {
+  std::string From;
+  std::string To;  // empty: the project folder now
+  std::vector<FileDifference> Files;  // path order
+};
+
+// Larger files are compared by their digests only.
+inline constexpr int64_t kMaxLineDiffBytes = 4 * 1024 * 1024;
 
 // What the snapshot listener learns of a new automatic snapshot.
 struct SnapshotNotice {

@@ -170,7 +170,8 @@ Result<std::vector<ProjectListItem>> Service::ListProjectItems() {
   return items;
 }
 
-Result<std::vector<SnapshotSummaryView>> Service::ListSnapshots(std::string_view name) {
+Result<std::vector<SnapshotSummaryView>> Service::ListSnapshots(std::string_view name,
+                                                                const SnapshotListFilter& filter) {
   impl->callObserver("ListSnapshots");
   TRY_ASSIGN(const LoadedConfig loaded, Load());
   TRY_ASSIGN(const ProjectConfig project, projectNamed(loaded.config, name));
@@ -189,6 +190,7 @@ Result<std::vector<SnapshotSummaryView>> Service::ListSnapshots(std::string_view
   for (auto it = manifests.rbegin(); it != manifests.rend(); ++it) {
     // Only the head: a list of a large project's snapshots must not decode every file entry.
     TRY_ASSIGN(const SnapshotHead snapshot, LoadSnapshotHead(*it));
+    if (filter.UncommittedOnly && !(snapshot.Git && snapshot.Git->Uncommitted > 0)) continue;
     views.push_back(SnapshotSummaryView{.ID = snapshot.ID,
                                         .CreatedAt = localTimeText(snapshot.CreatedAt),
                                         .Reason = localizeSnapshotReason(snapshot.Reason),
@@ -200,7 +202,8 @@ Result<std::vector<SnapshotSummaryView>> Service::ListSnapshots(std::string_view
                                         .LostAfter = lostAfter.contains(snapshot.ID)
                                                          ? lostAfter.at(snapshot.ID)
                                                          : 0,
-                                        .RecordedReason = snapshot.Reason});
+                                        .RecordedReason = snapshot.Reason,
+                                        .Git = snapshot.Git});
   }
   return views;
 }

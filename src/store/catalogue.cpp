@@ -61,13 +61,29 @@ bool IsSnapshotName(std::string_view id) {
          id.find("..") == std::string_view::npos;
 }
 
+namespace {
+
+Error snapshotNotFound(std::string_view id) {
+  return Error::Of(ErrNotFound, fmt::format("snapshot {} not found", Quote(id)));
+}
+
+}  // namespace
+
 Result<Snapshot> LoadSnapshotByID(const std::string& projectDir, std::string_view id) {
   // An ID names one file of the snapshots folder; nothing in it may lead anywhere else.
   if (IsSnapshotName(id)) {
     auto loaded = LoadSnapshot(path::Join(projectDir, "snapshots", std::string(id) + ".json"));
     if (loaded || !loaded.error().IsNotExist()) return loaded;
   }
-  return Fail(Error::Of(ErrNotFound, fmt::format("snapshot {} not found", Quote(id))));
+  return Fail(snapshotNotFound(id));
+}
+
+Result<std::string> SnapshotFileByID(const std::string& projectDir, std::string_view id) {
+  if (IsSnapshotName(id)) {
+    std::string file = path::Join(projectDir, "snapshots", std::string(id) + ".json");
+    if (platform::Exists(file)) return file;
+  }
+  return Fail(snapshotNotFound(id));
 }
 
 }  // namespace kestrova

@@ -28,6 +28,8 @@ bool IsSnapshotName(std::string_view id);
 // The manifest of snapshot `id` of the project. An ID is a name, never a path: one with a
 // separator or "..", and one that has no manifest, give "snapshot %q not found".
 Result<Snapshot> LoadSnapshotByID(const std::string& projectDir, std::string_view id);
+// The file of snapshot `id` of the project, or the error of LoadSnapshotByID for none.
+Result<std::string> SnapshotFileByID(const std::string& projectDir, std::string_view id);
 // The snapshot's ID, time, reason and summary without decoding its file entries: a format 2
 // file's header line; of a format 1 manifest only its first and last few kilobytes when it has
 // the layout this program writes (the summary last), else it is parsed whole. Same errors as

@@ -12,6 +12,7 @@
 #include "base/sha256.h"
 #include "store/blob_store.h"
 #include "store/file_meta_json.h"
+#include "store/git_context_json.h"
 #include "store/zstd_codec.h"
 
 namespace kestrova {
@@ -157,6 +158,7 @@ std::string EncodeListHeader(const ListHeader& header) {
   }
   out += ",\"list_sha256\":";
   AppendJsonString(out, header.ListSHA256);
+  if (header.Git) appendGitContext(out, *header.Git);
   out += "}\n";
   return out;
 }
@@ -180,6 +182,7 @@ Result<std::optional<ListHeader>> DecodeListHeader(std::string_view firstLine) {
                if (key == "list") return json::ReadString(value, key, list);
                if (key == "base") return json::ReadString(value, key, header.Base);
                if (key == "list_sha256") return json::ReadString(value, key, header.ListSHA256);
+               if (key == kGitContextKey) return readGitContext(value, header.Git);
                return Ok();
              });
            }));

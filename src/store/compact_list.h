@@ -24,8 +24,9 @@ struct ListHeader {
   bool Delta = false;
   std::string Base;        // the full list a delta applies to; empty for a full list
   std::string ListSHA256;  // of the complete file list (ListDigest)
+  std::optional<GitContext> Git;
 
-  SnapshotHead Head() const { return {ID, ProjectName, CreatedAt, Reason, Summary}; }
+  SnapshotHead Head() const { return {ID, ProjectName, CreatedAt, Reason, Summary, Git}; }
 };
 
 // The changes that turn a base list into another: entries added or different, paths gone.

@@ -32,20 +32,6 @@ Result<ListBody> decodeBody(const CompactParts& parts) {
   return body;
 }
 
-// The text of the base `id`, visible or hidden, and the path it was read from.
-Result<std::pair<std::string, std::string>> readBaseFile(const std::string& snapshotsDir,
-                                                         const std::string& id) {
-  if (!IsSnapshotName(id)) return Fail(fmt::format("{} is not a snapshot name", Quote(id)));
-  std::string file = path::Join(snapshotsDir, id + ".json");
-  auto text = platform::ReadFile(file);
-  if (!text && text.error().IsNotExist()) {
-    file = HiddenBasePath(snapshotsDir, id);
-    text = platform::ReadFile(file);
-  }
-  TRY(text);
-  return std::pair{std::move(*text), std::move(file)};
-}
-
 Result<std::vector<SnapshotFile>> baseFiles(const std::string& text) {
   TRY_ASSIGN(const std::optional<CompactParts> parts, SplitCompactFile(text));
   if (!parts) {
@@ -72,9 +58,9 @@ Result<std::optional<ListBase>> chooseBase(const Paths& paths) {
   ListBase choice;
   choice.id = (*newest)->Delta ? (*newest)->Base : (*newest)->ID;
   auto body = [&]() -> Result<std::optional<std::string>> {
-    TRY_ASSIGN(const auto base, readBaseFile(paths.SnapshotsDir, choice.id));
-    choice.fileBytes = static_cast<int64_t>(base.first.size());
-    TRY_ASSIGN(const std::optional<CompactParts> parts, SplitCompactFile(base.first));
+    TRY_ASSIGN(const std::string base, ReadBaseText(paths.SnapshotsDir, choice.id));
+    choice.fileBytes = static_cast<int64_t>(base.size());
+    TRY_ASSIGN(const std::optional<CompactParts> parts, SplitCompactFile(base));
     if (!parts || parts->header.Delta) return std::optional<std::string>();
     choice.digest = parts->header.ListSHA256;
     return std::optional<std::string>(std::string(parts->body));
@@ -97,13 +83,21 @@ Result<std::optional<ListBase>> chooseBase(const Paths& paths) {
 ListHeader headerOf(const Snapshot& snapshot) {
   return ListHeader{snapshot.ID,        snapshot.ProjectName, snapshot.ProjectRoot,
                     snapshot.CreatedAt, snapshot.Reason,      snapshot.Summary,
-                    false,              {},                   {}};
+                    false,              {},                   {},
+                    snapshot.Git};
 }
 
 }  // namespace
 
 std::string HiddenBasePath(const std::string& snapshotsDir, const std::string& id) {
   return path::Join(snapshotsDir, id + ".base");
+}
+
+Result<std::string> ReadBaseText(const std::string& snapshotsDir, const std::string& id) {
+  if (!IsSnapshotName(id)) return Fail(fmt::format("{} is not a snapshot name", Quote(id)));
+  auto text = platform::ReadFile(path::Join(snapshotsDir, id + ".json"));
+  if (!text && text.error().IsNotExist()) text = platform::ReadFile(HiddenBasePath(snapshotsDir, id));
+  return text;
 }
 
 Result<std::optional<ListHeader>> ReadListHeader(const std::string& file) {
@@ -131,8 +125,8 @@ Result<std::optional<ListHeader>> ReadListHeader(const std::string& file) {
 Result<std::vector<SnapshotFile>> LoadBaseList(const std::string& snapshotsDir,
                                                const std::string& id) {
   auto files = [&]() -> Result<std::vector<SnapshotFile>> {
-    TRY_ASSIGN(const auto base, readBaseFile(snapshotsDir, id));
-    return baseFiles(base.first);
+    TRY_ASSIGN(const std::string base, ReadBaseText(snapshotsDir, id));
+    return baseFiles(base);
   }();
   if (!files) return FailWrap("base " + id, files.error());
   return files;
@@ -152,7 +146,7 @@ Result<Snapshot> DecodeCompactSnapshot(const CompactParts& parts,
   TRY_ASSIGN(files, checkedFiles(std::move(files), header));
   return Snapshot{header.ID,        header.ProjectName, header.ProjectRoot,
                   header.CreatedAt, header.Reason,      std::move(files),
-                  std::move(body.Deleted), header.Summary};
+                  std::move(body.Deleted), header.Summary,    header.Git};
 }
 
 Result<std::string> EncodeNextSnapshot(const Snapshot& snapshot, std::optional<ListBase>& base,

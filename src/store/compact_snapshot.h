@@ -17,6 +17,9 @@ namespace kestrova {
 // "<ID>.base" in the snapshots folder, which no listing shows.
 std::string HiddenBasePath(const std::string& snapshotsDir, const std::string& id);
 
+// The whole file of the snapshot `id` as a base: its visible file, else its hidden one.
+Result<std::string> ReadBaseText(const std::string& snapshotsDir, const std::string& id);
+
 // The header of a format 2 snapshot file from its first line; none for a format 1 manifest.
 Result<std::optional<ListHeader>> ReadListHeader(const std::string& file);
 

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "platform/file.h"
 #include "store/file_meta_json.h"
+#include "store/git_context_json.h"
 
 namespace kestrova {
 
@@ -20,6 +21,8 @@ void writeSnapshot(const Snapshot& snapshot, JsonWriter& out) {
   out.Key("project_root").String(snapshot.ProjectRoot);
   out.Key("created_at").String(FormatRFC3339(snapshot.CreatedAt));
   out.Key("reason").String(snapshot.Reason);
+  // Before the files, where a snapshot list reads the head of a large manifest.
+  if (snapshot.Git) writeGitContext(out, *snapshot.Git);
   out.Key("files").BeginArray();
   for (const SnapshotFile& file : snapshot.Files) {
     out.BeginObject();
@@ -68,6 +71,7 @@ Status readHeadField(std::string_view key, json::Value& value, Record& record) {
   if (key == "created_at") return json::ReadTime(value, "created_at", record.CreatedAt);
   if (key == "reason") return json::ReadString(value, "reason", record.Reason);
   if (key == "summary") return readSnapshotSummary(value, record.Summary);
+  if (key == kGitContextKey) return readGitContext(value, record.Git);
   return Ok();
 }
 

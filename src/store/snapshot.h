@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
 #include "base/time.h"
+#include "git/work_tree_context.h"
 #include "store/layout.h"
 
 namespace kestrova {
@@ -42,6 +44,8 @@ struct Snapshot {
   std::vector<SnapshotFile> Files;   // ascending byte order of RelPath
   std::vector<std::string> Deleted;  // ascending byte order
   SnapshotSummary Summary;
+  // Where the project folder stood in git; none outside a work tree and in older versions.
+  std::optional<GitContext> Git;
 
   friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
@@ -53,6 +57,7 @@ struct SnapshotHead {
   Timestamp CreatedAt;
   std::string Reason;
   SnapshotSummary Summary;
+  std::optional<GitContext> Git;
 
   friend bool operator==(const SnapshotHead&, const SnapshotHead&) = default;
 };

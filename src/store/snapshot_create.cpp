@@ -12,6 +12,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "config/config.h"
+#include "git/work_tree_context.h"
 #include "platform/dir_handle.h"
 #include "platform/file.h"
 #include "project/rules.h"
@@ -239,6 +240,16 @@ void removeDeadWritersFiles(const Paths& paths) {
   }
 }
 
+// Where the project folder stands in git. A repository that cannot be read leaves the version
+// without it: it never costs a backup.
+std::optional<GitContext> gitContextOf(const std::string& root) {
+  auto context = git::ReadWorkTreeContext(root);
+  if (context) return std::move(*context);
+  Diagnostic(fmt::format("snapshot without git context root={}: {}", Quote(root),
+                         context.error().Message()));
+  return std::nullopt;
+}
+
 }  // namespace
 
 ProjectConfig normalizedProject(const ProjectConfig& cfg) {
@@ -302,6 +313,7 @@ Result<Snapshot> snapshotProject(const ProjectConfig& cfg, std::string_view reas
                                      changes.changed, static_cast<int64_t>(changes.deleted.size())};
   snapshot.Files = std::move(changes.files);
   snapshot.Deleted = std::move(changes.deleted);
+  snapshot.Git = gitContextOf(project.Root);
   if (format == RepoFormat::kCompact) {
     TRY(saveCompactSnapshot(paths, snapshot));
   } else {
