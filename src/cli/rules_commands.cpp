@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "base/byte_size.h"
-#include "base/path.h"
 #include "base/text.h"
 #include "cli/app.h"
 #include "cli/flag_set.h"
@@ -37,33 +36,18 @@ std::string groupReason(const RulesPreview::Group& group) {
   }
 }
 
-// A path given relative to the working folder when that lies in the project's folder, so paths
-// typed from inside the project mean what the shell's completion meant; else as given (relative
-// to the project's folder, or absolute).
-std::string fromWorkingFolder(const std::string& root, const std::string& given) {
-  if (path::IsAbs(given)) return given;
-  const auto cwd = platform::CurrentDir();
-  std::string rel;
-  if (!cwd || !path::RelativeBelow(root, *cwd, rel)) return given;
-  return path::Join(*cwd, given);
-}
-
-Result<std::string> projectRoot(Service& service, const std::string& name) {
-  TRY_ASSIGN(const std::vector<ProjectConfig> projects, service.ListProjects());
-  for (const ProjectConfig& project : projects) {
-    if (EqualFold(project.Name, name)) return project.Root;
-  }
-  return Fail(fmt::format("project {} not found", Quote(name)));
-}
-
+// The paths after the flags, each relative to the project folder as ProjectPath resolves it
+// from the working folder.
 Result<std::vector<std::string>> projectPaths(Service& service, const FlagSet& flags,
                                               std::string_view command) {
   if (flags.GetString("project").empty() || flags.Rest().empty()) {
     return Fail(fmt::format("{} requires --project and at least one PATH", command));
   }
-  TRY_ASSIGN(const std::string root, projectRoot(service, flags.GetString("project")));
+  const std::string cwd = platform::CurrentDir().value_or(std::string());
   std::vector<std::string> paths;
-  for (const std::string& given : flags.Rest()) paths.push_back(fromWorkingFolder(root, given));
+  for (const std::string& given : flags.Rest()) {
+    TRY_ASSIGN(paths.emplace_back(), service.ProjectPath(flags.GetString("project"), given, cwd));
+  }
   return paths;
 }
 

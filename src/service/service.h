@@ -111,7 +111,8 @@ class Service {
   // folder: one scan that writes nothing.
   Result<RulesPreview> PreviewRules(const RulesDraft& draft);
   // Why each path is, or is not, backed up: the decision a scan would make now. Paths are
-  // absolute inside the project's folder or relative to it.
+  // absolute inside the project's folder or relative to it (ProjectPath gives such a path for
+  // one typed in another folder).
   Result<std::vector<PathExplanation>> ExplainPaths(std::string_view name,
                                                     const std::vector<std::string>& paths);
   Result<std::vector<PathExplanation>> ExplainDraftPaths(const RulesDraft& draft,

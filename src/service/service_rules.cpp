@@ -12,6 +12,7 @@
 #include "scan/file_selector.h"
 #include "service/error_kinds.h"
 #include "service/project_checks.h"
+#include "service/project_paths.h"
 #include "service/project_selection.h"
 #include "service/service_impl.h"
 
@@ -33,20 +34,6 @@ Result<ProjectConfig> draftProject(const RulesDraft& draft) {
   return project;
 }
 
-// `given`: absolute, or relative to the root; the result is below the root, "/"-separated.
-Result<std::string> pathBelowRoot(const std::string& root, std::string_view given) {
-  const std::string_view trimmed = TrimSpace(given);
-  const std::string absolute =
-      path::IsAbs(trimmed) ? path::Clean(trimmed) : path::Clean(path::Join(root, trimmed));
-  std::string rel;
-  if (trimmed.empty() || !path::RelativeBelow(root, absolute, rel) || rel == ".") {
-    return Fail(Error::Of(ErrNotFound,
-                          fmt::format("{} is not a path inside the project folder {}",
-                                      Quote(given), Quote(root))));
-  }
-  return path::ToSlash(rel);
-}
-
 Result<std::vector<PathExplanation>> explainAll(const ProjectConfig& project,
                                                 const std::vector<std::string>& paths) {
   const Rules rules = FromConfig(project);
@@ -56,7 +43,7 @@ Result<std::vector<PathExplanation>> explainAll(const ProjectConfig& project,
     PathExplanation& answer = answers.emplace_back();
     answer.Path = given;
     auto decided = [&]() -> Result<SelectionDecision> {
-      TRY_ASSIGN(answer.Path, pathBelowRoot(rules.Root, given));
+      TRY_ASSIGN(answer.Path, resolveProjectPath(rules.Root, given, {}));
       return explainer.Explain(answer.Path);
     }();
     if (decided) {
@@ -119,7 +106,7 @@ Result<std::vector<std::string>> Service::ExcludeFiles(std::string_view name,
   if (project == nullptr) return Fail(projectNotFound(name));
   std::vector<std::string> added;
   for (const std::string& given : relPaths) {
-    TRY_ASSIGN(const std::string rel, pathBelowRoot(project->Root, given));
+    TRY_ASSIGN(const std::string rel, resolveProjectPath(project->Root, given, {}));
     std::string pattern = literalPattern(rel);
     auto& globs = project->ExcludeFileGlobs;
     if (std::find(globs.begin(), globs.end(), pattern) != globs.end()) continue;

@@ -208,10 +208,13 @@ TEST_F(CommandsTest, ExplainTellsWhyAndExcludeLeavesOut) {
             "Makefile: selected: name Makefile\n"
             "skip.bin: excluded: extension \".bin\" not selected\n"
             ".env: selected: extension .env\n");
-  const ProcessOutput missing = Run({"explain", "--project", "web", "gone.go", "/elsewhere/x"});
+  const ProcessOutput missing = Run({"explain", "--project", "web", "gone.go", "a.go"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_THAT(missing.out, HasSubstr("gone.go: error: no such file in the project folder"));
-  EXPECT_THAT(missing.out, HasSubstr("is not a path inside the project folder"));
+  EXPECT_THAT(missing.out, HasSubstr("a.go: selected"));
+  const ProcessOutput outside = Run({"explain", "--project", "web", "/elsewhere/x"});
+  EXPECT_EQ(outside.exitCode, 1);
+  EXPECT_THAT(outside.err, HasSubstr("path \"/elsewhere/x\" is outside the project folder"));
 
   EXPECT_EQ(Ok({"exclude", "--project", "web", ".env"}), "excluded file pattern added: .env\n");
   EXPECT_EQ(Ok({"explain", "--project", "web", ".env"}), ".env: excluded: pattern .env\n");

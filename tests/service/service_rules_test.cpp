@@ -65,7 +65,7 @@ TEST_F(ServiceRulesTest, ExplainsPathsRelativeOrAbsoluteAndRefusesOthers) {
   EXPECT_EQ((*answers)[1].Path, "Dockerfile");
   EXPECT_EQ((*answers)[1].Description, "selected: name Dockerfile");
   EXPECT_FALSE((*answers)[2].Decision.has_value());
-  EXPECT_EQ((*answers)[2].ErrorKind, "not-found");
+  EXPECT_EQ((*answers)[2].ErrorKind, "outside-project");
   EXPECT_FALSE((*answers)[3].Decision.has_value());
   EXPECT_EQ((*answers)[3].ErrorKind, "not-found");
   EXPECT_FALSE(service->ExplainPaths("nobody", {"main.go"}).has_value());

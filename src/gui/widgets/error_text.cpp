@@ -6,7 +6,7 @@
 namespace kestrova::gui {
 
 QString kindSentence(ErrorKind kind) {
-  static const std::array<std::pair<ErrorKind, const char*>, 23> kSentences{{
+  static const std::array<std::pair<ErrorKind, const char*>, 24> kSentences{{
       {ErrorKind::kOther, "操作失败，请查看详细信息。"},
       {ErrorKind::kStopped, "操作已取消。"},
       {ErrorKind::kBusy, "项目正被其他操作占用，请稍后再试。"},
@@ -30,6 +30,7 @@ QString kindSentence(ErrorKind kind) {
       {ErrorKind::kNoSpace, "磁盘空间不足。"},
       {ErrorKind::kReadOnly, "备份所在的磁盘是只读的。"},
       {ErrorKind::kMissing, "需要的文件或文件夹不存在（可能已被移动或删除）。"},
+      {ErrorKind::kOutsideProject, "文件路径不在项目目录内。"},
   }};
   for (const auto& [k, sentence] : kSentences) {
     if (k == kind) return QString::fromUtf8(sentence);
