@@ -14,7 +14,7 @@ namespace kestrova {
 
 class PathExplainer {
  public:
-  // Reads git's rules once when the project follows them.
+  // Reads git's rules once when the project follows them; keeps its own copy of `rules`.
   static Result<PathExplainer> Open(const Rules& rules);
 
   // `relPath`: below the project's root, "/"-separated, cleaned. The folders above it are
@@ -22,14 +22,14 @@ class PathExplainer {
   Result<SelectionDecision> Explain(std::string_view relPath) const;
 
  private:
-  PathExplainer(const Rules& rules, std::optional<git::IgnoreRules> git)
-      : rules_(rules), git_(std::move(git)) {}
+  PathExplainer(Rules rules, std::optional<git::IgnoreRules> git)
+      : rules_(std::move(rules)), git_(std::move(git)) {}
 
   Result<SelectionDecision> explainEntry(std::string_view relPath, std::string_view name) const;
   SelectionDecision withDetail(FileSelector& selector, SelectionReason reason,
                                std::string_view relPath, std::string_view name, bool isDir) const;
 
-  const Rules& rules_;
+  Rules rules_;
   std::optional<git::IgnoreRules> git_;
 };
 

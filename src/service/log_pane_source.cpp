@@ -57,16 +57,36 @@ LogPaneUpdate LogPaneSource::fullReload(const std::string& path) {
           normalizeLogTextReverse(tail->text, texts_.placeholder)};
 }
 
-std::string LogPaneSource::WithoutShown(std::string_view lines, std::vector<std::string>& shown) {
-  std::string kept;
+namespace {
+
+// The lines of a pane's text, joined by CR LF.
+std::vector<std::string_view> paneLines(std::string_view text) {
+  std::vector<std::string_view> lines;
   size_t begin = 0;
-  while (begin < lines.size()) {
-    size_t end = lines.find("\r\n", begin);
-    if (end == std::string_view::npos) end = lines.size();
-    const std::string_view line = lines.substr(begin, end - begin);
+  while (begin < text.size()) {
+    size_t end = text.find("\r\n", begin);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(text.substr(begin, end - begin));
     begin = end + 2;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string LogPaneSource::WithoutShown(std::string_view current, std::string_view added,
+                                        std::vector<std::string>& shown) {
+  std::vector<std::string> dropped;
+  for (const std::string_view line : paneLines(added)) {
     if (const auto it = std::find(shown.begin(), shown.end(), line); it != shown.end()) {
+      dropped.push_back(std::move(*it));
       shown.erase(it);
+    }
+  }
+  std::string kept;
+  for (const std::string_view line : paneLines(current)) {
+    if (const auto it = std::find(dropped.begin(), dropped.end(), line); it != dropped.end()) {
+      dropped.erase(it);
       continue;
     }
     if (!kept.empty()) kept += "\r\n";

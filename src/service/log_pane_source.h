@@ -41,9 +41,11 @@ class LogPaneSource {
   // Empties the newest file; afterwards the pane shows the placeholder.
   Status Clear();
 
-  // `lines` (as a kPrepend update gives them) without those of `shown`, which the pane shows
-  // already; each one matched leaves `shown`.
-  static std::string WithoutShown(std::string_view lines, std::vector<std::string>& shown);
+  // A pane's `current` text without the lines of `shown` (shown ahead of the file) that
+  // `added` (a kPrepend update) carries, so that prepending `added` keeps the file's order and
+  // shows each line once; each one matched leaves `shown`.
+  static std::string WithoutShown(std::string_view current, std::string_view added,
+                                  std::vector<std::string>& shown);
 
   // `added` above a pane's `current` text, cut so that the pane stays bounded.
   static std::string Prepend(std::string_view current, std::string_view added,

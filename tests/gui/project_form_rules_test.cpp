@@ -221,7 +221,7 @@ TEST_F(ProjectFormRulesTest, WhyAPathIsOrIsNotBackedUpByTheTypedRules) {
       {"node_modules/x.js", "node_modules/x.js — 已排除：文件夹 node_modules"},
       {"big.go", "big.go — 已排除：大于 1 MB"},  // the limit as typed
       {"missing.go", "missing.go — 找不到要操作的项目、版本或文件，可能已被删除。"},
-      {"../elsewhere.go", "../elsewhere.go — 找不到要操作的项目、版本或文件，可能已被删除。"},
+      {"../elsewhere.go", "../elsewhere.go — 文件路径不在项目目录内。"},
   };
   bool checked = false;
   OnNextDialog([&](QDialog& dialog) {

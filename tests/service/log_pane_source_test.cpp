@@ -91,14 +91,20 @@ TEST_F(LogPaneSourceTest, EmptiedFileAndClearShowThePlaceholder) {
   EXPECT_EQ(source.Poll().text, "暂无用户日志。");
 }
 
-TEST(LogPaneSourceWithoutShownTest, DropsEachShownLineOnce) {
-  std::vector<std::string> shown = {"2026/12/18 08:00:00 a", "2026/12/18 08:00:01 b"};
-  EXPECT_EQ(LogPaneSource::WithoutShown(
-                "2026/12/18 08:00:02 c\r\n2026/12/18 08:00:01 b\r\n2026/12/18 08:00:01 b", shown),
-            "2026/12/18 08:00:02 c\r\n2026/12/18 08:00:01 b");
-  EXPECT_EQ(shown, std::vector<std::string>{"2026/12/18 08:00:00 a"});
-  EXPECT_EQ(LogPaneSource::WithoutShown("2026/12/18 08:00:00 a", shown), "");
+// A line shown ahead of the file leaves the pane when the file's lines come, so they keep the
+// file's order and show it once.
+TEST(LogPaneSourceWithoutShownTest, DropsEachShownLineOnceFromThePane) {
+  std::vector<std::string> shown = {"08:00:02 own", "08:00:03 own later"};
+  const std::string current = "08:00:03 own later\r\n08:00:02 own\r\n08:00:00 old";
+  // The file has another line between the two the window wrote.
+  const std::string added = "08:00:03 own later\r\n08:00:02 watch\r\n08:00:02 own";
+  const std::string kept = LogPaneSource::WithoutShown(current, added, shown);
+  EXPECT_EQ(kept, "08:00:00 old");
   EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(LogPaneSource::Prepend(kept, added, "none"), added + "\r\n08:00:00 old");
+  // Lines not shown ahead leave the pane as it is.
+  std::vector<std::string> none;
+  EXPECT_EQ(LogPaneSource::WithoutShown(current, added, none), current);
 }
 
 }  // namespace

@@ -19,10 +19,11 @@ void uiMainWindow::connectLogFollower() {
   });
   connect(logFollower, &LogFollower::Prepended, this,
           [this](LogPane pane, const QString& lines) {
-            std::string added = lines.toStdString();
-            if (pane == LogPane::kUser) added = LogPaneSource::WithoutShown(added, ownUserLines);
-            if (added.empty()) return;
-            const std::string& current = pane == LogPane::kUser ? userLogText : backendLogText;
+            const std::string added = lines.toStdString();
+            std::string current = pane == LogPane::kUser ? userLogText : backendLogText;
+            if (pane == LogPane::kUser) {
+              current = LogPaneSource::WithoutShown(current, added, ownUserLines);
+            }
             showLogText(pane, LogPaneSource::Prepend(current, added,
                                                     LogFollower::Placeholder(pane).toStdString()));
           });
