@@ -15,6 +15,8 @@
 #include "gui/models/project_table_model.h"
 #include "service/service_types.h"
 
+class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QSortFilterProxyModel;
@@ -47,10 +49,18 @@ class SnapshotsDialog : public QDialog {
   void restoreSelectedElsewhere();
   void cleanupSnapshots();
   void deleteSnapshot();
+  // The file history view over this project, showing `path`'s history when it is not empty.
+  void openFileHistory(const std::string& path);
+  // Compares the current version with the project folder now, or the two selected versions
+  // (older to newer), and shows the files that differ (snapshots_dialog_compare.cpp).
+  void compareWithFolder();
+  void compareSelected();
 
  private:
   QWidget* buildVersionPanel();
   QWidget* buildFilePanel();
+  QHBoxLayout* buildVersionTools();
+  void showComparison(const QString& sides, const CompareRequest& request);
   const SnapshotSummaryView* currentVersion() const;
   // The version the restore buttons act on; warns with `title` when none is chosen.
   const SnapshotSummaryView* requireVersion(const QString& title);
@@ -85,6 +95,7 @@ class SnapshotsDialog : public QDialog {
   QTableView* versionTable = nullptr;
   QTableView* fileTable = nullptr;
   QLineEdit* filterEdit = nullptr;
+  QCheckBox* uncommittedOnly = nullptr;
   QLabel* selectionLabel = nullptr;
   std::vector<QPushButton*> selectionButtons;  // act on the selected files
   QLabel* snapshotLabel = nullptr;
