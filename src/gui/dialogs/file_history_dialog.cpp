@@ -23,8 +23,8 @@
 namespace kestrova::gui {
 namespace {
 
-constexpr int kFoundWidths[] = {300, 70, 60, 150};
-constexpr int kVersionWidths[] = {160, 150, 80, 80, 120};
+constexpr int kFoundWidths[] = {240, 60, 60, 150};
+constexpr int kVersionWidths[] = {150, 140, 64, 70, 100};
 
 QStandardItemModel* tableModel(QObject* owner, const QStringList& titles) {
   auto* model = new QStandardItemModel(0, static_cast<int>(titles.size()), owner);
@@ -48,15 +48,14 @@ FileHistoryDialog::FileHistoryDialog(QWidget* owner, const DialogContext& contex
                                      projectRow project, const std::string& path)
     : QDialog(owner), context(context), project(std::move(project)) {
   setWindowTitle(QStringLiteral("文件历史 — %1").arg(toQString(this->project.Name)));
-  setMinimumSize(1100, 640);
+  setMinimumSize(1200, 660);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(14, 14, 14, 14);
   box->setSpacing(10);
   auto* split = new QSplitter(Qt::Horizontal);
   split->addWidget(buildSearchPanel());
   split->addWidget(buildComparePanel());
-  split->setStretchFactor(0, 2);
-  split->setStretchFactor(1, 3);
+  split->setSizes({540, 660});
   box->addWidget(split, 1);
 
   auto* buttons = makeButtonRow(0);

@@ -48,8 +48,7 @@ VersionCompareDialog::VersionCompareDialog(QWidget* owner, const QString& projec
   auto* split = new QSplitter(Qt::Vertical);
   split->addWidget(fileTable);
   split->addWidget(diffView);
-  split->setStretchFactor(0, 1);
-  split->setStretchFactor(1, 3);
+  split->setSizes({200, 400});
   box->addWidget(split, 1);
 
   auto* buttons = makeButtonRow(0);

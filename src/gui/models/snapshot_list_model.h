@@ -14,7 +14,7 @@ class snapshotListModel : public QAbstractTableModel {
 
  public:
   static constexpr int kColumnCount = 5;
-  static constexpr int kColumnWidths[kColumnCount] = {170, 150, 120, 300, 200};
+  static constexpr int kColumnWidths[kColumnCount] = {160, 145, 95, 220, 190};
 
   using QAbstractTableModel::QAbstractTableModel;
 

@@ -25,13 +25,15 @@ QString lineText(const DiffLine& line) {
 
 QString numberCell(int64_t number) {
   const QString text = number < 0 ? QString() : QString::number(number);
-  return QStringLiteral("<td align=\"right\" style=\"color:%1\">%2</td>").arg(kNumberColour, text);
+  // As narrow as its numbers: the text columns take the rest.
+  return QStringLiteral("<td width=\"1%\" align=\"right\" style=\"color:%1\">%2</td>").arg(kNumberColour, text);
 }
 
-QString textCell(const QString& text, const QString& colour) {
+// `width`: the share of the table in percent.
+QString textCell(const QString& text, const QString& colour, int width) {
   const QString background =
       colour.isEmpty() ? QString() : QStringLiteral(" bgcolor=\"%1\"").arg(colour);
-  return QStringLiteral("<td%1>%2</td>").arg(background, text);
+  return QStringLiteral("<td width=\"%1%\"%2>%3</td>").arg(width).arg(background, text);
 }
 
 QString colourOf(char origin) {
@@ -55,16 +57,16 @@ QString inlineRows(const DiffHunk& hunk) {
   for (const DiffLine& line : hunk.Lines) {
     const QString sign = line.Origin == ' ' ? QStringLiteral("&nbsp;") : QString(QLatin1Char(line.Origin));
     rows += QStringLiteral("<tr>") + numberCell(line.OldNumber) + numberCell(line.NewNumber) +
-            textCell(sign + QStringLiteral("&nbsp;") + lineText(line), colourOf(line.Origin)) +
+            textCell(sign + QStringLiteral("&nbsp;") + lineText(line), colourOf(line.Origin), 98) +
             QStringLiteral("</tr>");
   }
   return rows;
 }
 
 QString sideCells(const DiffLine* line, bool old) {
-  if (line == nullptr) return numberCell(-1) + textCell({}, {});
+  if (line == nullptr) return numberCell(-1) + textCell({}, {}, 49);
   return numberCell(old ? line->OldNumber : line->NewNumber) +
-         textCell(lineText(*line), colourOf(line->Origin));
+         textCell(lineText(*line), colourOf(line->Origin), 49);
 }
 
 // Removed and added lines in a run are paired row by row; unchanged lines sit on both sides.

@@ -55,7 +55,6 @@ DiffView::DiffView(QWidget* parent) : QWidget(parent) {
   box->addLayout(header);
   browser = new QTextBrowser;
   browser->setOpenLinks(false);
-  browser->setLineWrapMode(QTextEdit::NoWrap);
   box->addWidget(browser, 1);
 }
 
