@@ -134,7 +134,9 @@ TEST_F(BackupHealthTest, TheTrayMenuSaysTheStateBacksUpEverythingAndTogglesTheWa
   ASSERT_TRUE(WaitFor([&] { return line() == QStringLiteral("未监控 · 最近备份 刚刚"); }))
       << line().toStdString();
   for (const char* name : {"api", "web"}) EXPECT_EQ(service->ListSnapshots(name)->size(), 1u);
-  EXPECT_TRUE(UserPane().contains(QStringLiteral("已备份全部 2 个项目。")));
+  // The pane follows the log file, so the line may arrive after the menu changed.
+  EXPECT_TRUE(WaitFor([&] { return UserPane().contains(QStringLiteral("已备份全部 2 个项目。")); }))
+      << UserPane().toStdString();
 
   emit tray->WatchToggleRequested();
   ASSERT_TRUE(WaitFor([&] { return HasButton(QStringLiteral("⏹ 停止监控")); }));

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "base/byte_size.h"
-#include "gui/dialogs/operation_dialog.h"
+#include "gui/dialogs/operation_result.h"
 #include "gui/models/file_history_text.h"
 #include "gui/shell/prompts.h"
 #include "gui/widgets/diff_view.h"
@@ -143,17 +143,12 @@ void FileHistoryDialog::search() {
     Prompts::Warning(this, QStringLiteral("查找文件"), QStringLiteral("请输入要查找的文件名或路径。"));
     return;
   }
-  std::vector<FoundFile> results;
-  const Status searched = OperationDialog::Run(this, context.jobs, QStringLiteral("正在查找文件…"),
-                                               [&](const OperationControl& control) -> Status {
-    TRY_ASSIGN(results, context.service.FindFiles(project.Name, pattern, control));
-    return Ok();
-  });
-  if (!searched) {
-    context.notices.ShowError(searched.error());
-    return;
-  }
-  found = std::move(results);
+  std::optional<std::vector<FoundFile>> results = runForResult<std::vector<FoundFile>>(
+      this, context, QStringLiteral("正在查找文件…"), [&](const OperationControl& control) {
+        return context.service.FindFiles(project.Name, pattern, control);
+      });
+  if (!results) return;
+  found = std::move(*results);
   foundModel->removeRows(0, foundModel->rowCount());
   for (const FoundFile& file : found) {
     appendRow(*foundModel, {toQString(file.Path), foundFileState(file), QString::number(file.Versions),
@@ -164,17 +159,12 @@ void FileHistoryDialog::search() {
 }
 
 void FileHistoryDialog::showHistory(const std::string& path) {
-  FileHistory read;
-  const Status loaded = OperationDialog::Run(this, context.jobs, QStringLiteral("正在读取文件历史…"),
-                                             [&](const OperationControl& control) -> Status {
-    TRY_ASSIGN(read, context.service.History(project.Name, path, control));
-    return Ok();
-  });
-  if (!loaded) {
-    context.notices.ShowError(loaded.error());
-    return;
-  }
-  history = std::move(read);
+  std::optional<FileHistory> read = runForResult<FileHistory>(
+      this, context, QStringLiteral("正在读取文件历史…"), [&](const OperationControl& control) {
+        return context.service.History(project.Name, path, control);
+      });
+  if (!read) return;
+  history = std::move(*read);
   fillVersions();
 }
 

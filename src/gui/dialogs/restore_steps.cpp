@@ -1,6 +1,6 @@
 #include "gui/dialogs/restore_steps.h"
 
-#include "gui/dialogs/operation_dialog.h"
+#include "gui/dialogs/operation_result.h"
 #include "service/service.h"
 
 namespace kestrova::gui {
@@ -12,33 +12,18 @@ const QString kBeforeRestoreNote = QStringLiteral(
 std::optional<RestorePlan> planRestoreBehindProgress(QWidget* owner, DialogContext& context,
                                                      const QString& busyText,
                                                      const RestoreRequest& request) {
-  RestorePlan plan;
-  const Status planned = OperationDialog::Run(owner, context.jobs, busyText,
-                                              [&](const OperationControl& control) -> Status {
-    TRY_ASSIGN(plan, context.service.PlanRestore(request, control));
-    return Ok();
+  return runForResult<RestorePlan>(owner, context, busyText, [&](const OperationControl& control) {
+    return context.service.PlanRestore(request, control);
   });
-  if (!planned) {
-    context.notices.ShowError(planned.error());
-    return std::nullopt;
-  }
-  return plan;
 }
 
 std::optional<RestoreOutcome> applyRestoreBehindProgress(QWidget* owner, DialogContext& context,
                                                          const RestorePlan& plan) {
-  RestoreOutcome outcome;
-  const Status restored = OperationDialog::Run(owner, context.jobs, QStringLiteral("正在恢复…"),
-                                               [&](const OperationControl& control) -> Status {
-    // Checked again under the project lock: work saved after the plan is kept too.
-    TRY_ASSIGN(outcome, context.service.ApplyRestore(plan, true, control));
-    return Ok();
+  // Checked again under the project lock: work saved after the plan is kept too.
+  return runForResult<RestoreOutcome>(owner, context, QStringLiteral("正在恢复…"),
+                                      [&](const OperationControl& control) {
+    return context.service.ApplyRestore(plan, true, control);
   });
-  if (!restored) {
-    context.notices.ShowError(restored.error());
-    return std::nullopt;
-  }
-  return outcome;
 }
 
 }  // namespace kestrova::gui

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "gui/dialogs/file_history_dialog.h"
-#include "gui/dialogs/operation_dialog.h"
+#include "gui/dialogs/operation_result.h"
 #include "gui/dialogs/snapshots_dialog.h"
 #include "gui/dialogs/version_compare_dialog.h"
 #include "gui/models/snapshot_list_model.h"
@@ -44,17 +44,12 @@ void SnapshotsDialog::compareSelected() {
 }
 
 void SnapshotsDialog::showComparison(const QString& sides, const CompareRequest& request) {
-  Comparison comparison;
-  const Status compared = OperationDialog::Run(this, context.jobs, QStringLiteral("正在比较…"),
-                                               [&](const OperationControl& control) -> Status {
-    TRY_ASSIGN(comparison, context.service.Compare(request, control));
-    return Ok();
-  });
-  if (!compared) {
-    context.notices.ShowError(compared.error());
-    return;
-  }
-  VersionCompareDialog dialog(this, toQString(project.Name), sides, std::move(comparison));
+  std::optional<Comparison> comparison = runForResult<Comparison>(
+      this, context, QStringLiteral("正在比较…"), [&](const OperationControl& control) {
+        return context.service.Compare(request, control);
+      });
+  if (!comparison) return;
+  VersionCompareDialog dialog(this, toQString(project.Name), sides, std::move(*comparison));
   dialog.exec();
 }
 
