@@ -180,6 +180,21 @@ TEST_F(FileHistoryDialogTest, ComparesWithThePreviousVersionSideBySideOrInline) 
   EXPECT_TRUE(uiCalls.empty());
 }
 
+TEST_F(FileHistoryDialogTest, AVersionRemovedMeanwhileIsAnErrorThatChangesNothing) {
+  Project({{{"a.md", "one\n"}}, {{"a.md", "two\n"}}, {{"a.md", "three\n"}}});
+  Open("a.md");
+  ASSERT_EQ(Versions()->model()->rowCount(), 3);
+  ASSERT_TRUE(service->DeleteSnapshot("alpha", Cell(Versions(), 1, 0).toStdString()).has_value());
+  ChooseVersion(1);
+  EXPECT_TRUE(PaneShows(QStringLiteral("无法比较：找不到要操作的项目、版本或文件，可能已被删除。")));
+  prompts.clear();
+  ClickIn(*dialog, QStringLiteral("♻ 恢复此版本"));
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(prompts[0].text, QStringLiteral("找不到要操作的项目、版本或文件，可能已被删除。"));
+  EXPECT_EQ(Read("alpha/a.md"), "three\n");
+}
+
 TEST_F(FileHistoryDialogTest, BinaryAndGb18030FilesAreShownForWhatTheyAre) {
   Project({{{"logo.md", "\xff\xfe\xfd\x01"}, {"notes.md", "\xbe\xc9\xb5\xc4\n"}},
            {{"logo.md", "\xff\xfe\xfd\x02"}, {"notes.md", "\xd6\xd0\xce\xc4\xd7\xa2\xca\xcd\n"}}});

@@ -76,6 +76,8 @@ FileHistoryDialog::FileHistoryDialog(QWidget* owner, const DialogContext& contex
   }
 }
 
+FileHistoryDialog::~FileHistoryDialog() { comparing.Cancel(); }
+
 QWidget* FileHistoryDialog::buildSearchPanel() {
   auto* panel = new QWidget;
   auto* box = new QVBoxLayout(panel);

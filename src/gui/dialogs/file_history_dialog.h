@@ -31,6 +31,8 @@ class FileHistoryDialog : public QDialog {
   // With a `path` (relative to the project folder), its history is shown at once.
   FileHistoryDialog(QWidget* owner, const DialogContext& context, projectRow project,
                     const std::string& path = {});
+  // A comparison still running is asked to stop; its result is dropped.
+  ~FileHistoryDialog() override;
 
   // Searches the versions for paths holding the search box's text.
   void search();

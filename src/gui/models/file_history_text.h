@@ -5,7 +5,6 @@
 #include <QString>
 #include <optional>
 
-#include "git/work_tree_context.h"
 #include "service/service_types.h"
 
 namespace kestrova::gui {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <vector>
 
-#include "git/text_diff.h"
+#include "service/service_types.h"
 
 namespace kestrova::gui {
 
