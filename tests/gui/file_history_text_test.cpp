@@ -1,7 +1,11 @@
-// The words of the file history view and the comparisons: git context, line counts, notes.
+// The words of the file history view and the comparisons: git context, line counts, notes;
+// and the limit on the lines a comparison lays out.
 #include <gtest/gtest.h>
 
+#include <QTextDocument>
+
 #include "gui/models/file_history_text.h"
+#include "gui/widgets/diff_html.h"
 
 namespace kestrova::gui {
 namespace {
@@ -40,6 +44,37 @@ TEST(FileHistoryTextTest, FoundFilesAreMarkedDeletedWhenTheFolderLacksThem) {
   // Present now though the newest version lacks it (not yet backed up): not deleted.
   EXPECT_EQ(foundFileState(FoundFile{.Path = "a", .InNewest = false, .ExistsNow = true}),
             QStringLiteral("存在"));
+}
+
+// Rich text turned back into text: one line per cell.
+QString shownText(const QString& html) {
+  QTextDocument document;
+  document.setHtml(html);
+  return document.toPlainText();
+}
+
+TEST(DiffHtmlTest, LongDifferencesStopAtTheLimitAndSayHowManyLinesAreLeft) {
+  DiffHunk first{.OldStart = 1, .OldLines = 3, .NewStart = 1, .NewLines = 0};
+  for (int64_t line = 1; line <= 3; ++line) {
+    first.Lines.push_back({.Origin = '-', .OldNumber = line, .Text = "gone " + std::to_string(line)});
+  }
+  DiffHunk second{.OldStart = 10, .OldLines = 0, .NewStart = 7, .NewLines = 2};
+  second.Lines = {{.Origin = '+', .NewNumber = 7, .Text = "new 7"}, {.Origin = '+', .NewNumber = 8, .Text = "new 8"}};
+  const std::vector<DiffHunk> hunks = {first, second};
+
+  const QString all = shownText(diffHtml(hunks, DiffLayout::kInline));
+  EXPECT_TRUE(all.contains(QStringLiteral("new 8")));
+  EXPECT_FALSE(all.contains(QStringLiteral("未显示")));
+
+  const QString cut = shownText(diffHtml(hunks, DiffLayout::kInline, 4));
+  EXPECT_TRUE(cut.contains(QStringLiteral("new 7")));
+  EXPECT_FALSE(cut.contains(QStringLiteral("new 8")));
+  EXPECT_TRUE(cut.contains(QStringLiteral("……其余 1 行差异未显示")));
+
+  const QString sides = shownText(diffHtml(hunks, DiffLayout::kSideBySide, 2));
+  EXPECT_TRUE(sides.contains(QStringLiteral("gone 2")));
+  EXPECT_FALSE(sides.contains(QStringLiteral("gone 3")));
+  EXPECT_TRUE(sides.contains(QStringLiteral("……其余 3 行差异未显示")));
 }
 
 }  // namespace

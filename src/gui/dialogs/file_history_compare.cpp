@@ -87,13 +87,14 @@ void FileHistoryDialog::restoreVersion() {
   const FileVersion* version = requireStoredVersion(title);
   if (version == nullptr) return;
   const std::string id = version->SnapshotID;
+  const QString name = versionName(*version);  // the history may be read again meanwhile
   const std::optional<RestorePlan> plan = planRestoreBehindProgress(
       this, context, QStringLiteral("正在检查文件…"),
       RestoreRequest{.Project = project.Name, .SnapshotID = id, .Scope = RestoreScope::kOneFile,
                      .File = history.Path});
   if (!plan) return;
   const QString question = QStringLiteral("确定将以下文件恢复为%1的内容吗？\n%2")
-                               .arg(versionName(*version), toQString(plan->Target));
+                               .arg(name, toQString(plan->Target));
   if (!Prompts::Question(this, title, question + (plan->UnsavedWork ? kBeforeRestoreNote : QString()))) {
     return;
   }

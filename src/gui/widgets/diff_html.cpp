@@ -100,13 +100,32 @@ QString sideBySideRows(const DiffHunk& hunk) {
 
 }  // namespace
 
-QString diffHtml(const std::vector<DiffHunk>& hunks, DiffLayout layout) {
+QString diffHtml(const std::vector<DiffHunk>& hunks, DiffLayout layout, size_t maxLines) {
   const bool inlined = layout == DiffLayout::kInline;
+  const int columns = inlined ? 3 : 4;
   QString html = QStringLiteral(
       "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\" style=\"font-family:monospace\">");
+  size_t shown = 0;
+  size_t left = 0;  // lines past the limit
   for (const DiffHunk& hunk : hunks) {
-    html += hunkRow(hunk, inlined ? 3 : 4);
-    html += inlined ? inlineRows(hunk) : sideBySideRows(hunk);
+    if (shown >= maxLines) {
+      left += hunk.Lines.size();
+      continue;
+    }
+    DiffHunk part = hunk;
+    if (shown + part.Lines.size() > maxLines) {
+      left += part.Lines.size() - (maxLines - shown);
+      part.Lines.resize(maxLines - shown);
+    }
+    shown += part.Lines.size();
+    html += hunkRow(hunk, columns);
+    html += inlined ? inlineRows(part) : sideBySideRows(part);
+  }
+  if (left > 0) {
+    html += QStringLiteral("<tr><td colspan=\"%1\" style=\"color:%2\">……其余 %3 行差异未显示</td></tr>")
+                .arg(columns)
+                .arg(kNumberColour)
+                .arg(left);
   }
   return html + QStringLiteral("</table>");
 }

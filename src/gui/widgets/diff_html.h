@@ -4,6 +4,7 @@
 // line numbers and the removed and added lines in their colours.
 
 #include <QString>
+#include <cstddef>
 #include <vector>
 
 #include "service/service_types.h"
@@ -12,6 +13,10 @@ namespace kestrova::gui {
 
 enum class DiffLayout { kSideBySide, kInline };
 
-QString diffHtml(const std::vector<DiffHunk>& hunks, DiffLayout layout);
+// Rich text lays out on the UI thread: beyond this many lines the rest is only counted.
+inline constexpr size_t kMaxShownDiffLines = 5000;
+
+QString diffHtml(const std::vector<DiffHunk>& hunks, DiffLayout layout,
+                 size_t maxLines = kMaxShownDiffLines);
 
 }  // namespace kestrova::gui
