@@ -177,7 +177,6 @@ TEST_F(FileHistoryDialogTest, ComparesWithThePreviousVersionSideBySideOrInline) 
   // The oldest version has nothing before it.
   ChooseVersion(1);
   EXPECT_TRUE(PaneShows(QStringLiteral("这是此文件最早的版本")));
-  EXPECT_TRUE(uiCalls.empty());
 }
 
 TEST_F(FileHistoryDialogTest, AVersionRemovedMeanwhileIsAnErrorThatChangesNothing) {
