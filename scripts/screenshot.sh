@@ -5,7 +5,9 @@
 # About dialog (about.png), the project list's context menu (project-menu.png), the add form
 # (project-form.png) and, on a further folder, the form trying its rules (project-form-rules.png)
 # with their preview (rules-preview.png), the settings dialog (settings.png) and both pages of
-# the snapshots dialog (snapshot-versions.png, snapshot-files.png); then, with no project at all, the message box of
+# the snapshots dialog (snapshot-versions.png, snapshot-files.png), two versions compared
+# (version-compare.png) and the file history view (file-history.png); then, with no project at
+# all, the message box of
 # a refused start (docs/screenshots/no-projects.png). Needs xvfb, imagemagick (import) and
 # xdotool (scripts/setup.sh installs them) and a built build/kestrova.
 set -euo pipefail
@@ -34,12 +36,17 @@ mkdir -p "$web/src/components" "$orders/internal/api"
 printf 'export const app = "shop";\n' >"$web/src/app.ts"
 printf 'import { app } from "./app";\nconsole.log(app);\n' >"$web/src/index.ts"
 printf 'export function Cart() { return null; }\n' >"$web/src/components/Cart.tsx"
+printf 'export const old = true;\n' >"$web/src/legacy.ts"
 printf 'package main\n\nfunc main() {}\n' >"$orders/main.go"
 printf 'package api\n\nfunc Orders() {}\n' >"$orders/internal/api/orders.go"
+# web-frontend is a git work tree, so its versions show where git stood.
+web_git() { git -C "$web" -c user.name=dev -c user.email=dev@example.com "$@" >/dev/null; }
+web_git init -q -b main && web_git add . && web_git commit -q -m first
 "$bin" add --name web-frontend --root "$web" >/dev/null
 "$bin" add --name 订单服务 --root "$orders" >/dev/null
 "$bin" snapshot --project web-frontend >/dev/null
-printf 'export const app = "shop v2";\n' >"$web/src/app.ts"
+printf '// 商店名称与版本\nexport const app = "shop v2";\nexport const currency = "CNY";\n' >"$web/src/app.ts"
+rm "$web/src/legacy.ts"
 "$bin" snapshot --project web-frontend >/dev/null
 "$bin" snapshot --project 订单服务 >/dev/null
 printf 'export function Checkout() { return null; }\n' >"$web/src/components/Checkout.tsx"
@@ -156,12 +163,32 @@ xdotool mousemove --window "$window" 700 36 click 1  # "⚙ 设置"
 shoot_dialog '设置' settings.png
 xdotool mousemove --window "$dialog" $((WIDTH - 62)) $((HEIGHT - 40)) click 1  # "取消"
 sleep 1
-xdotool mousemove --window "$window" 240 342 click 1  # "🕘 版本列表" of the selected project
+xdotool mousemove --window "$window" 90 155 click 1 sleep 0.3 \
+  mousemove --window "$window" 240 342 click 1  # "🕘 版本列表" of web-frontend
 shoot_dialog '版本与文件 — .*' snapshot-versions.png
-xdotool mousemove --window "$dialog" 120 92 click 1 sleep 0.3 click --repeat 2 1  # open a version
+versions="$dialog" versionsWidth="$WIDTH"
+# The newest and the oldest version chosen, then compared.
+xdotool mousemove --window "$versions" 120 123 click 1 sleep 0.3 \
+  keydown ctrl mousemove --window "$versions" 120 183 click 1 keyup ctrl sleep 0.3 \
+  mousemove --window "$versions" $((versionsWidth - 70)) 55 click 1  # "⇄ 比较所选版本"
+shoot_and_close '版本比较 — .*' version-compare.png
+xdotool mousemove --window "$versions" 120 123 click 1 sleep 0.3 click --repeat 2 1  # open a version
 sleep 1.5
-import -window "$dialog" "$(dirname "$out")/snapshot-files.png"
+import -window "$versions" "$(dirname "$out")/snapshot-files.png"
 echo "wrote $(dirname "$out")/snapshot-files.png"
+xdotool mousemove --window "$versions" 20 20 key Escape
+sleep 0.5
+
+# The file history of the selected project from its context menu: a search over every version
+# (the deleted file marked), the first file's versions and the newest one's comparison.
+xdotool mousemove --window "$window" 90 155 click 3 sleep 0.5 key Down Down Down Down Return
+dialog="$(timeout 10 xdotool search --sync --name '^文件历史 — .*$' | head -1)"
+sleep 1
+xdotool mousemove --window "$dialog" 20 20 type 'src/'
+xdotool key Return sleep 1.5 key Tab Tab Home Return
+sleep 1.5
+import -window "$dialog" "$(dirname "$out")/file-history.png"
+echo "wrote $(dirname "$out")/file-history.png"
 kill "${pids[-1]}" && wait "${pids[-1]}" || true
 
 # A fresh home without projects: the watch button answers with a message box.

@@ -98,8 +98,8 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
     texts << action->text();
     EXPECT_TRUE(action->isEnabled());
   }
-  EXPECT_EQ(texts, (QStringList{"📁 项目位置", "🗂 备份位置", "🕘 版本列表", "📝 日志目录",
-                                "📸 立即备份", "🩺 校验备份", "🔁 转换存储格式…",
+  EXPECT_EQ(texts, (QStringList{"📁 项目位置", "🗂 备份位置", "🕘 版本列表", "📜 文件历史",
+                                "📝 日志目录", "📸 立即备份", "🩺 校验备份", "🔁 转换存储格式…",
                                 "🔑 排除可能的密钥…", "",
                                 "⏯ 暂停/恢复项目", "✏ 编辑项目", "🗑 删除项目"}));
   bool countShown = false;
@@ -109,7 +109,7 @@ TEST_F(ProjectActionsTest, MenuItemsInOrderAndEveryActionNeedsASelection) {
   EXPECT_TRUE(countShown);
   EXPECT_EQ(CurrentRow(), -1);
 
-  for (const char* item : {"📁 项目位置", "🗂 备份位置", "📸 立即备份", "🩺 校验备份",
+  for (const char* item : {"📁 项目位置", "🗂 备份位置", "📜 文件历史", "📸 立即备份", "🩺 校验备份",
                            "🔁 转换存储格式…", "🔑 排除可能的密钥…", "⏯ 暂停/恢复项目", "✏ 编辑项目",
                            "🗑 删除项目"}) {
     prompts.clear();

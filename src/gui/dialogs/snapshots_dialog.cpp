@@ -1,5 +1,6 @@
 #include "gui/dialogs/snapshots_dialog.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -60,9 +61,11 @@ QWidget* SnapshotsDialog::buildVersionPanel() {
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(10);
   box->addWidget(makeHeading(QStringLiteral("版本列表")));
+  box->addLayout(buildVersionTools());
   versionTable = makeTable(versionModel, snapshotListModel::kColumnWidths,
                            snapshotListModel::kColumnCount);
-  versionTable->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Two chosen versions are compared.
+  versionTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
   connect(versionTable, &QTableView::activated, this, [this](const QModelIndex& index) {
     if (const SnapshotSummaryView* row = versionModel->Row(index.row())) showFiles(row->ID);
   });
@@ -89,6 +92,23 @@ QWidget* SnapshotsDialog::buildVersionPanel() {
   add("关闭", [this] { reject(); });
   box->addLayout(buttons);
   return panel;
+}
+
+QHBoxLayout* SnapshotsDialog::buildVersionTools() {
+  QHBoxLayout* row = rowWithoutMargins(8);
+  uncommittedOnly = new QCheckBox(QStringLiteral("仅显示有未提交修改的版本"));
+  connect(uncommittedOnly, &QCheckBox::toggled, this, [this] { reloadVersions(); });
+  row->addWidget(uncommittedOnly);
+  row->addStretch(1);
+  const auto add = [&](const QString& text, auto action) {
+    QPushButton* button = makeButton(text);
+    connect(button, &QPushButton::clicked, this, action);
+    row->addWidget(button);
+  };
+  add(QStringLiteral("📜 文件历史"), [this] { openFileHistory({}); });
+  add(QStringLiteral("🔍 与当前比较"), [this] { compareWithFolder(); });
+  add(QStringLiteral("⇄ 比较所选版本"), [this] { compareSelected(); });
+  return row;
 }
 
 QWidget* SnapshotsDialog::buildFilePanel() {
@@ -144,9 +164,15 @@ QWidget* SnapshotsDialog::buildFilePanel() {
   connect(inPlace, &QPushButton::clicked, this, [this] { restoreSelected({}); });
   QPushButton* elsewhere = makeButton(QStringLiteral("📁 恢复到..."), 128, 34);
   connect(elsewhere, &QPushButton::clicked, this, &SnapshotsDialog::restoreSelectedElsewhere);
+  QPushButton* history = makeButton(QStringLiteral("📜 文件历史"), 120, 34);
+  connect(history, &QPushButton::clicked, this, [this] {
+    const std::vector<std::string> chosen = chosenPaths();
+    openFileHistory(chosen.empty() ? std::string() : chosen.front());
+  });
   selectionButtons = {inPlace, elsewhere};
   QPushButton* close = makeButton(QStringLiteral("✖ 关闭"), 96, 34);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  bottom->addWidget(history);
   bottom->addWidget(shown);
   bottom->addWidget(inPlace);
   bottom->addWidget(elsewhere);
@@ -244,9 +270,9 @@ void SnapshotsDialog::deleteSnapshot() {
 void SnapshotsDialog::reloadVersions(bool show, std::function<void()> then) {
   context.jobs.Run<Result<std::vector<SnapshotSummaryView>>>(
       this,
-      [&service = context.service, name = project.Name](const OperationControl&) {
-        return service.ListSnapshots(name);
-      },
+      [&service = context.service, name = project.Name,
+       filter = SnapshotListFilter{.UncommittedOnly = uncommittedOnly->isChecked()}](
+          const OperationControl&) { return service.ListSnapshots(name, filter); },
       [this, show, then = std::move(then)](Result<std::vector<SnapshotSummaryView>> versions) {
         if (!versions) {
           context.notices.ShowError(versions.error());

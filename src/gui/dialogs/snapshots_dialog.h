@@ -15,6 +15,8 @@
 #include "gui/models/project_table_model.h"
 #include "service/service_types.h"
 
+class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -51,12 +53,20 @@ class SnapshotsDialog : public QDialog {
   // Why the file of `row` (of the file list as filtered) is backed up, as its folder and the
   // project's rules are now (snapshots_dialog_explain.cpp).
   void explainFile(int row);
+  // The file history view over this project, showing `path`'s history when it is not empty.
+  void openFileHistory(const std::string& path);
+  // Compares the current version with the project folder now, or the two selected versions
+  // (older to newer), and shows the files that differ (snapshots_dialog_compare.cpp).
+  void compareWithFolder();
+  void compareSelected();
 
  private:
   QWidget* buildVersionPanel();
   QWidget* buildFilePanel();
   // The file list's context menu.
   void buildFileMenu();
+  QHBoxLayout* buildVersionTools();
+  void showComparison(const QString& sides, const CompareRequest& request);
   const SnapshotSummaryView* currentVersion() const;
   // The version the restore buttons act on; warns with `title` when none is chosen.
   const SnapshotSummaryView* requireVersion(const QString& title);
@@ -91,6 +101,7 @@ class SnapshotsDialog : public QDialog {
   QTableView* versionTable = nullptr;
   QTableView* fileTable = nullptr;
   QLineEdit* filterEdit = nullptr;
+  QCheckBox* uncommittedOnly = nullptr;
   QLabel* selectionLabel = nullptr;
   std::vector<QPushButton*> selectionButtons;  // act on the selected files
   QLabel* snapshotLabel = nullptr;

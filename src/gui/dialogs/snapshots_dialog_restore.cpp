@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "gui/dialogs/operation_dialog.h"
+#include "gui/dialogs/restore_steps.h"
 #include "gui/dialogs/snapshots_dialog.h"
 #include "gui/models/snapshot_file_list_model.h"
 #include "gui/models/snapshot_list_model.h"
@@ -24,11 +24,6 @@ const QString kChooseTarget = QStringLiteral("选择恢复目标目录");
 const QString kRestoreDone = QStringLiteral("恢复完成。");
 // Restores into the project folder delete only files the rules select.
 const QString kExcludedKept = QStringLiteral("\n\n不在备份规则内的文件（被排除的目录和文件）不会被改动或删除。");
-
-// Said before an in-place restore that first keeps the current files as a version.
-const QString kBeforeRestore = QStringLiteral(
-    "\n\n当前文件与最新版本不同：恢复前会先把它们保存为一个新版本（触发原因“恢复前自动保存”），"
-    "需要时可从该版本恢复回来。");
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
@@ -75,7 +70,7 @@ void SnapshotsDialog::restoreSnapshot(const QString& destination) {
     question += QStringLiteral("\n%1 个文件相同，不会改动。").arg(plan->Unchanged);
   }
   const QString notes = (deleteExtra ? kExcludedKept : QString()) +
-                        (plan->UnsavedWork ? kBeforeRestore : QString());
+                        (plan->UnsavedWork ? kBeforeRestoreNote : QString());
   if (!Prompts::Question(this, title, question + notes)) return;
   if (!applyRestore(*plan)) return;
   context.notices.AppendLog("已整体恢复版本：" + project.Name + " -> " + target.toStdString());
@@ -101,7 +96,7 @@ void SnapshotsDialog::restoreChangedFiles(const QString& destination) {
   const QString question = QStringLiteral("确定将当前目录按所选版本回退吗？\n%1\n\n%2")
                                .arg(targetText, toQString(formatSnapshotChangePlan(plan->Changes)));
   const QString notes = (inProject ? kExcludedKept : QString()) +
-                        (plan->UnsavedWork ? kBeforeRestore : QString());
+                        (plan->UnsavedWork ? kBeforeRestoreNote : QString());
   if (!Prompts::Question(this, title, question + notes)) return;
   const std::optional<RestoreOutcome> done = applyRestore(*plan);
   if (!done) return;
@@ -114,33 +109,13 @@ void SnapshotsDialog::restoreChangedFiles(const QString& destination) {
 std::optional<RestorePlan> SnapshotsDialog::planRestore(const QString& busyText,
                                                         RestoreRequest request) {
   request.Project = project.Name;
-  RestorePlan plan;
-  const Status planned = OperationDialog::Run(this, context.jobs, busyText,
-                                              [&](const OperationControl& control) -> Status {
-    TRY_ASSIGN(plan, context.service.PlanRestore(request, control));
-    return Ok();
-  });
-  if (!planned) {
-    context.notices.ShowError(planned.error());
-    return std::nullopt;
-  }
-  return plan;
+  return planRestoreBehindProgress(this, context, busyText, request);
 }
 
 std::optional<RestoreOutcome> SnapshotsDialog::applyRestore(const RestorePlan& plan) {
-  RestoreOutcome outcome;
-  const Status restored = OperationDialog::Run(this, context.jobs, QStringLiteral("正在恢复…"),
-                                               [&](const OperationControl& control) -> Status {
-    // Checked again under the project lock: work saved after the plan is kept too.
-    TRY_ASSIGN(outcome, context.service.ApplyRestore(plan, true, control));
-    return Ok();
-  });
+  std::optional<RestoreOutcome> outcome = applyRestoreBehindProgress(this, context, plan);
   // A version kept before a failed restore is listed too.
   if (plan.IntoProject) reloadVersions(false);
-  if (!restored) {
-    context.notices.ShowError(restored.error());
-    return std::nullopt;
-  }
   return outcome;
 }
 
@@ -201,7 +176,7 @@ void SnapshotsDialog::restoreFiles(const std::vector<std::string>& paths, const 
                                .arg(paths.size())
                                .arg(targetText);
   if (!Prompts::Question(this, title,
-                         question + (plan->UnsavedWork ? kBeforeRestore : QString()))) {
+                         question + (plan->UnsavedWork ? kBeforeRestoreNote : QString()))) {
     return;
   }
   const std::optional<RestoreOutcome> done = applyRestore(*plan);

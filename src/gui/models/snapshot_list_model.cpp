@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "gui/models/file_history_text.h"
+
 namespace kestrova::gui {
 
 std::string snapshotListModel::Value(int row, int column) const {
@@ -22,6 +24,7 @@ std::string snapshotListModel::Value(int row, int column) const {
       }
       return summary;
     }
+    case 4: return gitContextText(item->Git).toStdString();
     default: return {};
   }
 }
@@ -52,7 +55,7 @@ QVariant snapshotListModel::data(const QModelIndex& index, int role) const {
 
 QVariant snapshotListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   static const std::array<const char*, kColumnCount> kTitles = {"快照 ID", "生成时间", "触发原因",
-                                                                "摘要"};
+                                                                "摘要", "Git 状态"};
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   if (section < 0 || section >= kColumnCount) return {};
   return QString::fromUtf8(kTitles[static_cast<size_t>(section)]);

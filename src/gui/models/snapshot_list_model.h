@@ -13,8 +13,8 @@ class snapshotListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  static constexpr int kColumnCount = 4;
-  static constexpr int kColumnWidths[kColumnCount] = {170, 150, 140, 340};
+  static constexpr int kColumnCount = 5;
+  static constexpr int kColumnWidths[kColumnCount] = {160, 145, 95, 220, 190};
 
   using QAbstractTableModel::QAbstractTableModel;
 

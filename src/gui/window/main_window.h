@@ -94,6 +94,7 @@ class uiMainWindow : public QMainWindow, public WindowNotices {
   // Dialogs (main_window_dialogs.cpp).
   void showSettingsDialog();
   void showSnapshotsDialog();
+  void showFileHistoryDialog();
   const SettingsView& Settings() const { return settings; }
 
   // Runs `fn` on the UI thread after what is already queued; callable from any thread.

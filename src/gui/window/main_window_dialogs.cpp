@@ -1,5 +1,6 @@
-// The settings and snapshots dialogs as the main window opens them: what they show is read
+// The settings, snapshots and file history dialogs as the main window opens them: what they show is read
 // off the UI thread first, and they get the window's dialog context.
+#include "gui/dialogs/file_history_dialog.h"
 #include "gui/dialogs/settings_dialog.h"
 #include "gui/dialogs/snapshots_dialog.h"
 #include "gui/window/main_window.h"
@@ -47,6 +48,16 @@ void uiMainWindow::showSnapshotsDialog() {
         SnapshotsDialog dialog(this, Context(), project, std::move(*versions));
         dialog.exec();
       });
+}
+
+void uiMainWindow::showFileHistoryDialog() {
+  const projectRow* row = selectedRow();
+  if (row == nullptr) {
+    showProblem(QStringLiteral("请先选择一个项目。"));
+    return;
+  }
+  FileHistoryDialog dialog(this, Context(), *row);
+  dialog.exec();
 }
 
 }  // namespace kestrova::gui

@@ -62,6 +62,7 @@ Status uiMainWindow::initProjectMenu() {
   add(QStringLiteral("📁 项目位置"), &uiMainWindow::openProjectRoot);
   add(QStringLiteral("🗂 备份位置"), &uiMainWindow::openBackupRoot);
   add(QStringLiteral("🕘 版本列表"), [this] { snapshotsBtn->click(); });
+  add(QStringLiteral("📜 文件历史"), &uiMainWindow::showFileHistoryDialog);
   add(QStringLiteral("📝 日志目录"), &uiMainWindow::openLogsDir);
   add(QStringLiteral("📸 立即备份"), &uiMainWindow::snapshotSelectedProject);
   add(QStringLiteral("🩺 校验备份"), &uiMainWindow::verifySelectedProject);
