@@ -83,8 +83,9 @@ Status addStaged(git_repository* repo, git_index* index, const std::string& pref
 }
 
 // Tracked files whose work-tree content differs from the index. Each file is looked at alone,
-// the looks shared among threads; one whose size and time (seconds) match its entry is taken as
-// unchanged, as git takes it, and one whose time alone moved is hashed to be sure. Walking the
+// the looks shared among threads; one whose size and time match its entry is taken as
+// unchanged, as git takes it, and one whose time alone moved is hashed to be sure. So is one
+// written no earlier than the index: an edit in the same tick as the index keeps its time. Walking the
 // work tree instead, as the library's status does, reads every folder and costs several times
 // more on a large tree.
 Status addChangedInWorkTree(git_repository* repo, git_index* index, const std::string& workdir,
@@ -104,6 +105,11 @@ Status addChangedInWorkTree(git_repository* repo, git_index* index, const std::s
     }
     entries.push_back(entry);
   }
+  const auto indexFile = git_index_path(index) != nullptr
+                             ? platform::Stat(git_index_path(index))
+                             : Result<platform::FileInfo>(std::unexpected(Error("no index file")));
+  // Without the index's own time, every entry is racy.
+  const Timestamp indexTime = indexFile ? indexFile->modTime : Timestamp{};
   enum class Seen : unsigned char { kSame, kChanged, kTimeMoved };
   std::vector<Seen> seen(entries.size(), Seen::kSame);
   constexpr unsigned kMaxLookers = 8;
@@ -112,7 +118,9 @@ Status addChangedInWorkTree(git_repository* repo, git_index* index, const std::s
     const auto info = platform::Lstat(path::Join(workdir, entry.path));
     if (!info || info->IsDir() || static_cast<uint32_t>(info->size) != entry.file_size) {
       seen[i] = Seen::kChanged;
-    } else if (info->modTime.unixSeconds != entry.mtime.seconds) {
+    } else if (info->modTime.unixSeconds != entry.mtime.seconds ||
+               static_cast<uint32_t>(info->modTime.nanos) != entry.mtime.nanoseconds ||
+               !(info->modTime < indexTime)) {
       seen[i] = Seen::kTimeMoved;
     }
     return Ok();

@@ -84,6 +84,15 @@ TEST_F(WorkTreeContextTest, BranchCommitAndUncommittedWorkAsGitSeesThem) {
   EXPECT_NE(first, second);
 }
 
+// An edit that keeps the size, made in the second the index was written, still counts.
+TEST_F(WorkTreeContextTest, ASameSizeEditRightAfterTheCommitCounts) {
+  Put("a.c", "int a;\n");
+  Git("add a.c");
+  Git("commit -q -m first");
+  Put("a.c", "int b;\n");
+  EXPECT_EQ(Context(repo_).Uncommitted, 1);
+}
+
 TEST_F(WorkTreeContextTest, AProjectInASubfolderCountsOnlyItsOwnFiles) {
   Put("app/main.c", "int main;\n");
   Put("other/x.c", "int x;\n");
