@@ -136,6 +136,7 @@ TEST_F(FileHistoryDialogTest, FindsADeletedFileComparesItWithTheFolderAndRestore
   EXPECT_EQ(Read("alpha/src/gone.md"), "alpha\nBETA\n");
   // The view reads the history again: the file exists once more and equals that version.
   EXPECT_TRUE(HasLabel(*dialog, QStringLiteral("文件版本：src/gone.md")));
+  EXPECT_EQ(Cell(Found(), 0, 1), QStringLiteral("存在"));
   ChooseVersion(1);
   EXPECT_TRUE(PaneShows(QStringLiteral("两边内容相同。")));
   EXPECT_TRUE(UserPane().contains(QStringLiteral("已恢复文件：alpha")));

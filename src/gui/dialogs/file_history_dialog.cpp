@@ -171,6 +171,12 @@ void FileHistoryDialog::showHistory(const std::string& path) {
 }
 
 void FileHistoryDialog::fillVersions() {
+  // A restore brings a deleted file back: the search's row says so at once.
+  for (size_t row = 0; row < found.size(); ++row) {
+    if (found[row].Path != history.Path) continue;
+    found[row].ExistsNow = history.ExistsNow;
+    foundModel->setData(foundModel->index(static_cast<int>(row), 1), foundFileState(found[row]));
+  }
   const QString state = history.ExistsNow ? QString() : QStringLiteral("（当前已删除）");
   fileLabel->setText(QStringLiteral("文件版本：%1%2").arg(toQString(history.Path), state));
   versionModel->removeRows(0, versionModel->rowCount());
