@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fuzz::IsValidJson(text)) {
     fuzz::Require(head && *head == SnapshotHead{snapshot->ID, snapshot->ProjectName,
                                                 snapshot->CreatedAt, snapshot->Reason,
-                                                snapshot->Summary},
+                                                snapshot->Summary, snapshot->Git},
                   "the head decoder reads the manifest's head");
     fuzz::Require(read.has_value(), "the blob paths are read where the manifest decodes");
   }
