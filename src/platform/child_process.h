@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/native_handle.h"
 
 namespace kestrova::platform {
 
@@ -47,8 +48,8 @@ class ChildProcess {
   Result<std::optional<int>> TryWait();
 
  private:
-  explicit ChildProcess(int pid) : pid_(pid) {}
-  int pid_ = -1;  // -1 once reaped
+  explicit ChildProcess(NativeHandle process) : process_(process) {}
+  NativeHandle process_ = kNoHandle;  // none once reaped
 };
 
 }  // namespace kestrova::platform

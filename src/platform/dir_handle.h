@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/native_handle.h"
 #include "platform/file.h"
 
 namespace kestrova::platform {
@@ -56,9 +57,9 @@ class DirHandle {
   ~DirHandle();
 
  private:
-  DirHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  DirHandle(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   std::string pathOf(std::string_view name) const;
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
   std::string path_;
 };
 

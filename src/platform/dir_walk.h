@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "platform/native_handle.h"
 #include "platform/file.h"
 
 namespace kestrova::platform {
@@ -33,7 +34,7 @@ class WalkEntry {
   std::string_view relPath_;
   std::string_view absPath_;
   FileKind kind_ = FileKind::kOther;
-  int folderHandle_ = -1;
+  NativeHandle folderHandle_ = kNoHandle;
 };
 
 class WalkVisitor {

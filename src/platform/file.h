@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/native_handle.h"
 #include "base/time.h"
 
 namespace kestrova::platform {
@@ -131,12 +132,12 @@ class File {
   Status Close();
   const std::string& Path() const { return path_; }
 
- // Adopts an open descriptor (platform implementations only).
-  static File FromFd(int fd, std::string path);
+ // Adopts an open handle (platform implementations only).
+  static File FromNative(NativeHandle handle, std::string path);
 
  private:
-  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  int fd_ = -1;
+  File(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  NativeHandle handle_ = kNoHandle;
   std::string path_;
 };
 

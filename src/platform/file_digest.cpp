@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "base/sha256.h"
+#include "platform/sha256.h"
 #include "platform/file.h"
 
 namespace kestrova::platform {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "platform/native_handle.h"
 
 namespace kestrova::platform {
 
@@ -24,8 +25,8 @@ class FileLock {
   ~FileLock();
 
  private:
-  explicit FileLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit FileLock(NativeHandle handle) : handle_(handle) {}
+  NativeHandle handle_ = kNoHandle;
 };
 
 }  // namespace kestrova::platform

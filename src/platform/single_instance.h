@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "platform/native_handle.h"
 
 namespace kestrova::platform {
 
@@ -21,8 +22,8 @@ class SingleInstanceLock {
 
  private:
   friend struct SingleInstanceAccess;
-  explicit SingleInstanceLock(int handle) : handle_(handle) {}
-  int handle_ = -1;
+  explicit SingleInstanceLock(NativeHandle handle) : handle_(handle) {}
+  NativeHandle handle_ = kNoHandle;
 };
 
 struct SingleInstance {

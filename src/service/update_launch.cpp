@@ -8,7 +8,7 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/folder_tree.h"
-#include "service/http_client.h"
+#include "platform/http_client.h"
 
 namespace kestrova {
 namespace {

@@ -6,7 +6,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/file.h"
-#include "base/sha256.h"
+#include "platform/sha256.h"
 #include "store/blob_read.h"
 #include "store/zstd_codec.h"
 

@@ -8,7 +8,7 @@
 #include "base/path.h"
 #include "platform/file.h"
 #include "platform/stream_copy.h"
-#include "base/sha256.h"
+#include "platform/sha256.h"
 #include "store/zstd_codec.h"
 
 namespace kestrova {

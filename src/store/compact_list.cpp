@@ -9,7 +9,7 @@
 #include "base/json_writer.h"
 #include "base/path.h"
 #include "base/text.h"
-#include "base/sha256.h"
+#include "platform/sha256.h"
 #include "store/blob_store.h"
 #include "store/file_meta_json.h"
 #include "store/git_context_json.h"

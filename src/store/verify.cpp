@@ -7,7 +7,7 @@
 
 #include "base/parallel.h"
 #include "base/path.h"
-#include "base/sha256.h"
+#include "platform/sha256.h"
 #include "store/blob_read.h"
 #include "store/blob_store.h"
 #include "store/catalogue.h"

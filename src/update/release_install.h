@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "service/http_client.h"
+#include "platform/http_client.h"
 
 namespace kestrova {
 

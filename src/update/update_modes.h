@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "service/http_client.h"
+#include "platform/http_client.h"
 #include "update/release_install.h"
 #include "service/updater_lock.h"
 

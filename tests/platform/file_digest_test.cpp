@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/file.h"
-#include "base/sha256.h"
+#include "platform/sha256.h"
 #include "support/isolated_home.h"
 #include "support/pipe_guard.h"
 

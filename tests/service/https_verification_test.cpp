@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "service/http_client.h"
+#include "platform/http_client.h"
 #include "support/isolated_home.h"
 #include "support/run_binary.h"
 

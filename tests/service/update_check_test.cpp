@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "service/http_client.h"
+#include "platform/http_client.h"
 #include "service/product.h"
 #include "service/service.h"
 #include "service/update_addresses.h"

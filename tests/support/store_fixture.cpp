@@ -5,7 +5,7 @@
 
 #include "base/path.h"
 #include "platform/file.h"
-#include "base/sha256.h"
+#include "platform/sha256.h"
 #include "store/catalogue.h"
 #include "store/snapshot_create.h"
 

@@ -15,7 +15,7 @@
 
 #include "base/path.h"
 #include "platform/file.h"
-#include "base/sha256.h"
+#include "platform/sha256.h"
 #include "service/update_launch.h"
 #include "support/http_test_server.h"
 #include "support/isolated_home.h"

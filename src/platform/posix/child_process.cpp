@@ -142,58 +142,58 @@ Result<FinishedProgram> ChildProcess::RunToEnd(const std::vector<std::string>& a
   return Fail(fmt::format("{} did not end within {} ms", argv[0], timeLimit.count()));
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept : process_(other.process_) { other.process_ = -1; }
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
-    if (pid_ > 0) {
+    if (process_ > 0) {
       (void)Kill();
       (void)Wait();
     }
-    pid_ = other.pid_;
-    other.pid_ = -1;
+    process_ = other.process_;
+    other.process_ = -1;
   }
   return *this;
 }
 
 ChildProcess::~ChildProcess() {
-  if (pid_ > 0) {
+  if (process_ > 0) {
     (void)Kill();
     (void)Wait();
   }
 }
 
 Status ChildProcess::Terminate() {
-  if (pid_ <= 0) return Ok();
-  if (::kill(pid_, SIGTERM) != 0 && errno != ESRCH) return Fail(OsError(errno, "terminate process"));
+  if (process_ <= 0) return Ok();
+  if (::kill(process_, SIGTERM) != 0 && errno != ESRCH) return Fail(OsError(errno, "terminate process"));
   return Ok();
 }
 
 Status ChildProcess::Kill() {
-  if (pid_ <= 0) return Ok();
-  if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) return Fail(OsError(errno, "kill process"));
+  if (process_ <= 0) return Ok();
+  if (::kill(process_, SIGKILL) != 0 && errno != ESRCH) return Fail(OsError(errno, "kill process"));
   return Ok();
 }
 
 Result<int> ChildProcess::Wait() {
-  if (pid_ <= 0) return Fail("wait process: not running");
+  if (process_ <= 0) return Fail("wait process: not running");
   int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0) {
+  while (::waitpid(process_, &status, 0) < 0) {
     if (errno != EINTR) return Fail(OsError(errno, "wait process"));
   }
-  pid_ = -1;
+  process_ = -1;
   return ExitStatusOf(status);
 }
 
 Result<std::optional<int>> ChildProcess::TryWait() {
-  if (pid_ <= 0) return Fail("wait process: not running");
+  if (process_ <= 0) return Fail("wait process: not running");
   int status = 0;
   pid_t rc;
-  while ((rc = ::waitpid(pid_, &status, WNOHANG)) < 0) {
+  while ((rc = ::waitpid(process_, &status, WNOHANG)) < 0) {
     if (errno != EINTR) return Fail(OsError(errno, "wait process"));
   }
   if (rc == 0) return std::optional<int>();
-  pid_ = -1;
+  process_ = -1;
   return std::optional<int>(ExitStatusOf(status));
 }
 

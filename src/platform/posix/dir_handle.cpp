@@ -52,11 +52,11 @@ Result<DirHandle> DirHandle::OpenExact(const std::string& path) {
 }
 
 Result<DirHandle> DirHandle::Descend(std::string_view relDir, bool create) const {
-  int current = fd_;
+  int current = handle_;
   std::string currentPath = path_;
   // Closes the intermediate folders; this handle's own descriptor stays open.
   const auto release = [&] {
-    if (current != fd_) ::close(current);
+    if (current != handle_) ::close(current);
   };
   while (!relDir.empty()) {
     const size_t slash = relDir.find('/');
@@ -86,9 +86,9 @@ Result<DirHandle> DirHandle::Descend(std::string_view relDir, bool create) const
     current = next;
     currentPath = elementPath;
   }
-  if (current == fd_) {
+  if (current == handle_) {
     // Nothing to descend: a second handle on this same folder.
-    current = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    current = ::fcntl(handle_, F_DUPFD_CLOEXEC, 0);
     if (current < 0) return Fail(OsError(errno, "open", path_));
   }
   return DirHandle(current, std::move(currentPath));
@@ -96,64 +96,64 @@ Result<DirHandle> DirHandle::Descend(std::string_view relDir, bool create) const
 
 Result<FileInfo> DirHandle::Entry(std::string_view name) const {
   struct stat st;
-  if (::fstatat(fd_, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(handle_, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return Fail(OsError(errno, "lstat", pathOf(name)));
   }
   return InfoOf(st);
 }
 
 Result<File> DirHandle::OpenRead(std::string_view name, bool followLink) const {
-  return OpenRegularAt(fd_, std::string(name).c_str(), followLink ? 0 : O_NOFOLLOW, pathOf(name));
+  return OpenRegularAt(handle_, std::string(name).c_str(), followLink ? 0 : O_NOFOLLOW, pathOf(name));
 }
 
 Result<File> DirHandle::CreateNew(std::string_view name, unsigned mode) const {
   int fd;
   do {
-    fd = ::openat(fd_, std::string(name).c_str(),
+    fd = ::openat(handle_, std::string(name).c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Fail(OsError(errno, "open", pathOf(name)));
-  return File::FromFd(fd, pathOf(name));
+  return File::FromNative(fd, pathOf(name));
 }
 
 Status DirHandle::Rename(std::string_view from, std::string_view to) const {
-  if (::renameat(fd_, std::string(from).c_str(), fd_, std::string(to).c_str()) != 0) {
+  if (::renameat(handle_, std::string(from).c_str(), handle_, std::string(to).c_str()) != 0) {
     return Fail(OsError(errno, "rename " + pathOf(from), pathOf(to)));
   }
   return Ok();
 }
 
 Status DirHandle::RemoveFile(std::string_view name) const {
-  if (::unlinkat(fd_, std::string(name).c_str(), 0) != 0) {
+  if (::unlinkat(handle_, std::string(name).c_str(), 0) != 0) {
     return Fail(OsError(errno, "remove", pathOf(name)));
   }
   return Ok();
 }
 
 Status DirHandle::Sync() const {
-  if (::fsync(fd_) != 0) return Fail(OsError(errno, "sync", path_));
+  if (::fsync(handle_) != 0) return Fail(OsError(errno, "sync", path_));
   return Ok();
 }
 
 std::string DirHandle::pathOf(std::string_view name) const { return path::Join(path_, name); }
 
 DirHandle::DirHandle(DirHandle&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)) {
-  other.fd_ = -1;
+    : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = -1;
 }
 
 DirHandle& DirHandle::operator=(DirHandle&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
+    if (handle_ >= 0) ::close(handle_);
+    handle_ = other.handle_;
     path_ = std::move(other.path_);
-    other.fd_ = -1;
+    other.handle_ = -1;
   }
   return *this;
 }
 
 DirHandle::~DirHandle() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(handle_);
 }
 
 Result<FolderCursor::Place> FolderCursor::Locate(std::string_view relPath, bool create) {

@@ -57,16 +57,16 @@ struct Frame {
 
 class Descriptor {
  public:
-  explicit Descriptor(int fd) : fd_(fd) {}
+  explicit Descriptor(int fd) : handle_(fd) {}
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (handle_ >= 0) ::close(handle_);
   }
-  int get() const { return fd_; }
+  int get() const { return handle_; }
 
  private:
-  int fd_;
+  int handle_;
 };
 
 int OpenFolderAt(int parent, const char* name) {

@@ -25,7 +25,7 @@ Result<File> OpenWith(const std::string& path, int flags, unsigned mode, std::st
     fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Fail(OsError(errno, op, path));
-  return File::FromFd(fd, path);
+  return File::FromNative(fd, path);
 }
 
 }  // namespace
@@ -286,7 +286,7 @@ Result<std::string> MakeTempDir(std::string_view prefix) {
 
 // ---- File ----
 
-File File::FromFd(int fd, std::string path) { return File(fd, std::move(path)); }
+File File::FromNative(NativeHandle handle, std::string path) { return File(handle, std::move(path)); }
 
 Result<File> File::OpenRead(const std::string& path) {
   return OpenWith(path, O_RDONLY, 0, "open");
@@ -303,7 +303,7 @@ Result<File> OpenRegularAt(int dirFd, const char* name, int extraFlags, const st
     fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Fail(OsError(errno, "open", path));
-  File file = File::FromFd(fd, path);
+  File file = File::FromNative(fd, path);
   TRY_ASSIGN(const FileInfo info, file.Info());
   if (info.kind != FileKind::kRegular) return FailWrap("open " + path, ErrNotRegularFile);
   return file;
@@ -321,34 +321,34 @@ Result<File> File::OpenAppend(const std::string& path, unsigned mode) {
   return OpenWith(path, O_WRONLY | O_CREAT | O_APPEND, mode, "open");
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
-  other.fd_ = -1;
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = -1;
 }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
+    if (handle_ >= 0) ::close(handle_);
+    handle_ = other.handle_;
     path_ = std::move(other.path_);
-    other.fd_ = -1;
+    other.handle_ = -1;
   }
   return *this;
 }
 
 File::~File() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(handle_);
 }
 
 Result<size_t> File::Read(char* buffer, size_t size) {
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer, size);
+    const ssize_t n = ::read(handle_, buffer, size);
     if (n >= 0) return static_cast<size_t>(n);
     if (errno != EINTR) return Fail(OsError(errno, "read", path_));
   }
 }
 
 Status File::Seek(int64_t offset) {
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+  if (::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) < 0) {
     return Fail(OsError(errno, "seek", path_));
   }
   return Ok();
@@ -356,7 +356,7 @@ Status File::Seek(int64_t offset) {
 
 Result<size_t> File::ReadAt(char* buffer, size_t size, int64_t offset) {
   for (;;) {
-    const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    const ssize_t n = ::pread(handle_, buffer, size, static_cast<off_t>(offset));
     if (n >= 0) return static_cast<size_t>(n);
     if (errno != EINTR) return Fail(OsError(errno, "read", path_));
   }
@@ -364,7 +364,7 @@ Result<size_t> File::ReadAt(char* buffer, size_t size, int64_t offset) {
 
 Status File::Write(std::string_view data) {
   while (!data.empty()) {
-    const ssize_t n = ::write(fd_, data.data(), data.size());
+    const ssize_t n = ::write(handle_, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(OsError(errno, "write", path_));
@@ -375,25 +375,25 @@ Status File::Write(std::string_view data) {
 }
 
 Status File::Sync() {
-  if (::fdatasync(fd_) != 0) return Fail(OsError(errno, "sync", path_));
+  if (::fdatasync(handle_) != 0) return Fail(OsError(errno, "sync", path_));
   return Ok();
 }
 
 Status File::SetMode(unsigned mode) {
-  if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) return Fail(OsError(errno, "chmod", path_));
+  if (::fchmod(handle_, static_cast<mode_t>(mode)) != 0) return Fail(OsError(errno, "chmod", path_));
   return Ok();
 }
 
 Result<FileInfo> File::Info() {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) return Fail(OsError(errno, "stat", path_));
+  if (::fstat(handle_, &st) != 0) return Fail(OsError(errno, "stat", path_));
   return InfoOf(st);
 }
 
 Status File::Close() {
-  if (fd_ < 0) return Ok();
-  const int fd = fd_;
-  fd_ = -1;
+  if (handle_ < 0) return Ok();
+  const int fd = handle_;
+  handle_ = -1;
   if (::close(fd) != 0 && errno != EINTR) return Fail(OsError(errno, "close", path_));
   return Ok();
 }

@@ -1,15 +1,15 @@
-#include "service/http_client.h"
+#include "platform/http_client.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include <charconv>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "base/text.h"
+#include "platform/http_address.h"
 
 namespace kestrova::http {
 namespace {
@@ -32,26 +32,6 @@ std::optional<std::string> UrlPart(CURLU* url, CURLUPart which, unsigned flags =
   if (curl_url_get(url, which, &raw, flags) != CURLUE_OK) return std::nullopt;
   const std::unique_ptr<char, CurlPartDeleter> part(raw);
   return std::string(raw);
-}
-
-bool IsLoopbackIPv4(std::string_view host) {
-  int octets[4];
-  const char* at = host.data();
-  const char* end = host.data() + host.size();
-  for (int i = 0; i < 4; ++i) {
-    if (i > 0) {
-      if (at == end || *at != '.') return false;
-      ++at;
-    }
-    const auto [next, ec] = std::from_chars(at, end, octets[i]);
-    if (ec != std::errc() || next == at || octets[i] < 0 || octets[i] > 255) return false;
-    at = next;
-  }
-  return at == end && octets[0] == 127;
-}
-
-bool IsLoopbackHost(std::string_view host) {
-  return EqualFold(host, "localhost") || host == "[::1]" || IsLoopbackIPv4(host);
 }
 
 Result<std::unique_ptr<CURLU, CurlUrlDeleter>> ParseUrl(const std::string& text) {
