@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/glob.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "default_rules.h"
 #include "platform/file.h"
 #include "platform/file_digest.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "store/catalogue.h"
 #include "store/snapshot.h"

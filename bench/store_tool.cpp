@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "default_rules.h"
 #include "git/work_tree_context.h"
 #include "tool_main.h"

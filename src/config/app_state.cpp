@@ -4,7 +4,7 @@
 
 #include "base/json_reader.h"
 #include "base/json_writer.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "config/config.h"
 #include "platform/file.h"
 

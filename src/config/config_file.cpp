@@ -1,4 +1,4 @@
-#include "base/path.h"
+#include "platform/path.h"
 #include "config/config.h"
 #include "config/migrate.h"
 #include "platform/file.h"

@@ -1,5 +1,7 @@
-#include "base/path.h"
 #include "config/config.h"
+
+#include "platform/backup_root.h"
+#include "platform/path.h"
 #include "platform/user_dirs.h"
 
 namespace kestrova {
@@ -34,11 +36,6 @@ Result<std::string> AppStateFilePath() {
   return path::Join(dir, "app-state.json");
 }
 
-std::string DefaultBackupRoot() {
-  // Without a home folder, the top of the file system stands in, as the system drive's root
-  // does on desktops with drive letters.
-  auto home = platform::HomeDir();
-  return home ? path::Join(*home, "CodeBackups") : std::string("/CodeBackups");
-}
+std::string DefaultBackupRoot() { return platform::DefaultBackupRoot(); }
 
 }  // namespace kestrova

@@ -1,4 +1,4 @@
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "config/config.h"
 #include "config/defaults.h"

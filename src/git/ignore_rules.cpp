@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "base/diagnostics.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/child_process.h"
 #include "platform/executable.h"

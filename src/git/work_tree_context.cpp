@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/parallel.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "git/libgit2.h"
 #include "platform/file.h"
 

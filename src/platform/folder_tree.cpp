@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/dir_walk.h"
 #include "platform/file.h"
 #include "platform/stream_copy.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/glob.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "config/config.h"
 #include "config/defaults.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/dir_handle.h"
 #include "platform/file.h"
 #include "platform/file_digest.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/parallel.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/file.h"
 #include "restore/restore_steps.h"

@@ -1,6 +1,6 @@
 // Restoring a chosen list of files, and the deletions of a change restore.
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "restore/restore_steps.h"
 #include "store/project_lock.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/file.h"
 #include "restore/restore_steps.h"

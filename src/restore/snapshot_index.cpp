@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 
 namespace kestrova::restore {

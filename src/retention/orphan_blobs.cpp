@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/file.h"
 #include "platform/folder_tree.h"

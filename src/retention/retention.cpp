@@ -7,7 +7,7 @@
 #include <optional>
 #include <unordered_set>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/file.h"
 #include "retention/orphan_blobs.h"

@@ -1,6 +1,6 @@
 #include "scan/explain.h"
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/file.h"
 #include "scan/scanner.h"

@@ -4,7 +4,7 @@
 
 #include "base/diagnostics.h"
 #include "base/glob.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "scan/scanner.h"
 

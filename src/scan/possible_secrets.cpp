@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 
 namespace kestrova {

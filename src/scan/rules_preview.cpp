@@ -4,7 +4,7 @@
 #include <map>
 #include <tuple>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "scan/possible_secrets.h"
 #include "scan/scanner.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "base/diagnostics.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/dir_walk.h"
 #include "platform/file.h"

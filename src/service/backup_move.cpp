@@ -6,7 +6,7 @@
 #include "platform/folder_tree.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/file.h"
 #include "store/project_lock.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/lock_wait.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "config/config.h"
 #include "platform/file.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 
 namespace kestrova {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/progress.h"
+#include "platform/error_codes.h"
 #include "service/update_check.h"
 
 namespace kestrova {
@@ -50,18 +51,18 @@ constexpr std::array<std::pair<ErrorKind, std::string_view>, 24> kNames{{
 }};
 
 ErrorKind kindOfCode(std::error_code code) {
-  if (code.category() != std::generic_category() && code.category() != std::system_category()) {
-    return ErrorKind::kOther;
-  }
-  switch (code.value()) {
+  if (platform::IsQuotaExceeded(code)) return ErrorKind::kNoSpace;
+  // A system's own code counts by the POSIX condition it stands for, where it has one.
+  const std::error_condition condition = code.default_error_condition();
+  if (condition.category() != std::generic_category()) return ErrorKind::kOther;
+  switch (condition.value()) {
     case EACCES:
     case EPERM: return ErrorKind::kPermissionDenied;
     case ENAMETOOLONG: return ErrorKind::kNameTooLong;
     case ENOTDIR:
     case EISDIR:
     case EEXIST: return ErrorKind::kPathBlocked;
-    case ENOSPC:
-    case EDQUOT: return ErrorKind::kNoSpace;
+    case ENOSPC: return ErrorKind::kNoSpace;
     case EROFS: return ErrorKind::kReadOnly;
     case ENOENT: return ErrorKind::kMissing;
     default: return ErrorKind::kOther;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "git/text_diff.h"
 #include "platform/file.h"
 #include "restore/change_plan.h"

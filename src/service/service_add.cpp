@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "config/defaults.h"
 #include "config/lists.h"

@@ -4,7 +4,7 @@
 
 #include "service/dropped_folders.h"
 #include "service/service_impl.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/file.h"
 #include "platform/folder_tree.h"

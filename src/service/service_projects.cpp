@@ -15,7 +15,7 @@
 #include "service/project_checks.h"
 #include "service/project_selection.h"
 #include "service/service_impl.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "config/defaults.h"
 #include "platform/file.h"

@@ -8,7 +8,7 @@
 
 #include "service/project_selection.h"
 #include "service/service_impl.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "project/rules.h"
 #include "restore/change_plan.h"

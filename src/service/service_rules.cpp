@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "project/rules.h"
 #include "scan/explain.h"

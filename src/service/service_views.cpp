@@ -9,7 +9,7 @@
 #include "service/backup_move.h"
 #include "service/project_selection.h"
 #include "service/service_impl.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/file.h"
 #include "platform/local_time.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "base/diagnostics.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "platform/stream_copy.h"
 #include "platform/sha256.h"

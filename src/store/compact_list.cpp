@@ -7,7 +7,7 @@
 #include "base/json_array_runs.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/sha256.h"
 #include "store/blob_store.h"

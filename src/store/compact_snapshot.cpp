@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/diagnostics.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/file.h"
 #include "store/catalogue.h"

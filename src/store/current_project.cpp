@@ -1,6 +1,6 @@
 #include "store/current_project.h"
 
-#include "base/path.h"
+#include "platform/path.h"
 
 namespace kestrova {
 namespace {

@@ -1,6 +1,6 @@
 #include "store/layout.h"
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "store/project_lock.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "store/compact_snapshot.h"
 #include "store/snapshot.h"

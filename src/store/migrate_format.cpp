@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/parallel.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "store/blob_recode.h"
 #include "store/catalogue.h"

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "base/lock_wait.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/json_reader.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 
 namespace kestrova {

@@ -2,7 +2,7 @@
 
 #include "base/json_reader.h"
 #include "base/json_writer.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/file.h"
 #include "store/file_meta_json.h"

@@ -9,7 +9,7 @@
 
 #include "base/diagnostics.h"
 #include "base/parallel.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "config/config.h"
 #include "git/work_tree_context.h"

@@ -1,6 +1,6 @@
 #include "store/temp_files.h"
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 
 namespace kestrova {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "base/parallel.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/sha256.h"
 #include "store/blob_read.h"
 #include "store/blob_store.h"

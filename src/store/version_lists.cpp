@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "store/catalogue.h"
 #include "store/compact_list.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "platform/executable.h"
 #include "platform/file.h"

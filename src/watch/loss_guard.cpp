@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "store/catalogue.h"
 
 namespace kestrova {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <optional>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "config/defaults.h"
 #include "platform/dir_walk.h"
 #include "platform/file.h"

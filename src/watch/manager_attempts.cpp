@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/progress.h"
 #include "base/text.h"
 #include "scan/possible_secrets.h"

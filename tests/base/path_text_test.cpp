@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 
 namespace kestrova {

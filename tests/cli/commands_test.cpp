@@ -6,7 +6,7 @@
 
 #include <regex>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "config/config.h"
 #include "base/text.h"
 #include "service/service.h"

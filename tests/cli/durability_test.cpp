@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "support/isolated_home.h"
 #include "support/run_binary.h"

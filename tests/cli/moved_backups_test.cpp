@@ -12,7 +12,7 @@
 #include <ostream>
 #include <thread>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "config/config.h"
 #include "logging/log_files.h"
 #include "platform/file.h"

@@ -78,6 +78,7 @@ class ProgressTerminalTest : public testing::IsolatedHomeTest {
 };
 
 TEST_F(ProgressTerminalTest, OnATerminalOnlyAndNeverOnTheStandardOutput) {
+  if (!testing::PseudoTerminal::Available()) GTEST_SKIP() << "no pseudo-terminals on this system";
   const std::string id = [&] {
     auto manifests = platform::ReadDir(PathIn("CodeBackups/web/snapshots"));
     return manifests && !manifests->empty() ? manifests->front().name.substr(0, 19) : "";

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "git/work_tree_context.h"
 #include "platform/file.h"
 #include "support/isolated_home.h"

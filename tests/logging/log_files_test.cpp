@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "service/service.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "config/config.h"
 #include "platform/file.h"
 #include "support/isolated_home.h"

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <latch>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "platform/posix/inotify_limits.h"
 #include "support/recorder.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/dir_walk.h"
 #include "platform/file.h"
 #include "support/isolated_home.h"

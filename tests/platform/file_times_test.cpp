@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "support/scoped_env.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "support/isolated_home.h"
 

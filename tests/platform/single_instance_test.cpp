@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "support/isolated_home.h"
 #include "support/scoped_env.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/dir_handle.h"
 #include "platform/file.h"
 #include "project/rules.h"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "project/rules.h"
 #include "restore/change_plan.h"

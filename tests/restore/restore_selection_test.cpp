@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "restore/restore.h"
 #include "restore/snapshot_index.h"

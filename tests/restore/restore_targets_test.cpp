@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "restore/restore.h"
 #include "store/snapshot_create.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "project/rules.h"
 #include "restore/restore.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "support/isolated_home.h"
 #include "support/store_fixture.h"

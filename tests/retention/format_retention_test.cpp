@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <set>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "retention/retention.h"
 #include "platform/folder_tree.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "retention/orphan_blobs.h"
 #include "retention/retention.h"

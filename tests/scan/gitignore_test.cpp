@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "git/libgit2.h"
 #include "platform/file.h"
 #include "scan/explain.h"

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "scan/possible_secrets.h"
 #include "support/isolated_home.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "config/defaults.h"
 #include "platform/file.h"
 #include "platform/file_digest.h"

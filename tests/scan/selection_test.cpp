@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "scan/explain.h"
 #include "scan/scanner.h"

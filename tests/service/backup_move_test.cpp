@@ -6,7 +6,7 @@
 #include <optional>
 #include <thread>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "store/project_lock.h"
 #include "support/isolated_home.h"

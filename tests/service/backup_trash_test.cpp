@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "support/isolated_home.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "service/service.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "config/config.h"
 #include "logging/log_files.h"
 #include "platform/file.h"

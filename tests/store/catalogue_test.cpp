@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "store/catalogue.h"
 #include "support/store_fixture.h"

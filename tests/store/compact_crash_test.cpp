@@ -9,7 +9,7 @@
 #include <random>
 #include <thread>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/child_process.h"
 #include "platform/file.h"
 #include "store/catalogue.h"

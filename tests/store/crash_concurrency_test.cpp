@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/child_process.h"
 #include "platform/file.h"
 #include "retention/retention.h"

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "support/isolated_home.h"
 

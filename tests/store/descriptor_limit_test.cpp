@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "base/path.h"
+#include "platform/open_file_limit.h"
+#include "platform/path.h"
 #include "store/project_state.h"
 #include "support/run_binary.h"
 #include "support/store_fixture.h"
@@ -17,6 +18,7 @@ using testing::DigestOf;
 class DescriptorLimitTest : public testing::StoreTest {};
 
 TEST_F(DescriptorLimitTest, ADeepTreeIsSnapshottedWithin64Descriptors) {
+  if (!platform::CanLimitOpenFiles()) GTEST_SKIP() << "this system sets no limit on open files";
   // 100 folder levels, a file on each.
   std::string folder;
   for (int level = 1; level <= 100; ++level) {

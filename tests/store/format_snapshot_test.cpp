@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "store/blob_read.h"
 #include "store/catalogue.h"

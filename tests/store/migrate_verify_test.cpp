@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "restore/restore.h"
 #include "retention/retention.h"

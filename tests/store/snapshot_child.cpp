@@ -7,8 +7,6 @@
 // whatever ".txt" files a test put there. With a descriptor limit, the process may open no
 // more files than that, as under a small `ulimit -n`.
 
-#include <sys/resource.h>
-
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -16,9 +14,10 @@
 #include <random>
 #include <string>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "config/config.h"
 #include "platform/file.h"
+#include "platform/open_file_limit.h"
 #include "retention/retention.h"
 #include "store/snapshot_create.h"
 
@@ -42,9 +41,7 @@ Status run(int argc, char** argv) {
     return Fail("usage: store_snapshot_child ROOT BACKUP FILES ROUNDS SEED [DESCRIPTOR_LIMIT]");
   }
   if (argc == 7) {
-    const rlim_t limit = std::stoul(argv[6]);
-    const rlimit descriptors{limit, limit};
-    if (::setrlimit(RLIMIT_NOFILE, &descriptors) != 0) return Fail("setrlimit failed");
+    TRY(platform::LimitOpenFiles(std::stoull(argv[6])));
   }
   ProjectConfig project;
   project.Name = "child";

@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "store/blob_store.h"
 #include "store/catalogue.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "project/rules.h"
 #include "store/blob_store.h"

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "store/blob_read.h"
 #include "store/catalogue.h"

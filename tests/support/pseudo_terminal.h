@@ -14,6 +14,9 @@ namespace kestrova::testing {
 
 class PseudoTerminal {
  public:
+  // Whether this system offers pseudo-terminals to tests (Windows' pseudo-consoles are not
+  // descriptors a program's standard streams can take, so tests there skip).
+  static bool Available();
   // Fails the test when no pseudo-terminal can be opened.
   PseudoTerminal();
   ~PseudoTerminal();

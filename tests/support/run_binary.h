@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built kestrova executable and captures what it printed.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,10 @@ class StartedProgram {
   ProcessOutput Wait();
 
  private:
-  int pid_ = -1;
-  int outFd_ = -1;
-  int errFd_ = -1;
+  // Descriptors and a process id on POSIX, handles on Windows; -1 for none.
+  std::intptr_t pid_ = -1;
+  std::intptr_t outFd_ = -1;
+  std::intptr_t errFd_ = -1;
   std::string spawnError_;
 };
 

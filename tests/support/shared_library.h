@@ -5,8 +5,8 @@
 
 namespace kestrova::testing {
 
-// The file of a shared library that this test program has loaded (the C++ runtime's): an
-// ELF file for this processor that names no program loader.
+// The file of a shared library that this test program has loaded: on POSIX the C++ runtime's,
+// an ELF file for this processor that names no program loader; on Windows kernel32.dll.
 std::string LoadedSharedLibrary();
 
 }  // namespace kestrova::testing

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "platform/sha256.h"
 #include "store/catalogue.h"

@@ -13,7 +13,7 @@
 #include <signal.h>
 #include <thread>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "platform/sha256.h"
 #include "service/update_launch.h"

@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "manager_fixture.h"
 #include "platform/file.h"
 #include "store/catalogue.h"

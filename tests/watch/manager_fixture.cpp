@@ -1,6 +1,6 @@
 #include "manager_fixture.h"
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/file.h"
 #include "support/store_fixture.h"
 

@@ -22,7 +22,7 @@
 #include "gui/shell/prompts.h"
 #include "gui/widgets/error_text.h"
 #include "gui/widgets/qt_text.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "service/service.h"
 
 namespace kestrova::gui {

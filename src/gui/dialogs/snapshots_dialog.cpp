@@ -22,7 +22,7 @@
 #include "gui/dialogs/snapshot_cleanup.h"
 #include "gui/models/snapshot_file_list_model.h"
 #include "gui/models/snapshot_list_model.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "service/service.h"
 
 namespace kestrova::gui {

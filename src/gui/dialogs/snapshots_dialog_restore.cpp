@@ -14,7 +14,7 @@
 #include "gui/shell/folder_picker.h"
 #include "gui/shell/prompts.h"
 #include "gui/widgets/qt_text.h"
-#include "base/path.h"
+#include "platform/path.h"
 #include "service/service.h"
 
 namespace kestrova::gui {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "base/text.h"
 #include "gui/dialogs/delete_project_dialog.h"
 #include "gui/dialogs/operation_dialog.h"

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/posix/inotify_limits.h"
 #include "platform/posix/os_error.h"
 

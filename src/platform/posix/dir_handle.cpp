@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/posix/file_info.h"
 #include "platform/posix/open_regular.h"
 #include "platform/posix/os_error.h"

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 #include <random>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/posix/file_info.h"
 #include "platform/posix/open_regular.h"
 #include "platform/posix/os_error.h"

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <fmt/format.h>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/posix/os_error.h"
 
 namespace kestrova::platform {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "base/path.h"
+#include "platform/path.h"
 #include "platform/executable.h"
 #include "platform/file.h"
 #include "platform/user_dirs.h"

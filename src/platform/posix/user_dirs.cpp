@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "base/path.h"
+#include "platform/path.h"
 
 namespace kestrova::platform {
 namespace {

@@ -63,15 +63,15 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
 
 StartedProgram::~StartedProgram() {
   if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    ::kill(static_cast<pid_t>(pid_), SIGKILL);
+    ::waitpid(static_cast<pid_t>(pid_), nullptr, 0);
   }
-  if (outFd_ >= 0) ::close(outFd_);
-  if (errFd_ >= 0) ::close(errFd_);
+  if (outFd_ >= 0) ::close(static_cast<int>(outFd_));
+  if (errFd_ >= 0) ::close(static_cast<int>(errFd_));
 }
 
 void StartedProgram::Signal(int signal) {
-  if (pid_ > 0) ::kill(pid_, signal);
+  if (pid_ > 0) ::kill(static_cast<pid_t>(pid_), signal);
 }
 
 ProcessOutput StartedProgram::Wait() {
@@ -81,7 +81,7 @@ ProcessOutput StartedProgram::Wait() {
     return output;
   }
   // A negative descriptor (standard error sent elsewhere) is one poll passes over.
-  pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+  pollfd fds[2] = {{static_cast<int>(outFd_), POLLIN, 0}, {static_cast<int>(errFd_), POLLIN, 0}};
   std::string* sinks[2] = {&output.out, &output.err};
   int open = errFd_ >= 0 ? 2 : 1;
   char buffer[8192];
@@ -99,7 +99,7 @@ ProcessOutput StartedProgram::Wait() {
     }
   }
   int status = 0;
-  ::waitpid(pid_, &status, 0);
+  ::waitpid(static_cast<pid_t>(pid_), &status, 0);
   pid_ = -1;
   output.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return output;

@@ -12,6 +12,8 @@
 
 namespace kestrova::testing {
 
+bool PseudoTerminal::Available() { return true; }
+
 PseudoTerminal::PseudoTerminal() {
   leader_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (leader_ < 0 || ::grantpt(leader_) != 0 || ::unlockpt(leader_) != 0) {

@@ -1,16 +1,24 @@
-#include "base/path.h"
+#include "platform/path.h"
 
-#include <unordered_set>
-
-#include "base/text.h"
+#include <algorithm>
 
 #include <vector>
 
+#include "base/text.h"
+
 namespace kestrova::path {
 
-std::string Clean(std::string_view p) {
-  if (p.empty()) return ".";
-  const bool rooted = p.front() == '/';
+std::string Clean(std::string_view raw) {
+  if (raw.empty()) return ".";
+  const std::string slashed = rules::WithSlashes(raw);
+  const std::string_view whole = slashed;
+  const size_t rootLength = rules::RootLength(whole);
+  // The root is kept as written ("C:" alone names the drive's current folder, so no "/" is
+  // added to it); what follows it is cleaned, and ".." cannot climb above a root ending in "/".
+  std::string root(whole.substr(0, rootLength));
+  if (root.starts_with("//") && !root.ends_with('/')) root += '/';
+  const bool rooted = root.ends_with('/');
+  const std::string_view p = whole.substr(rootLength);
   std::vector<std::string_view> parts;
   size_t i = 0;
   while (i < p.size()) {
@@ -30,7 +38,7 @@ std::string Clean(std::string_view p) {
     }
     parts.push_back(elem);
   }
-  std::string out = rooted ? "/" : "";
+  std::string out = root;
   for (size_t k = 0; k < parts.size(); ++k) {
     if (k > 0) out += '/';
     out += parts[k];
@@ -69,18 +77,20 @@ std::string_view Ext(std::string_view p) {
   return {};
 }
 
-bool IsAbs(std::string_view p) { return !p.empty() && p.front() == '/'; }
+bool IsAbs(std::string_view p) { return rules::IsAbsolute(rules::WithSlashes(p)); }
 
 bool RelativeBelow(std::string_view base, std::string_view target, std::string& rel) {
   const std::string b = Clean(base);
   const std::string t = Clean(target);
-  if (t == b) {
+  if (rules::SameName(t, b)) {
     rel = ".";
     return true;
   }
   std::string prefix = b;
-  if (prefix != "/") prefix += '/';
-  if (t.compare(0, prefix.size(), prefix) != 0) return false;
+  if (!prefix.ends_with('/')) prefix += '/';
+  if (t.size() <= prefix.size() || !rules::SameName(std::string_view(t).substr(0, prefix.size()), prefix)) {
+    return false;
+  }
   rel = t.substr(prefix.size());
   return true;
 }
@@ -89,17 +99,17 @@ bool Same(std::string_view a, std::string_view b) {
   a = TrimSpace(a);
   b = TrimSpace(b);
   if (a.empty() || b.empty()) return false;
-  return Clean(a) == Clean(b);
+  return rules::SameName(Clean(a), Clean(b));
 }
 
 std::vector<std::string> UniqueCleaned(const std::vector<std::string>& paths) {
   std::vector<std::string> out;
-  std::unordered_set<std::string> seen;
   for (const std::string& item : paths) {
     const std::string_view trimmed = TrimSpace(item);
     if (trimmed.empty()) continue;
     std::string cleaned = Clean(trimmed);
-    if (seen.insert(cleaned).second) out.push_back(std::move(cleaned));
+    const auto same = [&](const std::string& kept) { return rules::SameName(kept, cleaned); };
+    if (std::none_of(out.begin(), out.end(), same)) out.push_back(std::move(cleaned));
   }
   return out;
 }

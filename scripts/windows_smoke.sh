@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs the kestrova.exe of a Windows zip under wine as a user would: registers a project with a
+# Chinese file name, backs it up, changes the file, restores the backed-up version into another
+# folder, and checks every byte. Expects WINEPREFIX to be set up (scripts/test_windows.sh).
+#   windows_smoke.sh kestrova-<version>-windows-x86_64.zip
+set -euo pipefail
+zip_file=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unzip -q "$zip_file" -d "$work/app"
+exe=$work/app/kestrova.exe
+# Windows paths of the folders below $work, as the program is given them.
+winpath() { winepath -w "$1" 2>/dev/null; }
+
+# The user folders of the program stay inside the scratch folder.
+mkdir -p "$work/home/AppData/Roaming" "$work/home/AppData/Local" "$work/project/源码"
+export USERPROFILE=$(winpath "$work/home") APPDATA=$(winpath "$work/home/AppData/Roaming")
+export LOCALAPPDATA=$(winpath "$work/home/AppData/Local")
+export WINEDEBUG=-all
+kestrova() { wine "$exe" "$@" | tr -d '\r'; }
+
+printf '第一版：你好\n' > "$work/project/源码/说明.txt"
+printf 'all:\n\techo ok\n' > "$work/project/Makefile"
+version=$(kestrova --version)
+echo "$version"
+kestrova add --name demo --root "$(winpath "$work/project")" --ext .txt
+created=$(kestrova snapshot --project demo)
+echo "$created"
+case "$created" in *" files=2 "*) ;; *) echo "expected 2 files in the snapshot" >&2; exit 1 ;; esac
+snapshot=$(sed -n 's/.* id=\([^ ]*\) .*/\1/p' <<<"$created")
+kestrova snapshots --project demo | grep -q "^$snapshot " || { echo "$snapshot not listed" >&2; exit 1; }
+printf '第二版\n' > "$work/project/源码/说明.txt"
+kestrova restore --project demo --snapshot "$snapshot" --dest "$(winpath "$work/restored")"
+cmp "$work/restored/源码/说明.txt" <(printf '第一版：你好\n')
+cmp "$work/restored/Makefile" "$work/project/Makefile"
+echo "Windows program: backed up and restored 源码/说明.txt byte for byte"
