@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/path.h"
 #include "platform/file.h"
+#include "platform/file_system_traits.h"
 #include "support/isolated_home.h"
 
 namespace kestrova::platform {
@@ -67,7 +69,10 @@ TEST_F(FileWriteTest, AReplacedFileKeepsItsModeAndANewOneGetsTheGivenModeUnderTh
   auto created = Stat(file);
   ASSERT_TRUE(created.has_value());
   EXPECT_EQ(created->mode, expected->mode);
-  for (const unsigned mode : {0600u, 0755u, 0444u}) {
+  // Where only a read-only attribute is kept, the modes it can tell apart.
+  const std::vector<unsigned> modes =
+      EnforcesPermissionBits() ? std::vector<unsigned>{0600, 0755, 0444} : std::vector<unsigned>{0444, 0644};
+  for (const unsigned mode : modes) {
     SCOPED_TRACE(mode);
     ASSERT_TRUE(Chmod(file, mode).has_value());
     ASSERT_TRUE(WriteFileAtomic(file, "{\"a\": 1}", 0644).has_value());
