@@ -36,6 +36,19 @@ TEST_F(FileLockTest, OneHolderAtATime) {
   EXPECT_FALSE(Held(lockPath));
 }
 
+// A lock keeps other takers out, not readers and writers of the file: a copy of the folder
+// that holds it must be able to read it.
+TEST_F(FileLockTest, ALockedFileStaysReadableAndWritable) {
+  const std::string lockPath = PathIn(".lock");
+  std::optional<FileLock> held(MustLock(lockPath));
+  auto writer = File::OpenAppend(lockPath, 0644);
+  ASSERT_TRUE(writer.has_value()) << writer.error().Message();
+  ASSERT_TRUE(writer->Write("pid 1").has_value());
+  ASSERT_TRUE(writer->Close().has_value());
+  EXPECT_EQ(testing::ReadFileOrFail(lockPath), "pid 1");
+  EXPECT_TRUE(Held(lockPath));
+}
+
 // A taker whose lock file was moved away with its folder must not lock a stale file: with
 // the folder gone there is nothing to lock.
 TEST_F(FileLockTest, ATakerFollowsThePathNotTheMovedFile) {

@@ -82,5 +82,18 @@ TEST_F(FileWriteTest, AReplacedFileKeepsItsModeAndANewOneGetsTheGivenModeUnderTh
   }
 }
 
+TEST_F(FileWriteTest, FlushesReachFoldersAndFilesAndNameWhatIsMissing) {
+  const std::string file = WriteFile("tree/sub/data.bin", "content");
+  for (const std::string& path : {PathIn("tree"), file}) {
+    const Status synced = SyncFileSystem(path);
+    EXPECT_TRUE(synced.has_value()) << path << ": " << synced.error().Message();
+  }
+  EXPECT_TRUE(SyncDir(PathIn("tree/sub")).has_value());
+  for (const Status& missing : {SyncFileSystem(PathIn("missing")), SyncDir(PathIn("missing"))}) {
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_TRUE(missing.error().IsNotExist()) << missing.error().Message();
+  }
+}
+
 }  // namespace
 }  // namespace kestrova::platform

@@ -120,29 +120,21 @@ DWORD RemoveEntry(const std::wstring& path) {
 }
 
 // Flushes the volume that holds `path`: everything written to it reaches the disk. Needs
-// administrator rights; false when they are missing.
-Result<bool> FlushVolume(const std::string& path) {
+// administrator rights, and a volume the system can name; false when either is missing.
+bool FlushVolume(const std::string& path) {
   const std::wstring wide = SystemPath(path);
   wchar_t mountPoint[MAX_PATH + 1];
   wchar_t volume[MAX_PATH + 1];
   if (!GetVolumePathNameW(wide.c_str(), mountPoint, MAX_PATH) ||
       !GetVolumeNameForVolumeMountPointW(mountPoint, volume, MAX_PATH)) {
-    return Fail(LastOsError("find the volume of", path));
+    return false;
   }
   std::wstring device(volume);
   if (device.ends_with(L'\\')) device.pop_back();  // the volume itself, not its root folder
   const OwnedHandle handle(CreateFileW(device.c_str(), GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                        0, nullptr));
-  if (!handle.valid()) {
-    if (GetLastError() == ERROR_ACCESS_DENIED) return false;
-    return Fail(LastOsError("open the volume of", path));
-  }
-  if (!FlushFileBuffers(handle.get())) {
-    if (GetLastError() == ERROR_ACCESS_DENIED) return false;
-    return Fail(LastOsError("sync", path));
-  }
-  return true;
+  return handle.valid() && FlushFileBuffers(handle.get());
 }
 
 Status FlushFile(const std::string& path) {
@@ -386,7 +378,7 @@ void SyncAll() {
     if (!(drives & (1u << (letter - 'A')))) continue;
     const std::string root = fmt::format("{}:/", letter);
     if (GetDriveTypeW(windows::Widen(root).c_str()) != DRIVE_FIXED) continue;
-    (void)FlushVolume(root);
+    FlushVolume(root);
   }
 }
 
@@ -394,9 +386,8 @@ void SyncAll() {
 // on its own, which reaches the writes that callers (a snapshot's blobs, a copied tree) made
 // there.
 Status SyncFileSystem(const std::string& path) {
-  TRY_ASSIGN(const bool flushed, FlushVolume(path));
-  if (flushed) return Ok();
   TRY_ASSIGN(const FileInfo info, Stat(path));
+  if (FlushVolume(path)) return Ok();
   if (!info.IsDir()) return FlushFile(path);
   TreeFlusher flusher;
   return WalkTree(path, flusher);

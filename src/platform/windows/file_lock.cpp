@@ -46,9 +46,12 @@ Result<OwnedHandle> LockAt(const std::string& path) {
       }
       return Fail(windows::LastOsError("open", path));
     }
-    OVERLAPPED whole{};
-    if (!LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                    MAXDWORD, &whole)) {
+    // Windows byte-range locks are mandatory: the byte locked lies far beyond any content, so
+    // that the file stays readable (a copy of the folder that holds it, say).
+    OVERLAPPED beyond{};
+    beyond.OffsetHigh = 0x40000000;
+    if (!LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &beyond)) {
       const DWORD code = GetLastError();
       if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return OwnedHandle();
       return Fail(windows::OsError(code, "lock", path));
