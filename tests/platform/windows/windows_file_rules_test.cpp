@@ -1,6 +1,7 @@
-// Windows refuses to rename over, or remove, a file that another program holds open without
-// sharing its removal: replacing waits a while for it to let go, then says the file is in use.
-// Folders held by a DirHandle stay where they are.
+// What Windows does its own way: it refuses to rename over, or remove, a file that another
+// program holds open without sharing its removal (replacing waits a while for it to let go,
+// then says the file is in use); folders held by a DirHandle stay where they are; read-only
+// files; devices and pipes.
 
 #include <windows.h>
 
@@ -41,9 +42,9 @@ class HeldByAnotherProgram {
   HANDLE handle_;
 };
 
-class FileInUseTest : public testing::IsolatedHomeTest {};
+class WindowsFileRulesTest : public testing::IsolatedHomeTest {};
 
-TEST_F(FileInUseTest, AReplaceWaitsForAHolderThatLetsGoSoon) {
+TEST_F(WindowsFileRulesTest, AReplaceWaitsForAHolderThatLetsGoSoon) {
   const std::string file = PathIn("state.json");
   ASSERT_TRUE(WriteFileAtomic(file, "old").has_value());
   HeldByAnotherProgram holder(file);
@@ -56,7 +57,7 @@ TEST_F(FileInUseTest, AReplaceWaitsForAHolderThatLetsGoSoon) {
   EXPECT_EQ(testing::ReadFileOrFail(file), "new");
 }
 
-TEST_F(FileInUseTest, AReplaceOfAFileHeldThroughoutSaysItIsInUseAndLeavesItWhole) {
+TEST_F(WindowsFileRulesTest, AReplaceOfAFileHeldThroughoutSaysItIsInUseAndLeavesItWhole) {
   const std::string file = PathIn("state.json");
   ASSERT_TRUE(WriteFileAtomic(file, "old").has_value());
   HeldByAnotherProgram holder(file);
@@ -72,7 +73,7 @@ TEST_F(FileInUseTest, AReplaceOfAFileHeldThroughoutSaysItIsInUseAndLeavesItWhole
   for (const DirEntry& entry : *entries) EXPECT_FALSE(IsTempName(entry.name)) << entry.name;
 }
 
-TEST_F(FileInUseTest, OurOwnOpenFilesNeverBlockAReplaceOrARemoval) {
+TEST_F(WindowsFileRulesTest, OurOwnOpenFilesNeverBlockAReplaceOrARemoval) {
   if (!FreesNamesOfOpenFiles()) {
     GTEST_SKIP() << "this system keeps the name of an open file taken until it is closed";
   }
@@ -89,7 +90,7 @@ TEST_F(FileInUseTest, OurOwnOpenFilesNeverBlockAReplaceOrARemoval) {
   EXPECT_TRUE(Remove(file).has_value());
 }
 
-TEST_F(FileInUseTest, AFolderHeldOpenStaysInPlace) {
+TEST_F(WindowsFileRulesTest, AFolderHeldOpenStaysInPlace) {
   ASSERT_TRUE(MakeDirs(PathIn("root/sub")).has_value());
   auto root = DirHandle::OpenExact(PathIn("root"));
   ASSERT_TRUE(root.has_value()) << root.error().Message();
@@ -101,7 +102,7 @@ TEST_F(FileInUseTest, AFolderHeldOpenStaysInPlace) {
   EXPECT_TRUE(Rename(PathIn("root/sub"), PathIn("root/moved")).has_value());
 }
 
-TEST_F(FileInUseTest, AReadOnlyFileIsReplacedAndRemovedAsOnPosix) {
+TEST_F(WindowsFileRulesTest, AReadOnlyFileIsReplacedAndRemovedAsOnPosix) {
   const std::string file = PathIn("kept.txt");
   ASSERT_TRUE(WriteFileAtomic(file, "old", 0444).has_value());
   EXPECT_EQ(PermissionBits(file).value_or(0), 0444u);
@@ -118,6 +119,20 @@ TEST_F(FileInUseTest, AReadOnlyFileIsReplacedAndRemovedAsOnPosix) {
   ASSERT_TRUE(Chmod(file, 0444).has_value());
   ASSERT_TRUE(root->RemoveFile("kept.txt").has_value());
   EXPECT_FALSE(Exists(file));
+}
+
+// Reading a device or a pipe could block forever or mean nothing: only files on a disk open.
+TEST_F(WindowsFileRulesTest, DevicesAndPipesAreNoRegularFiles) {
+  const std::string pipe = "//./pipe/kestrova-test-" + std::to_string(GetCurrentProcessId());
+  const HANDLE server = CreateNamedPipeW(windows::SystemPath(pipe).c_str(), PIPE_ACCESS_OUTBOUND,
+                                         PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  for (const std::string& path : {std::string("NUL"), pipe}) {
+    auto opened = File::OpenReadRegular(path);
+    ASSERT_FALSE(opened.has_value()) << path;
+    EXPECT_TRUE(opened.error().Is(ErrNotRegularFile)) << opened.error().Message();
+  }
+  CloseHandle(server);
 }
 
 }  // namespace
