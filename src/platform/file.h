@@ -83,6 +83,9 @@ Status Chmod(const std::string& path, unsigned mode);
 Result<unsigned> PermissionBits(const std::string& path);
 // A second name `to` for the file `from`; fails when `to` exists.
 Status HardLink(const std::string& from, const std::string& to);
+// A symbolic link `link` that leads to `target` (relative to the link's folder, or absolute);
+// fails when `link` exists. See CanCreateSymlinks.
+Status CreateSymlink(const std::string& target, const std::string& link);
 // Removes a folder with everything below it; a missing path is fine.
 Status RemoveAll(const std::string& path);
 // Flushes a folder's entries (after renames into it) to disk.

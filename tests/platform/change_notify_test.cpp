@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <fmt/format.h>
 #include <latch>
 
 #include "platform/path.h"
 #include "platform/file.h"
-#include "platform/posix/inotify_limits.h"
 #include "support/recorder.h"
 
 namespace kestrova::platform {
@@ -119,7 +117,7 @@ TEST_F(ChangeNotifyTest, PermissionChangeReportsOnlyAnAttributeChange) {
   WriteText(In("a.txt"), "x");
   auto notifier = Open();
   ASSERT_TRUE(notifier->Add(dir_).has_value());
-  ASSERT_TRUE(Chmod(In("a.txt"), 0600).has_value());
+  ASSERT_TRUE(Chmod(In("a.txt"), 0444).has_value());  // the owner's write bit: kept everywhere
   ASSERT_TRUE(WaitForEvent(In("a.txt"), kChangeAttribute));
   for (const auto& e : events_.Items()) EXPECT_EQ(e.flags, kChangeAttribute) << e.path;
 }
@@ -187,14 +185,16 @@ TEST_F(ChangeNotifyTest, EventsDroppedByTheKernelAreReportedAsLost) {
       [&](Error error) { lost.Add(error.Is(ErrEventsLost)); }, [] {}});
   ASSERT_TRUE(notifier.has_value());
   ASSERT_TRUE((*notifier)->Add(dir_).has_value());
+  // Linux queues as many events as its limit says; Windows keeps changes in a buffer of the
+  // size the reader asked for (64 KiB: a few thousand events of short names).
   const auto limit = ReadFile("/proc/sys/fs/inotify/max_queued_events");
-  ASSERT_TRUE(limit.has_value());
+  const int queued = limit ? std::stoi(*limit) : 8192;
   // Writes to two files in turn (the kernel merges only repeats of the latest event), twice
   // as many as the kernel queues, since the notifier may have taken a batch before blocking.
   const auto flood = [&]() -> Status {
     TRY_ASSIGN(File a, File::OpenTruncate(In("a"), 0644));
     TRY_ASSIGN(File b, File::OpenTruncate(In("b"), 0644));
-    for (int i = 0; i < std::stoi(*limit) + 100; ++i) {
+    for (int i = 0; i < queued + 100; ++i) {
       TRY(a.Write("x"));
       TRY(b.Write("x"));
     }
@@ -204,23 +204,6 @@ TEST_F(ChangeNotifyTest, EventsDroppedByTheKernelAreReportedAsLost) {
   ASSERT_TRUE(flood.has_value()) << flood.error().Message();
   ASSERT_TRUE(lost.WaitForCount(1));
   EXPECT_TRUE(lost.Items().front());
-}
-
-TEST(InotifyLimitsTest, WatchLimitErrorNamesTheLimitAndHowToRaiseIt) {
-  const Error error = AddWatchError(ENOSPC, "/src/app/deep");
-  const std::string& message = error.Message();
-  for (const std::string_view part :
-       {"watch /src/app/deep:", "/proc/sys/fs/inotify/max_user_watches",
-        "sysctl fs.inotify.max_user_watches="}) {
-    EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
-  }
-  const Error other = AddWatchError(EACCES, "/src/app");
-  EXPECT_EQ(other.Code(), std::errc::permission_denied);
-  EXPECT_EQ(other.Message().find("max_user_watches"), std::string::npos);
-
-  const Error instances = CreateNotifierError(EMFILE);
-  EXPECT_NE(instances.Message().find("sysctl fs.inotify.max_user_instances="), std::string::npos)
-      << instances.Message();
 }
 
 }  // namespace

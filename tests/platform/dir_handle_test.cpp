@@ -8,6 +8,7 @@
 #include "platform/path.h"
 #include "platform/dir_handle.h"
 #include "platform/file.h"
+#include "support/file_system_skips.h"
 #include "support/isolated_home.h"
 
 namespace kestrova::platform {
@@ -19,12 +20,11 @@ class DirHandleTest : public testing::IsolatedHomeTest {
     IsolatedHomeTest::SetUp();
     WriteFile("dir/file.txt", "content");
     WriteFile("outside/file.txt", "outside");
-    Shell("ln -s file.txt '" + PathIn("dir/link.txt") + "'");
-    Shell("ln -s '" + PathIn("outside") + "' '" + PathIn("dir/folder-link") + "'");
-    Shell("mkfifo '" + PathIn("dir/pipe") + "'");
   }
-  static void Shell(const std::string& command) {
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  // A link to a file and one to a folder outside.
+  void MakeLinks() {
+    ASSERT_TRUE(CreateSymlink("file.txt", PathIn("dir/link.txt")).has_value());
+    ASSERT_TRUE(CreateSymlink(PathIn("outside"), PathIn("dir/folder-link")).has_value());
   }
 };
 
@@ -35,24 +35,19 @@ Result<std::string> ReadAll(File file) {
   return content;
 }
 
-TEST_F(DirHandleTest, OpenReadFollowsALinkOnlyWhenAskedAndOpensOnlyRegularFiles) {
+TEST_F(DirHandleTest, OpenReadOpensOnlyRegularFiles) {
   auto dir = DirHandle::Open(PathIn("dir"), false);
   ASSERT_TRUE(dir.has_value()) << dir.error().Message();
+  ASSERT_TRUE(MakeDirs(PathIn("dir/folder")).has_value());
   for (const bool follow : {false, true}) {
     SCOPED_TRACE(follow);
     auto plain = dir->OpenRead("file.txt", follow);
     ASSERT_TRUE(plain.has_value()) << plain.error().Message();
     EXPECT_EQ(ReadAll(std::move(*plain)).value_or(""), "content");
 
-    auto link = dir->OpenRead("link.txt", follow);
-    EXPECT_EQ(link.has_value(), follow);
-    if (!link) {
-      EXPECT_EQ(link.error().Code(), std::errc::too_many_symbolic_link_levels);
-    }
-
-    auto pipe = dir->OpenRead("pipe", follow);
-    ASSERT_FALSE(pipe.has_value());
-    EXPECT_TRUE(pipe.error().Is(ErrNotRegularFile)) << pipe.error().Message();
+    auto folder = dir->OpenRead("folder", follow);
+    ASSERT_FALSE(folder.has_value());
+    EXPECT_TRUE(folder.error().Is(ErrNotRegularFile)) << folder.error().Message();
 
     auto missing = dir->OpenRead("missing.txt", follow);
     ASSERT_FALSE(missing.has_value());
@@ -60,7 +55,35 @@ TEST_F(DirHandleTest, OpenReadFollowsALinkOnlyWhenAskedAndOpensOnlyRegularFiles)
   }
 }
 
+TEST_F(DirHandleTest, OpenReadFollowsALinkOnlyWhenAsked) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
+  MakeLinks();
+  auto dir = DirHandle::Open(PathIn("dir"), false);
+  ASSERT_TRUE(dir.has_value()) << dir.error().Message();
+  auto followed = dir->OpenRead("link.txt", true);
+  ASSERT_TRUE(followed.has_value()) << followed.error().Message();
+  EXPECT_EQ(ReadAll(std::move(*followed)).value_or(""), "content");
+  auto refused = dir->OpenRead("link.txt", false);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().Code(), std::errc::too_many_symbolic_link_levels);
+}
+
+TEST_F(DirHandleTest, OpenReadNeverWaitsOnAPipe) {
+  KESTROVA_SKIP_WITHOUT_NAMED_PIPES();
+  const std::string fifo = PathIn("dir/pipe");
+  ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
+  auto dir = DirHandle::Open(PathIn("dir"), false);
+  ASSERT_TRUE(dir.has_value()) << dir.error().Message();
+  for (const bool follow : {false, true}) {
+    auto pipe = dir->OpenRead("pipe", follow);
+    ASSERT_FALSE(pipe.has_value());
+    EXPECT_TRUE(pipe.error().Is(ErrNotRegularFile)) << pipe.error().Message();
+  }
+}
+
 TEST_F(DirHandleTest, AFolderThatIsALinkIsNeverOpenedAsOne) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
+  MakeLinks();
   auto exact = DirHandle::OpenExact(PathIn("dir/folder-link"));
   ASSERT_FALSE(exact.has_value());
   EXPECT_TRUE(exact.error().Is(ErrLinkOnPath)) << exact.error().Message();

@@ -12,24 +12,18 @@
 #include "platform/dir_walk.h"
 #include "platform/file.h"
 #include "support/isolated_home.h"
+#include "support/open_handles.h"
 
 namespace kestrova::platform {
 namespace {
 
-// The descriptors this process has open now.
-size_t OpenDescriptors() {
-  const auto entries = ReadDir("/proc/self/fd");
-  EXPECT_TRUE(entries.has_value());
-  return entries ? entries->size() : 0;
-}
-
-// Records the files met and the descriptors open at the deepest one; runs `onFirstFile` once.
+// Records the files met and the handles open at the deepest one; runs `onFirstFile` once.
 class Recorder : public WalkVisitor {
  public:
   bool EnterDir(const WalkEntry&) override { return true; }
   Status VisitFile(const WalkEntry& file) override {
     files.emplace_back(file.RelPath());
-    if (file.Name() == "bottom.txt") openAtBottom = OpenDescriptors();
+    if (file.Name() == "bottom.txt") openAtBottom = testing::OpenHandles();
     if (onFirstFile) std::exchange(onFirstFile, nullptr)();
     return Ok();
   }
@@ -47,12 +41,12 @@ TEST_F(DirWalkTest, ADeepTreeIsWalkedWithAFewFoldersOpen) {
   WriteFile(path::Join(folder, "bottom.txt"), "");
   WriteFile("tree/top.txt", "");
   Recorder recorder;
-  const size_t before = OpenDescriptors();
+  const size_t before = testing::OpenHandles();
   ASSERT_TRUE(WalkTree(PathIn("tree"), recorder).has_value());
   EXPECT_EQ(recorder.files.size(), 2u);
-  // The root, at most 15 folders below it, and the listing of /proc/self/fd.
-  EXPECT_LE(recorder.openAtBottom, before + 17);
-  EXPECT_EQ(OpenDescriptors(), before);
+  // The root and at most 15 folders below it.
+  EXPECT_LE(recorder.openAtBottom, before + 16);
+  EXPECT_EQ(testing::OpenHandles(), before);
 }
 
 TEST_F(DirWalkTest, AVisitorThatDoesNotHandleAVanishedFolderGetsTheError) {

@@ -8,6 +8,7 @@
 
 #include "platform/file.h"
 #include "platform/sha256.h"
+#include "support/file_system_skips.h"
 #include "support/isolated_home.h"
 #include "support/pipe_guard.h"
 
@@ -61,6 +62,7 @@ TEST_F(FileHashTest, MissingFileFailsToOpen) {
 TEST_F(FileHashTest, ReadFailureIsAHashError) {
   // A regular file that opens but cannot be read from its start.
   const std::string memory = "/proc/self/mem";
+  if (!platform::Exists(memory)) GTEST_SKIP() << "no " << memory << " on this system";
   const auto digest = platform::ComputeHash(memory);
   ASSERT_FALSE(digest.has_value());
   EXPECT_EQ(digest.error().Message(),
@@ -68,15 +70,21 @@ TEST_F(FileHashTest, ReadFailureIsAHashError) {
   EXPECT_EQ(digest.error().Code(), std::errc::io_error);
 }
 
-TEST_F(FileHashTest, OnlyRegularFilesAreOpenedAndAPipeIsNeverWaitedOn) {
+TEST_F(FileHashTest, AFolderIsNotOpened) {
+  const auto digest = platform::FileSHA256(Home());
+  ASSERT_FALSE(digest.has_value());
+  EXPECT_EQ(digest.error().Message(), "open file: open " + Home() + ": not a regular file");
+  EXPECT_TRUE(digest.error().Is(platform::ErrNotRegularFile));
+}
+
+TEST_F(FileHashTest, APipeIsNeverWaitedOn) {
+  KESTROVA_SKIP_WITHOUT_NAMED_PIPES();
   const std::string fifo = PathIn("pipe.go");
   ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
-  for (const std::string& path : {Home(), fifo}) {
-    const auto digest = testing::ReturnsWithoutWaitingOn(fifo, [&] { return platform::FileSHA256(path); });
-    ASSERT_FALSE(digest.has_value()) << path;
-    EXPECT_EQ(digest.error().Message(), "open file: open " + path + ": not a regular file");
-    EXPECT_TRUE(digest.error().Is(platform::ErrNotRegularFile));
-  }
+  const auto digest = testing::ReturnsWithoutWaitingOn(fifo, [&] { return platform::FileSHA256(fifo); });
+  ASSERT_FALSE(digest.has_value());
+  EXPECT_EQ(digest.error().Message(), "open file: open " + fifo + ": not a regular file");
+  EXPECT_TRUE(digest.error().Is(platform::ErrNotRegularFile));
 }
 
 TEST(Sha256Test, PiecesOfAnySizeGiveTheDigestOfTheWhole) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/path.h"
 #include "platform/file.h"
+#include "platform/file_system_traits.h"
 #include "support/isolated_home.h"
 
 namespace kestrova::platform {
@@ -67,13 +69,29 @@ TEST_F(FileWriteTest, AReplacedFileKeepsItsModeAndANewOneGetsTheGivenModeUnderTh
   auto created = Stat(file);
   ASSERT_TRUE(created.has_value());
   EXPECT_EQ(created->mode, expected->mode);
-  for (const unsigned mode : {0600u, 0755u, 0444u}) {
+  // Where only a read-only attribute is kept, the modes it can tell apart.
+  const std::vector<unsigned> modes =
+      EnforcesPermissionBits() ? std::vector<unsigned>{0600, 0755, 0444} : std::vector<unsigned>{0444, 0644};
+  for (const unsigned mode : modes) {
     SCOPED_TRACE(mode);
     ASSERT_TRUE(Chmod(file, mode).has_value());
     ASSERT_TRUE(WriteFileAtomic(file, "{\"a\": 1}", 0644).has_value());
     auto info = Stat(file);
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->mode, mode);
+  }
+}
+
+TEST_F(FileWriteTest, FlushesReachFoldersAndFilesAndNameWhatIsMissing) {
+  const std::string file = WriteFile("tree/sub/data.bin", "content");
+  for (const std::string& path : {PathIn("tree"), file}) {
+    const Status synced = SyncFileSystem(path);
+    EXPECT_TRUE(synced.has_value()) << path << ": " << synced.error().Message();
+  }
+  EXPECT_TRUE(SyncDir(PathIn("tree/sub")).has_value());
+  for (const Status& missing : {SyncFileSystem(PathIn("missing")), SyncDir(PathIn("missing"))}) {
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_TRUE(missing.error().IsNotExist()) << missing.error().Message();
   }
 }
 

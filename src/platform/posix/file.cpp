@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fmt/format.h>
-#include <random>
 
 #include "platform/path.h"
 #include "platform/posix/file_info.h"
@@ -29,19 +27,6 @@ Result<File> OpenWith(const std::string& path, int flags, unsigned mode, std::st
 }
 
 }  // namespace
-
-const Error ErrNotRegularFile = Error::Sentinel("not a regular file");
-
-bool IsTempName(std::string_view name) { return name.find(kTempMarker) != std::string_view::npos; }
-
-std::string TempName() {
-  thread_local std::mt19937_64 rng{std::random_device{}()};
-  return fmt::format("{}{:016x}", kTempMarker, rng());
-}
-
-std::string TempSibling(const std::string& path) {
-  return path::Join(path::Dir(path), TempName());
-}
 
 Result<FileInfo> Stat(const std::string& path) {
   struct stat st;
@@ -108,34 +93,6 @@ Result<std::vector<DirEntry>> ReadDir(const std::string& path) {
   return entries;
 }
 
-Result<std::string> ReadFile(const std::string& path) {
-  TRY_ASSIGN(File file, File::OpenRead(path));
-  TRY_ASSIGN(const FileInfo info, file.Info());
-  // Read straight into the result, without clearing it first, and keep kReadFileSlack spare
-  // bytes after the content.
-  size_t capacity = static_cast<size_t>(std::max<int64_t>(info.size, 0)) + kReadFileSlack;
-  std::string data;
-  size_t length = 0;
-  for (;;) {
-    Result<size_t> got = 0;
-    data.resize_and_overwrite(capacity, [&](char* buffer, size_t size) {
-      got = file.Read(buffer + length, size - length);
-      return length + (got ? *got : 0);
-    });
-    TRY(got);
-    if (*got == 0) break;
-    length += *got;
-    if (capacity - length < kReadFileSlack) capacity *= 2;
-  }
-  data.resize(length);
-  return data;
-}
-
-Status WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
-  return WriteFileAtomicFrom(
-      path, [data](const PieceWriter& write) { return write(data); }, mode);
-}
-
 Status WriteFileAtomicFrom(const std::string& path,
                            const std::function<Status(const PieceWriter&)>& produce,
                            unsigned mode) {
@@ -153,11 +110,6 @@ Status WriteFileAtomicFrom(const std::string& path,
   }();
   if (!written) ::unlink(temp.c_str());
   return written;
-}
-
-Status WriteFileDurable(const std::string& path, std::string_view data, unsigned mode) {
-  TRY(WriteFileAtomic(path, data, mode));
-  return SyncDir(path::Dir(path));
 }
 
 Status MakeDirs(const std::string& path, unsigned mode) {
@@ -230,6 +182,13 @@ Result<unsigned> PermissionBits(const std::string& path) {
 
 Status HardLink(const std::string& from, const std::string& to) {
   if (::link(from.c_str(), to.c_str()) != 0) return Fail(OsError(errno, "link " + from, to));
+  return Ok();
+}
+
+Status CreateSymlink(const std::string& target, const std::string& link) {
+  if (::symlink(target.c_str(), link.c_str()) != 0) {
+    return Fail(OsError(errno, "symlink " + target, link));
+  }
   return Ok();
 }
 

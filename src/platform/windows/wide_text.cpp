@@ -29,6 +29,7 @@ std::wstring SystemPath(std::string_view path) {
     if (c == L'/') c = L'\\';
   }
   if (wide.starts_with(L"\\\\?\\")) return wide;
+  if (wide.starts_with(L"\\\\.\\")) return wide;  // a device or pipe (\\.\pipe\name)
   if (wide.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + wide.substr(2);
   const bool driveAbsolute = wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\';
   if (driveAbsolute) return L"\\\\?\\" + wide;

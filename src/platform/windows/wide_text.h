@@ -11,7 +11,8 @@ std::string Narrow(std::wstring_view wide);
 
 // `path` for a wide-character file call: separators turned into backslashes, and an absolute
 // path given the "\\?\" prefix (UNC paths "\\?\UNC\"), so that its length is not limited to
-// MAX_PATH and no element is reinterpreted.
+// MAX_PATH and no element is reinterpreted. Device and pipe names ("\\.\pipe\name") stay as
+// they are.
 std::wstring SystemPath(std::string_view path);
 
 }  // namespace kestrova::platform::windows
