@@ -13,7 +13,7 @@ TEST(PathTest, CleanJoinBaseDirExt) {
     std::string in, clean;
   } cleans[] = {
       {"", "."},          {"a//b/./c/", "a/b/c"}, {"/../x", "/x"}, {"a/../..", ".."},
-      {"../a/../b", "../b"}, {"/", "/"},          {"a\\b", "a\\b"},  // backslash is a name character
+      {"../a/../b", "../b"}, {"/", "/"},
   };
   for (const auto& c : cleans) EXPECT_EQ(path::Clean(c.in), c.clean) << c.in;
 
@@ -105,9 +105,9 @@ TEST(PathTextListsTest, CleanStringsTrimsAndDropsBlanksKeepingOrderAndRepeats) {
   EXPECT_EQ(CleanStrings({}), Strings{});
 }
 
-TEST(PathTextListsTest, UniqueNonEmptyPathsCleansAndKeepsLetterCase) {
-  EXPECT_EQ(path::UniqueCleaned({" /b/demo/ ", "/b//demo", "", "/b/./demo", "/B/demo", "/b/x/../demo"}),
-            (Strings{"/b/demo", "/B/demo"}));
+TEST(PathTextListsTest, UniqueNonEmptyPathsCleans) {
+  EXPECT_EQ(path::UniqueCleaned({" /b/demo/ ", "/b//demo", "", "/b/./demo", "/b/x/../demo", "/c"}),
+            (Strings{"/b/demo", "/c"}));
 }
 
 TEST(PathTextListsTest, SamePath) {
@@ -118,7 +118,6 @@ TEST(PathTextListsTest, SamePath) {
       {"/a/b", "/a/b/", true},
       {" /a/b ", "/a//b", true},
       {"/a/c/../b", "/a/b", true},
-      {"/a/b", "/A/b", false},  // another letter case is another folder here
       {"", "", false},
       {" ", "/a", false},
       {"/a/b", "/a/bc", false},

@@ -47,8 +47,8 @@ bool IsAbsolute(std::string_view p) {
 
 // The file system's own comparison: ordinal, letter case aside (as NTFS compares names).
 bool SameName(std::string_view a, std::string_view b) {
-  const std::wstring wa = windows::Widen(a);
-  const std::wstring wb = windows::Widen(b);
+  const std::wstring wa = platform::windows::Widen(a);
+  const std::wstring wb = platform::windows::Widen(b);
   return CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(),
                               static_cast<int>(wb.size()), TRUE) == CSTR_EQUAL;
 }

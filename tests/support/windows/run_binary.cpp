@@ -42,6 +42,9 @@ std::wstring EnvironmentBlock(const std::vector<std::string>& extraEnv) {
   return block;
 }
 
+// The exit code of a program killed outright, as a shell reports SIGKILL.
+constexpr UINT kKilled = 128 + 9;
+
 HANDLE AsHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 std::intptr_t AsValue(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
@@ -115,7 +118,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
 
 StartedProgram::~StartedProgram() {
   if (pid_ != -1) {
-    TerminateProcess(AsHandle(pid_), 128 + SIGKILL);
+    TerminateProcess(AsHandle(pid_), kKilled);
     WaitForSingleObject(AsHandle(pid_), INFINITE);
     CloseHandle(AsHandle(pid_));
   }
