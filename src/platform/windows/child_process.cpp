@@ -250,8 +250,9 @@ ChildProcess::~ChildProcess() {
 }
 
 // A program on our console is asked to end with a Ctrl+Break event to its process group (it
-// was started in one of its own), which it sees as an interrupt. Windows has no request to end
-// that reaches a program without our console: that one is ended at once instead.
+// was started in one of its own), which it takes as a termination request. Windows has no
+// request to end that reaches a program without our console: that one is ended at once, with
+// the status a termination signal gives on POSIX.
 Status ChildProcess::Terminate() {
   if (process_ == kNoHandle) return Ok();
   const HANDLE process = AsHandle(process_);

@@ -10,11 +10,12 @@ namespace kestrova::platform {
 namespace {
 
 // Windows delivers Ctrl+C and Ctrl+Break, and the closing of the console window, the user's
-// logoff and the shutdown, to a handler on a thread of its own. The first two count as an
-// interrupt (SIGINT), the others as a termination (SIGTERM). After the handler returns from a
-// close, logoff or shutdown, the system ends the process; the handler therefore holds on until
-// the cancellation is destroyed (the work has stopped at its safe point) or the system's own
-// grace time runs out.
+// logoff and the shutdown, to a handler on a thread of its own. Ctrl+C counts as an interrupt
+// (SIGINT); the others as a termination (SIGTERM): Ctrl+Break is also what one program sends
+// another to ask it to end (ChildProcess::Terminate). After the handler returns from a close,
+// logoff or shutdown, the system ends the process; the handler therefore holds on until the
+// cancellation is destroyed (the work has stopped at its safe point) or the system's own grace
+// time runs out.
 struct Installed {
   explicit Installed(std::stop_source stop)
       : source(std::move(stop)), finished(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
@@ -36,9 +37,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   int signal = 0;
   switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
       signal = SIGINT;
       break;
+    case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
@@ -56,7 +57,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   int none = 0;
   installed->received.compare_exchange_strong(none, signal);
   installed->source.request_stop();
-  if (signal == SIGTERM && installed->finished != nullptr) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && installed->finished != nullptr) {
     WaitForSingleObject(installed->finished, INFINITE);
   }
   return TRUE;
