@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/windows/os_error.h"
 #include "platform/windows/wide_text.h"
 
@@ -27,45 +29,50 @@ DWORD SessionId() {
   return session;
 }
 
-// Writes all of `data` or reads up to `size` bytes on the overlapped pipe `pipe`, giving up
-// after kReplyTimeMs; the bytes moved, or -1.
-int64_t PipeTransfer(HANDLE pipe, bool write, void* data, DWORD size) {
-  OVERLAPPED overlapped{};
-  overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (overlapped.hEvent == nullptr) return -1;
-  DWORD moved = 0;
-  BOOL done = write ? WriteFile(pipe, data, size, nullptr, &overlapped)
-                    : ReadFile(pipe, data, size, nullptr, &overlapped);
-  if (!done && GetLastError() == ERROR_IO_PENDING &&
-      WaitForSingleObject(overlapped.hEvent, kReplyTimeMs) != WAIT_OBJECT_0) {
-    CancelIo(pipe);
+// Reads from `pipe` until `reply` holds `want` bytes, the other end closes, or kReplyTimeMs
+// have passed. The pipe is polled for what it holds, so that no read is left pending.
+void ReadReply(HANDLE pipe, std::string& reply, size_t want) {
+  const ULONGLONG giveUp = GetTickCount64() + kReplyTimeMs;
+  char buffer[32];
+  while (reply.size() < want) {
+    DWORD ready = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &ready, nullptr)) return;  // closed
+    if (ready == 0) {
+      if (GetTickCount64() >= giveUp) return;
+      Sleep(10);
+      continue;
+    }
+    DWORD got = 0;
+    if (!ReadFile(pipe, buffer, std::min<DWORD>(ready, sizeof buffer), &got, nullptr)) return;
+    reply.append(buffer, got);
   }
-  done = GetOverlappedResult(pipe, &overlapped, &moved, TRUE);
-  CloseHandle(overlapped.hEvent);
-  return done ? static_cast<int64_t>(moved) : -1;
 }
 
 // Asks the running instance over its activation pipe; true when it answered that its window
 // is shown.
 bool ActivateThroughPipe() {
   const std::wstring name = windows::Widen(ActivationSocketPath());
-  if (!WaitNamedPipeW(name.c_str(), kReplyTimeMs)) return false;
-  const HANDLE pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-  if (pipe == INVALID_HANDLE_VALUE) return false;
+  // Every instance of the pipe busy with another client: tried again for a while. (Polled,
+  // not WaitNamedPipeW, which may wait past its limit for a pipe whose server has gone.)
+  HANDLE pipe = INVALID_HANDLE_VALUE;
+  const ULONGLONG giveUp = GetTickCount64() + kReplyTimeMs;
+  for (;;) {
+    pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+    if (pipe != INVALID_HANDLE_VALUE) break;
+    if (GetLastError() != ERROR_PIPE_BUSY || GetTickCount64() >= giveUp) return false;
+    Sleep(20);
+  }
   // This process was just started by the user and may hand the foreground on.
   AllowSetForegroundWindow(ASFW_ANY);
-  std::string request(kActivateRequest);
+  // The request is far smaller than a pipe's buffer: writing it does not wait for the reader.
+  DWORD written = 0;
   bool shown = false;
-  if (PipeTransfer(pipe, true, request.data(), static_cast<DWORD>(request.size())) ==
-      static_cast<int64_t>(request.size())) {
+  if (WriteFile(pipe, kActivateRequest.data(), static_cast<DWORD>(kActivateRequest.size()),
+                &written, nullptr) &&
+      written == kActivateRequest.size()) {
     std::string reply;
-    char buffer[32];
-    while (reply.size() < kActivatedReply.size()) {
-      const int64_t got = PipeTransfer(pipe, false, buffer, sizeof buffer);
-      if (got <= 0) break;  // closed, timed out or failed
-      reply.append(buffer, static_cast<size_t>(got));
-    }
+    ReadReply(pipe, reply, kActivatedReply.size());
     shown = reply == kActivatedReply;
   }
   CloseHandle(pipe);
