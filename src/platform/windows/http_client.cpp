@@ -1,5 +1,6 @@
 #include "platform/http_client.h"
 
+#include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -40,10 +41,18 @@ struct Address {
   std::wstring pathAndQuery;
 };
 
-// "[::1]" for an IPv6 address, which the parser gives without its brackets.
-std::string BracketedHost(std::string host) {
-  if (host.find(':') != std::string::npos && !host.starts_with('[')) host = "[" + host + "]";
-  return host;
+// Stands for an IPv6 address in brackets while the address is taken apart: not every WinHTTP
+// parses those (wine's does not).
+constexpr std::wstring_view kIpv6Stand = L"ipv6-literal.invalid";
+
+// `url` with the bracketed IPv6 host it may have replaced by kIpv6Stand; that host in `literal`.
+std::wstring WithoutIpv6Literal(std::wstring url, std::wstring& literal) {
+  const size_t authority = url.find(L"://");
+  if (authority == std::wstring::npos || url.compare(authority + 3, 1, L"[") != 0) return url;
+  const size_t close = url.find(L']', authority + 3);
+  if (close == std::wstring::npos) return url;
+  literal = url.substr(authority + 3, close + 1 - (authority + 3));
+  return url.replace(authority + 3, literal.size(), kIpv6Stand);
 }
 
 // The scheme the text starts with ("ftp" of "ftp://..."), empty when it names none.
@@ -59,7 +68,8 @@ std::string SchemeOf(std::string_view text) {
 }
 
 Result<Address> ParseUrl(std::string_view text) {
-  const std::wstring wide = Widen(text);
+  std::wstring ipv6;
+  const std::wstring wide = WithoutIpv6Literal(Widen(text), ipv6);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   // Lengths of -1 ask for pointers into `wide`.
@@ -74,8 +84,9 @@ Result<Address> ParseUrl(std::string_view text) {
     }
     return Fail("invalid address: " + std::string(text));
   }
+  const std::wstring_view host(parts.lpszHostName, parts.dwHostNameLength);
   Address address{.https = parts.nScheme == INTERNET_SCHEME_HTTPS,
-                  .host = BracketedHost(Narrow({parts.lpszHostName, parts.dwHostNameLength})),
+                  .host = Narrow(!ipv6.empty() && host == kIpv6Stand ? std::wstring_view(ipv6) : host),
                   .port = parts.nPort};
   if (address.host.empty()) return Fail("invalid address: " + std::string(text));
   address.pathAndQuery.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
@@ -185,6 +196,7 @@ class Transfer {
   Error StepError(std::string_view step, DWORD code) const {
     switch (code) {
       case ERROR_WINHTTP_TIMEOUT:
+      case WSAETIMEDOUT:  // wine's WinHTTP passes on the socket's own code
         if (Clock::now() - started_ + kTimerSlack >= limits_.deadline) return DeadlineError();
         return SlowError();
       case ERROR_WINHTTP_SECURE_FAILURE:
@@ -266,8 +278,10 @@ Result<Hop> SendRequest(const Address& address, const std::string* form, Transfe
   hop.session.reset(WinHttpOpen(L"Kestrova", access, WINHTTP_NO_PROXY_NAME,
                                 WINHTTP_NO_PROXY_BYPASS, 0));
   if (!hop.session) return Fail(transfer.StepError("open session", GetLastError()));
-  hop.connection.reset(WinHttpConnect(hop.session.get(), Widen(address.host).c_str(),
-                                      address.port, 0));
+  // An IPv6 address goes to WinHttpConnect without its brackets.
+  std::string_view server = address.host;
+  if (server.starts_with('[') && server.ends_with(']')) server = server.substr(1, server.size() - 2);
+  hop.connection.reset(WinHttpConnect(hop.session.get(), Widen(server).c_str(), address.port, 0));
   if (!hop.connection) return Fail(transfer.StepError("connect", GetLastError()));
   hop.request.reset(WinHttpOpenRequest(
       hop.connection.get(), form != nullptr ? L"POST" : L"GET", address.pathAndQuery.c_str(),
