@@ -1,8 +1,7 @@
 #include "support/isolated_home.h"
 
-#include <cstdlib>
-
 #include "base/path.h"
+#include "platform/environment.h"
 #include "platform/file.h"
 
 namespace kestrova::testing {
@@ -11,10 +10,14 @@ void IsolatedHomeTest::SetUp() {
   auto dir = platform::MakeTempDir("kestrova-test-");
   ASSERT_TRUE(dir.has_value()) << dir.error().Message();
   home_ = *dir;
-  ::setenv("HOME", home_.c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", path::Join(home_, ".config").c_str(), 1);
-  ::setenv("XDG_STATE_HOME", path::Join(home_, ".local/state").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", path::Join(home_, "run").c_str(), 1);
+  // The variables of both systems: the user folders are found through them.
+  platform::SetEnv("HOME", home_);
+  platform::SetEnv("XDG_CONFIG_HOME", path::Join(home_, ".config"));
+  platform::SetEnv("XDG_STATE_HOME", path::Join(home_, ".local/state"));
+  platform::SetEnv("XDG_RUNTIME_DIR", path::Join(home_, "run"));
+  platform::SetEnv("USERPROFILE", home_);
+  platform::SetEnv("APPDATA", path::Join(home_, "AppData/Roaming"));
+  platform::SetEnv("LOCALAPPDATA", path::Join(home_, "AppData/Local"));
   ASSERT_TRUE(platform::MakeDirs(path::Join(home_, "run"), 0700).has_value());
 }
 

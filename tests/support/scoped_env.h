@@ -1,9 +1,10 @@
 #pragma once
 // Sets or removes an environment variable for one test and puts the old value back.
 
-#include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "platform/environment.h"
 
 namespace kestrova::testing {
 
@@ -11,18 +12,18 @@ class ScopedEnv {
  public:
   // `value` empty: the variable is removed.
   ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    old_ = platform::GetEnv(name_);
     if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
+      platform::SetEnv(name_, *value);
     } else {
-      ::unsetenv(name_.c_str());
+      platform::UnsetEnv(name_);
     }
   }
   ~ScopedEnv() {
     if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
+      platform::SetEnv(name_, *old_);
     } else {
-      ::unsetenv(name_.c_str());
+      platform::UnsetEnv(name_);
     }
   }
   ScopedEnv(const ScopedEnv&) = delete;
