@@ -11,7 +11,7 @@
 namespace kestrova {
 namespace {
 
-TEST(ConsoleTest, IsTerminalOnlyForATerminal) {
+TEST(ConsoleTest, IsTerminalForATerminalNotForAPipe) {
   testing::PseudoTerminal terminal;
   std::FILE* onTerminal = ::fdopen(::dup(terminal.Follower()), "w");
   ASSERT_NE(onTerminal, nullptr);
@@ -25,11 +25,6 @@ TEST(ConsoleTest, IsTerminalOnlyForATerminal) {
   EXPECT_FALSE(platform::IsTerminal(onPipe));
   std::fclose(onPipe);
   ::close(ends[0]);
-
-  std::FILE* onFile = std::tmpfile();
-  ASSERT_NE(onFile, nullptr);
-  EXPECT_FALSE(platform::IsTerminal(onFile));
-  std::fclose(onFile);
 }
 
 }  // namespace

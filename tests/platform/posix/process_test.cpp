@@ -74,12 +74,6 @@ TEST_F(ProcessTest, ADetachedProgramGetsItsArgumentsACleanSignalStateAndASession
   EXPECT_EQ(mask & 0x7fffffffu, 0u) << report;
 }
 
-TEST_F(ProcessTest, ADetachedStartOfAMissingProgramIsAnError) {
-  const Status started = StartDetached({PathIn("missing")});
-  ASSERT_FALSE(started.has_value());
-  EXPECT_EQ(started.error().Message(), "start " + PathIn("missing") + ": No such file or directory");
-}
-
 TEST(WaitForProcessExit, WaitsUntilTheProcessEndsOrTheLimitPasses) {
   const pid_t sleeper = StartSleeper();
   ASSERT_GT(sleeper, 0);

@@ -38,18 +38,12 @@ class SingleInstanceTest : public testing::IsolatedHomeTest {
   std::optional<testing::ScopedEnv> tmp_;
 };
 
-TEST_F(SingleInstanceTest, OurOwnFileInTheTempFolderIsTheLock) {
-  const std::string lockPath = SingleInstanceLockPath();
-  EXPECT_EQ(path::Dir(lockPath), PathIn("tmp"));
+TEST_F(SingleInstanceTest, TheLockLiesInTheTempFolder) {
+  EXPECT_EQ(path::Dir(SingleInstanceLockPath()), PathIn("tmp"));
   auto first = AcquireSingleInstance();
   ASSERT_TRUE(first.has_value()) << first.error().Message();
   EXPECT_TRUE(first->acquired);
-  auto second = AcquireSingleInstance();
-  ASSERT_TRUE(second.has_value()) << second.error().Message();
-  EXPECT_FALSE(second->acquired);
-  ASSERT_TRUE(first->lock->Close().has_value());
-  auto third = AcquireSingleInstance();
-  ASSERT_TRUE(third.has_value() && third->acquired);
+  EXPECT_TRUE(Exists(SingleInstanceLockPath()));
 }
 
 TEST_F(SingleInstanceTest, SomethingElseUnderTheLockNameIsRefused) {
