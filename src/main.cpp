@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "cli/commands.h"
 #include "gui/desktop.h"
+#include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/signals.h"
 #include "platform/single_instance.h"
@@ -49,6 +50,7 @@ Status RunModes(std::vector<std::string> args, const platform::SignalCancellatio
   if (args.empty() || (args.size() == 1 && EqualFold(args.front(), "tray"))) {
     return RunDesktopMode(!args.empty(), signals.Token());
   }
+  platform::AttachConsole();  // the command line writes to the starting shell's console
   Status result = RunCommand(args, signals.Token());
   stopSignal = signals.Received();
   return result;
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
   const kestrova::platform::SignalCancellation signals;
   int stopSignal = 0;
   const kestrova::Status status = kestrova::RunModes(
-      std::vector<std::string>(argv + 1, argv + argc), signals, stopSignal);
+      kestrova::platform::Utf8Arguments(argc, argv), signals, stopSignal);
   std::fflush(stdout);
   if (status) return 0;
   if (stopSignal != 0) {

@@ -10,4 +10,8 @@ namespace kestrova::platform {
 // well-formed GB18030.
 std::optional<std::string> Gb18030ToUtf8(std::string_view bytes);
 
+// Whether the four-byte sequences of GB18030 are converted too. A system whose converter lacks
+// GB18030 (wine has no code page 54936) converts its two-byte part, GBK, only.
+bool ConvertsAllOfGb18030();
+
 }  // namespace kestrova::platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text_encoding.h"
 #include "service/text_decoding.h"
 
 namespace kestrova {
@@ -19,7 +20,6 @@ TEST(TextDecodingTest, EncodingsAndBinaryContent) {
       {"ascii", "int a;\n", TextEncoding::kUtf8, "int a;\n"},
       {"utf-8", "// 你好\n", TextEncoding::kUtf8, "// 你好\n"},
       {"gbk", "// \xc4\xe3\xba\xc3\n", TextEncoding::kGb18030, "// 你好\n"},
-      {"gb18030 four bytes", "\x81\x30\x81\x30", TextEncoding::kGb18030, "\xc2\x80"},
       {"zero byte", std::string("abc\0def", 7), std::nullopt, ""},
       {"neither", "\xff\xfe\xfd", std::nullopt, ""},
       {"gbk cut short", "\xc4\xe3\xba", std::nullopt, ""},
@@ -31,6 +31,16 @@ TEST(TextDecodingTest, EncodingsAndBinaryContent) {
     EXPECT_EQ(decoded->Encoding, *c.encoding) << c.label;
     EXPECT_EQ(decoded->Text, c.text) << c.label;
   }
+}
+
+TEST(TextDecodingTest, FourByteGb18030Sequences) {
+  if (!platform::ConvertsAllOfGb18030()) {
+    GTEST_SKIP() << "this system's converter knows GBK, not the four-byte part of GB18030";
+  }
+  const std::optional<DecodedText> decoded = DecodeText("\x81\x30\x81\x30");
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->Encoding, TextEncoding::kGb18030);
+  EXPECT_EQ(decoded->Text, "\xc2\x80");
 }
 
 TEST(TextDecodingTest, AZeroByteAfterTheProbedStartIsStillText) {

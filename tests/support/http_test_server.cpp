@@ -1,15 +1,6 @@
 #include "support/http_test_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
-
-#include <cstdlib>
 
 #include "base/text.h"
 
@@ -17,9 +8,9 @@ namespace kestrova::testing {
 namespace {
 
 // False when the client went away: there is nothing more to tell it.
-bool SendAll(int fd, std::string_view data) {
+bool SendAll(Socket socket, std::string_view data) {
   while (!data.empty()) {
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    const long n = SendSome(socket, data);
     if (n <= 0) return false;
     data.remove_prefix(static_cast<size_t>(n));
   }
@@ -27,12 +18,12 @@ bool SendAll(int fd, std::string_view data) {
 }
 
 // Reads the request head and as many body bytes as Content-Length says.
-bool ReadRequest(int fd, HttpTestServer::Request& request) {
+bool ReadRequest(Socket socket, HttpTestServer::Request& request) {
   std::string data;
   char buffer[4096];
   size_t headEnd = std::string::npos;
   while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    const long n = ReceiveSome(socket, buffer, sizeof buffer);
     if (n <= 0) return false;
     data.append(buffer, static_cast<size_t>(n));
   }
@@ -60,7 +51,7 @@ bool ReadRequest(int fd, HttpTestServer::Request& request) {
     if (EqualFold(name, "content-type")) request.contentType = std::string(value);
   }
   while (body.size() < contentLength) {
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    const long n = ReceiveSome(socket, buffer, sizeof buffer);
     if (n <= 0) return false;
     body.append(buffer, static_cast<size_t>(n));
   }
@@ -71,28 +62,18 @@ bool ReadRequest(int fd, HttpTestServer::Request& request) {
 }  // namespace
 
 HttpTestServer::HttpTestServer() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 16) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
-    std::abort();  // a test machine without a loopback interface cannot run these tests
-  }
-  port_ = ntohs(address.sin_port);
+  listener_ = ListenOnLoopback(port_);
   thread_ = std::thread([this] { Serve(); });
 }
 
 HttpTestServer::~HttpTestServer() {
-  (void)::write(stopPipe_[1], "x", 1);
+  {
+    const std::lock_guard lock(mu_);
+    stopping_ = true;
+  }
+  stopped_.notify_all();
   thread_.join();
-  ::close(listener_);
-  ::close(stopPipe_[0]);
-  ::close(stopPipe_[1]);
+  CloseSocket(listener_);
 }
 
 std::string HttpTestServer::BaseURL() const { return fmt::format("http://127.0.0.1:{}", port_); }
@@ -108,19 +89,16 @@ std::vector<HttpTestServer::Request> HttpTestServer::Requests() const {
 }
 
 void HttpTestServer::Serve() {
-  for (;;) {
-    pollfd waits[2] = {{.fd = listener_, .events = POLLIN, .revents = 0},
-                       {.fd = stopPipe_[0], .events = POLLIN, .revents = 0}};
-    if (::poll(waits, 2, -1) < 0) continue;
-    if (waits[1].revents != 0) return;
-    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
+  // Connections are looked for in short turns, so that a stop is seen soon.
+  while (PauseUnlessStopped(std::chrono::milliseconds(0))) {
+    const Socket connection = AcceptWithin(listener_, std::chrono::milliseconds(50));
+    if (connection == kNoSocket) continue;
     Answer(connection);
-    ::close(connection);
+    CloseSocket(connection);
   }
 }
 
-void HttpTestServer::Answer(int connection) {
+void HttpTestServer::Answer(Socket connection) {
   Request request;
   if (!ReadRequest(connection, request)) return;
   Reply reply{.status = "404 Not Found", .body = "not found"};
@@ -154,8 +132,12 @@ void HttpTestServer::Answer(int connection) {
 }
 
 bool HttpTestServer::PauseUnlessStopped(std::chrono::milliseconds pause) const {
-  pollfd stop{.fd = stopPipe_[0], .events = POLLIN, .revents = 0};
-  return ::poll(&stop, 1, static_cast<int>(pause.count())) == 0;
+  std::unique_lock lock(mu_);
+  if (pause.count() < 0) {
+    stopped_.wait(lock, [this] { return stopping_; });
+    return false;
+  }
+  return !stopped_.wait_for(lock, pause, [this] { return stopping_; });
 }
 
 }  // namespace kestrova::testing

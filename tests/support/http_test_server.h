@@ -4,6 +4,7 @@
 // short, leave out its length, stall or drip to show what the client does then.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -11,6 +12,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/loopback_socket.h"
 
 namespace kestrova::testing {
 
@@ -49,14 +52,15 @@ class HttpTestServer {
 
  private:
   void Serve();
-  void Answer(int connection);
+  void Answer(Socket connection);
   // Waits `pause` (without limit when negative); false when the server stops meanwhile.
   bool PauseUnlessStopped(std::chrono::milliseconds pause) const;
 
-  int listener_ = -1;
-  int stopPipe_[2] = {-1, -1};
+  Socket listener_ = kNoSocket;
   int port_ = 0;
   mutable std::mutex mu_;
+  bool stopping_ = false;  // guarded by mu_
+  mutable std::condition_variable stopped_;
   std::map<std::string, Reply> replies_;
   std::vector<Request> requests_;
   std::thread thread_;

@@ -39,4 +39,6 @@ std::optional<std::string> Gb18030ToUtf8(std::string_view bytes) {
   return out;
 }
 
+bool ConvertsAllOfGb18030() { return true; }
+
 }  // namespace kestrova::platform

@@ -91,7 +91,19 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
 
   std::vector<std::string> argv{executable};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::wstring commandLine = platform::windows::CommandLine(argv);
+  auto quoted = platform::windows::CommandLine(argv);
+  if (!quoted) {
+    spawnError_ = quoted.error().Message();
+    CloseHandle(nothing);
+    CloseHandle(outRead);
+    CloseHandle(outWrite);
+    if (errorStream < 0) {
+      CloseHandle(errRead);
+      CloseHandle(errWrite);
+    }
+    return;
+  }
+  std::wstring commandLine = *quoted;
   std::wstring environment = EnvironmentBlock(extraEnv);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -102,7 +114,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
   PROCESS_INFORMATION process{};
   // Its own process group, so that Signal's Ctrl+Break reaches it alone.
   const BOOL started = CreateProcessW(
-      Widen(executable).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+      platform::windows::ProgramPath(executable).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
       CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, environment.data(), nullptr,
       &startup, &process);
   if (!started) spawnError_ = LastErrorText("CreateProcessW");

@@ -2,34 +2,19 @@
 // self-signed certificate is refused.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "platform/http_client.h"
 #include "support/isolated_home.h"
+#include "support/loopback_socket.h"
 #include "support/run_binary.h"
 
 namespace kestrova {
 namespace {
 
 constexpr const char* kOpenSSL = "/usr/bin/openssl";
-
-// A port of 127.0.0.1 that was free a moment ago.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 class HttpsVerificationTest : public testing::IsolatedHomeTest {};
 
@@ -41,7 +26,7 @@ TEST_F(HttpsVerificationTest, AServerWhoseCertificateNoAuthorityVouchesForIsRefu
                  "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1",
                  "-addext", "subjectAltName=IP:127.0.0.1"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
-  const int port = FreePort();
+  const int port = testing::FreeLoopbackPort();
   testing::StartedProgram server(kOpenSSL, {"s_server", "-quiet", "-www", "-accept",
                                             "127.0.0.1:" + std::to_string(port), "-cert", cert,
                                             "-key", key});

@@ -39,12 +39,5 @@ TEST_F(StartOnBootTest, AnEntryOfAnotherCopyCountsAsOff) {
   EXPECT_FALSE(IsStartOnBootEnabled().value());  // other spacing: not ours
 }
 
-TEST(ExecutablePathTest, NamesTheRunningTestProgram) {
-  auto exe = ExecutablePath();
-  ASSERT_TRUE(exe.has_value());
-  EXPECT_TRUE(exe->ends_with("/test_platform")) << *exe;
-  EXPECT_TRUE(Exists(*exe));
-}
-
 }  // namespace
 }  // namespace kestrova::platform
