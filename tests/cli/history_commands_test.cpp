@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "support/git_repo.h"
 #include "support/isolated_home.h"
 #include "support/run_binary.h"
 
@@ -84,15 +83,15 @@ TEST_F(HistoryCommandsTest, BadInputGetsAClearError) {
 }
 
 TEST_F(HistoryCommandsTest, TheSnapshotListShowsGitOnlyWhenAVersionHasIt) {
+  KESTROVA_SKIP_WITHOUT_GIT();
   const std::string plain = Ok({"snapshots", "--project", "app"}).out;
   EXPECT_EQ(plain.find("git="), std::string::npos) << plain;
   EXPECT_EQ(Ok({"snapshots", "--project", "app", "--uncommitted"}).out, "(no snapshots)\n");
 
-  const std::string git = "git -C '" + PathIn("proj") + "' ";
-  ASSERT_EQ(std::system((git + "init -q -b trunk && " + git + "add a.go && " + git +
-                         "-c user.name=d -c user.email=d@e commit -q -m one >/dev/null")
-                            .c_str()),
-            0);
+  testing::RunGit(PathIn("proj"), {"init", "-q", "-b", "trunk"});
+  testing::RunGit(PathIn("proj"), {"add", "a.go"});
+  testing::RunGit(PathIn("proj"),
+                  {"-c", "user.name=d", "-c", "user.email=d@e", "commit", "-q", "-m", "one"});
   const std::string third = Snapshot();
   const std::string list = Ok({"snapshots", "--project", "app"}).out;
   EXPECT_NE(list.find(second_ + "  "), std::string::npos);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
+#include "support/file_system_skips.h"
 #include "support/isolated_home.h"
 
 namespace kestrova {
@@ -44,6 +45,7 @@ TEST_F(AppStateTest, SaveWritesOnlyATrueFlagAndLoadReadsIt) {
 }
 
 TEST_F(AppStateTest, SaveKeepsThePermissionBitsTheFileHas) {
+  KESTROVA_SKIP_WITHOUT_PERMISSION_BITS();
   ASSERT_TRUE(SaveAppState(AppState{.Watching = true}).has_value());
   ASSERT_TRUE(platform::Chmod(StatePath(), 0600).has_value());
   ASSERT_TRUE(SaveAppState(AppState{.Watching = false}).has_value());

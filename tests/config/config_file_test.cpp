@@ -5,6 +5,7 @@
 #include "config/defaults.h"
 #include "config/lists.h"
 #include "platform/file.h"
+#include "support/file_system_skips.h"
 #include "support/isolated_home.h"
 
 namespace kestrova {
@@ -166,6 +167,7 @@ TEST_F(ConfigFileTest, SaveReplacesTheFileWithoutLeavingTemporaries) {
 }
 
 TEST_F(ConfigFileTest, SaveKeepsThePermissionBitsTheFileHas) {
+  KESTROVA_SKIP_WITHOUT_PERMISSION_BITS();
   Config cfg = Default();
   ASSERT_TRUE(Save(cfg).has_value());
   for (const unsigned mode : {0600u, 0640u, 0644u}) {

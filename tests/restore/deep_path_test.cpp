@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -59,6 +58,23 @@ Result<std::string> ReadBelow(const std::string& root, const std::string& relPat
   }
 }
 
+// Removes `folder` with everything below it. Whole paths below it exceed the system's limit, so
+// each folder is first renamed to a short name: the paths the removal goes by stay short.
+Status RemoveDeepTree(const std::string& folder) {
+  TRY_ASSIGN(const auto entries, platform::ReadDir(folder));
+  for (const platform::DirEntry& entry : entries) {
+    const std::string path = path::Join(folder, entry.name);
+    if (entry.kind != platform::FileKind::kDirectory) {
+      TRY(platform::Remove(path));
+      continue;
+    }
+    const std::string shorter = platform::TempSibling(path);
+    TRY(platform::Rename(path, shorter));
+    TRY(RemoveDeepTree(shorter));
+  }
+  return platform::Remove(folder);
+}
+
 // An error without most of the long paths it names.
 std::string Shortened(const Error& error) {
   const std::string& message = error.Message();
@@ -81,8 +97,8 @@ class DeepPathTest : public testing::StoreTest {
     ASSERT_GT(path::Join(project_.Root, files_.back()).size(), 4096u);
   }
   void TearDown() override {
-    // Removing the home folder goes by whole paths, which these exceed.
-    ASSERT_EQ(std::system(("rm -rf '" + Home() + "'").c_str()), 0);
+    const auto removed = RemoveDeepTree(Home());
+    ASSERT_TRUE(removed.has_value()) << Shortened(removed.error());
     StoreTest::TearDown();
   }
 

@@ -4,25 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/path.h"
 #include "platform/file.h"
 #include "restore/restore.h"
 #include "store/snapshot_create.h"
+#include "support/file_system_skips.h"
+#include "support/fixture_files.h"
 #include "support/store_fixture.h"
 
 namespace kestrova {
 namespace {
 
 using testing::ReadFileOrFail;
-
-// Links are made by the shell; the paths are our own temporary folders.
-void Link(const std::string& target, const std::string& link) {
-  const std::string command = "ln -s '" + target + "' '" + link + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 class RestoreTargetTest : public testing::StoreTest {
  protected:
@@ -47,7 +42,7 @@ class RestoreTargetTest : public testing::StoreTest {
     ASSERT_TRUE(platform::RemoveAll(ProjectPath(rel)).has_value());
     WriteFile("outside/b.go", "outside b");
     WriteFile("outside/c.go", "outside c");
-    Link(PathIn("outside"), ProjectPath(rel));
+    testing::MakeLink(PathIn("outside"), ProjectPath(rel));
   }
 
   void ExpectOutsideUntouched() {
@@ -76,6 +71,7 @@ class RestoreTargetTest : public testing::StoreTest {
 };
 
 TEST_F(RestoreTargetTest, AFolderThatIsALinkIsNeverWrittenThroughAndTheRestGoesOn) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   const struct {
     const char* linked;
     std::vector<std::string> refused;
@@ -119,6 +115,7 @@ TEST_F(RestoreTargetTest, AFolderThatIsALinkIsNeverWrittenThroughAndTheRestGoesO
 }
 
 TEST_F(RestoreTargetTest, ChosenFilesAndDeletionsNeverGoThroughALink) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   LinkOutside("sub");
   Put("keep.go", "edited");
   auto restored = restore::RestoreFiles(snapshot_, project_.BackupDir, project_.Root, {"keep.go", "sub/b.go"}, {"sub/c.go"}, testing::HeldLock(project_.BackupDir));
@@ -133,6 +130,7 @@ TEST_F(RestoreTargetTest, ChosenFilesAndDeletionsNeverGoThroughALink) {
 }
 
 TEST_F(RestoreTargetTest, ExistingFilesKeepTheirModeAndNewOnesGetTheUmasksMode) {
+  KESTROVA_SKIP_WITHOUT_PERMISSION_BITS();
   const struct {
     const char* rel;
     unsigned mode;  // set before the restore; 0: the file is missing

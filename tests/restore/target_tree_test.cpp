@@ -5,22 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/path.h"
 #include "platform/file.h"
 #include "support/isolated_home.h"
+#include "support/file_system_skips.h"
+#include "support/fixture_files.h"
 #include "support/store_fixture.h"
 
 namespace kestrova {
 namespace {
-
-// Links are made by the shell; the paths are our own temporary folders.
-void Link(const std::string& target, const std::string& link) {
-  const std::string command = "ln -s '" + target + "' '" + link + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 class TargetTreeTest : public testing::IsolatedHomeTest {
  protected:
@@ -37,7 +32,7 @@ class TargetTreeTest : public testing::IsolatedHomeTest {
     ASSERT_TRUE(platform::Rename(PathIn(path::Join("target", relDir)),
                                  PathIn(path::Join("target", std::string(relDir) + ".was")))
                     .has_value());
-    Link(PathIn("outside"), PathIn(path::Join("target", relDir)));
+    testing::MakeLink(PathIn("outside"), PathIn(path::Join("target", relDir)));
   }
 
   void SetUp() override {
@@ -47,6 +42,7 @@ class TargetTreeTest : public testing::IsolatedHomeTest {
 };
 
 TEST_F(TargetTreeTest, AFolderSwappedForALinkMidwayIsNeverWrittenThrough) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   restore::TargetTree tree(PathIn("target"));
   ASSERT_TRUE(Write(tree, "src/lib/a.go", "a").has_value());  // the root and folders are made
 
@@ -85,8 +81,9 @@ TEST_F(TargetTreeTest, AFolderSwappedForALinkMidwayIsNeverWrittenThrough) {
 }
 
 TEST_F(TargetTreeTest, ARootThatIsALinkIsTheFolderANamedDestinationMeans) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   // Whoever named the destination chose it: a link as the root itself is followed.
-  Link(PathIn("outside"), PathIn("target"));
+  testing::MakeLink(PathIn("outside"), PathIn("target"));
   restore::TargetTree tree(PathIn("target"));
   ASSERT_TRUE(Write(tree, "new.txt", "chosen").has_value());
   EXPECT_EQ(testing::ReadFileOrFail(PathIn("outside/new.txt")), "chosen");

@@ -27,6 +27,7 @@ class GitignoreTest : public testing::IsolatedHomeTest {
  protected:
   void SetUp() override {
     IsolatedHomeTest::SetUp();
+    KESTROVA_SKIP_WITHOUT_GIT();
     // The library reads where the user's files are once; each test has a home of its own.
     git::EnsureLibraryReady();
     for (const int level : {GIT_CONFIG_LEVEL_GLOBAL, GIT_CONFIG_LEVEL_XDG}) {

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,7 +13,10 @@
 #include "config/defaults.h"
 #include "platform/file.h"
 #include "platform/file_digest.h"
+#include "support/file_system_skips.h"
+#include "support/fixture_files.h"
 #include "support/isolated_home.h"
+#include "support/named_pipe.h"
 
 namespace kestrova {
 namespace {
@@ -23,12 +25,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
-
-// Runs a shell command for fixtures the file services do not create (links, pipes, sparse
-// files); the paths involved are our own temporary folders.
-void Shell(const std::string& command) {
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 std::vector<std::string> RelPaths(const ScanResult& result) {
   std::vector<std::string> paths;
@@ -133,9 +129,9 @@ TEST_F(ScannerTest, SizeLimitSparesDatabaseFiles) {
 }
 
 TEST_F(ScannerTest, SizesBeyondFourGigabytesCompareAsSixtyFourBits) {
-  Shell("truncate -s 2G '" + root_ + "/data.sqlite'");
-  Shell("truncate -s 5G '" + root_ + "/huge.go'");
-  Shell("truncate -s 52428800 '" + root_ + "/limit.go'");
+  testing::ResizeFile(root_ + "/data.sqlite", uint64_t{2} << 30);
+  testing::ResizeFile(root_ + "/huge.go", uint64_t{5} << 30);
+  testing::ResizeFile(root_ + "/limit.go", 52428800);
   const auto result = Scan(DefaultRules());
   ASSERT_TRUE(result.has_value()) << result.error().Message();
   ASSERT_THAT(RelPaths(*result), ElementsAre("data.sqlite", "limit.go"));
@@ -175,20 +171,22 @@ TEST_F(ScannerTest, NeedsHashOnlyWhenSizeOrTimeMoved) {
 }
 
 TEST_F(ScannerTest, LinksAreNeverFollowedByTheTraversal) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   Write("a.go", "hello");
   Write("outside/target.go", "outside");
-  Shell("ln -s . '" + root_ + "/loop'");
-  Shell("ln -s a.go '" + root_ + "/alias.go'");
-  Shell("ln -s '" + PathIn("outside") + "' '" + root_ + "/linked.go'");
+  testing::MakeLink(".", root_ + "/loop");
+  testing::MakeLink("a.go", root_ + "/alias.go");
+  testing::MakeLink(PathIn("outside"), root_ + "/linked.go");
   const auto result = Scan(DefaultRules());
   ASSERT_TRUE(result.has_value()) << result.error().Message();
   EXPECT_THAT(RelPaths(*result), ElementsAre("a.go", "outside/target.go"));
 }
 
 TEST_F(ScannerTest, FollowSymlinksTakesLinksAsFilesWithTheirOwnMetadata) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   Write("real.md", "the target's content");
-  Shell("ln -s real.md '" + root_ + "/alias.go'");
-  Shell("ln -s . '" + root_ + "/loop'");
+  testing::MakeLink("real.md", root_ + "/alias.go");
+  testing::MakeLink(".", root_ + "/loop");
   Rules rules = DefaultRules();
   rules.FollowSymlinks = true;
   const auto result = Scan(rules);
@@ -203,16 +201,18 @@ TEST_F(ScannerTest, FollowSymlinksTakesLinksAsFilesWithTheirOwnMetadata) {
 }
 
 TEST_F(ScannerTest, FollowedLinksToNoRegularFileAreSkippedWithANotice) {
+  KESTROVA_SKIP_WITHOUT_NAMED_PIPES();
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   Write("real.md", "content");
   Write("dir/inner.go");
-  Shell("mkfifo '" + root_ + "/pipe'");
+  testing::MakeNamedPipe(root_ + "/pipe");
   for (const auto& [link, target] : std::vector<std::pair<std::string, std::string>>{
            {"dangling.go", "missing.md"},
            {"circle.go", "circle.go"},
            {"folder.go", "dir"},
            {"pipe-link.go", "pipe"},
            {"fine.go", "real.md"}}) {
-    Shell("ln -s '" + target + "' '" + root_ + "/" + link + "'");
+    testing::MakeLink(target, root_ + "/" + link);
   }
   Rules rules = DefaultRules();
   rules.FollowSymlinks = true;
@@ -226,10 +226,11 @@ TEST_F(ScannerTest, FollowedLinksToNoRegularFileAreSkippedWithANotice) {
 }
 
 TEST_F(ScannerTest, AFollowedLinkMeetsTheSizeLimitWithItsTargetsSize) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   Write("small.md", std::string(10, 's'));
   Write("large.txt", std::string(11, 'l'));
-  Shell("ln -s small.md '" + root_ + "/small.go'");
-  Shell("ln -s large.txt '" + root_ + "/large.go'");
+  testing::MakeLink("small.md", root_ + "/small.go");
+  testing::MakeLink("large.txt", root_ + "/large.go");
   Rules rules = DefaultRules();
   rules.FollowSymlinks = true;
   rules.MaxFileBytes = 10;
@@ -241,9 +242,10 @@ TEST_F(ScannerTest, AFollowedLinkMeetsTheSizeLimitWithItsTargetsSize) {
 }
 
 TEST_F(ScannerTest, RootThatIsALinkYieldsNoFiles) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   Write("a.go");
   const std::string link = PathIn("project-link");
-  Shell("ln -s '" + root_ + "' '" + link + "'");
+  testing::MakeLink(root_, link);
   Rules rules = DefaultRules();
   rules.Root = link;
   const auto result = Scan(rules);
@@ -276,6 +278,9 @@ class ChangedEntryTest : public ScannerTest,
                          public ::testing::WithParamInterface<ChangedEntryCase> {};
 
 TEST_P(ChangedEntryTest, IsLeftOutWithANoticeAndTheScanGoesOn) {
+  if (std::string_view(GetParam().becomes).starts_with("link-")) {
+    KESTROVA_SKIP_WITHOUT_SYMLINKS();
+  }
   // "sub" is listed whole before its entries are visited; the notice for the name that is not
   // UTF-8, met first, is the moment to change one of the others.
   Write("a.go");
@@ -297,8 +302,8 @@ TEST_P(ChangedEntryTest, IsLeftOutWithANoticeAndTheScanGoesOn) {
     if (becomes == "folder") {
       ASSERT_TRUE(platform::MakeDirs(path::Join(entry, "d.go")).has_value());
     }
-    if (becomes == "link-to-folder") Shell("ln -s '" + PathIn("outside") + "' '" + entry + "'");
-    if (becomes == "link-to-file") Shell("ln -s '" + PathIn("outside/b.go") + "' '" + entry + "'");
+    if (becomes == "link-to-folder") testing::MakeLink(PathIn("outside"), entry);
+    if (becomes == "link-to-file") testing::MakeLink(PathIn("outside/b.go"), entry);
   });
   const auto result = Scan(DefaultRules());
   ASSERT_TRUE(result.has_value()) << result.error().Message();
@@ -351,6 +356,7 @@ TEST_F(ScannerTest, DeepTreesAreWalkedWhole) {
 }
 
 TEST_F(ScannerTest, AFolderReplacedWhileTheWalkIsDeepBelowItIsLeftThere) {
+  KESTROVA_SKIP_WITHOUT_RENAMING_OPEN_FOLDERS();
   // While the walk is at the bottom, "d1/d2" is renamed away and another folder of that name,
   // with the same entries, takes its place. The walk, coming back, must not take the new
   // folder's entries for the rest of the old one's.
@@ -363,7 +369,7 @@ TEST_F(ScannerTest, AFolderReplacedWhileTheWalkIsDeepBelowItIsLeftThere) {
   SetDiagnosticSink([&](std::string_view line) {
     diagnostics_.emplace_back(line);
     if (std::exchange(swapped, true)) return;
-    Shell("mv '" + root_ + "/d1/d2' '" + PathIn("old-d2") + "'");
+    ASSERT_TRUE(platform::Rename(root_ + "/d1/d2", PathIn("old-d2")).has_value());
     Write("d1/d2/z.go", "new");
   });
   const auto result = Scan(DefaultRules());
@@ -374,17 +380,18 @@ TEST_F(ScannerTest, AFolderReplacedWhileTheWalkIsDeepBelowItIsLeftThere) {
 }
 
 TEST_F(ScannerTest, FolderWithoutReadPermissionFailsTheWholeScan) {
+  KESTROVA_SKIP_WITHOUT_PERMISSION_BITS();
   Write("a.go");
   Write("sub/locked/b.go");
   const std::string locked = root_ + "/sub/locked";
-  Shell("chmod 000 '" + locked + "'");
+  ASSERT_TRUE(platform::Chmod(locked, 0).has_value());
   const bool privileged = platform::ReadDir(locked).has_value();
   if (privileged) {
-    Shell("chmod 755 '" + locked + "'");
+    ASSERT_TRUE(platform::Chmod(locked, 0755).has_value());
     GTEST_SKIP() << "this process reads folders whatever their permission bits";
   }
   const auto result = Scan(DefaultRules());
-  Shell("chmod 755 '" + locked + "'");
+  EXPECT_TRUE(platform::Chmod(locked, 0755).has_value());
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().Code(), std::errc::permission_denied);
   EXPECT_THAT(result.error().Message(), StartsWith("open " + locked + ": "));
@@ -405,8 +412,10 @@ TEST_F(ScannerTest, NamesThatAreNotUtf8AreSkippedWithANotice) {
 }
 
 TEST_F(ScannerTest, SpecialFilesAreSkippedWithANotice) {
+  KESTROVA_SKIP_WITHOUT_NAMED_PIPES();
   Write("a.go");
-  Shell("mkfifo '" + root_ + "/pipe.go' '" + root_ + "/other-pipe'");
+  testing::MakeNamedPipe(root_ + "/pipe.go");
+  testing::MakeNamedPipe(root_ + "/other-pipe");
   const auto result = Scan(DefaultRules());
   ASSERT_TRUE(result.has_value()) << result.error().Message();
   EXPECT_THAT(RelPaths(*result), ElementsAre("a.go"));

@@ -13,6 +13,8 @@
 #include "platform/file.h"
 #include "scan/explain.h"
 #include "scan/scanner.h"
+#include "support/file_system_skips.h"
+#include "support/fixture_files.h"
 #include "support/isolated_home.h"
 
 namespace kestrova {
@@ -27,6 +29,7 @@ class ExplainTest : public testing::IsolatedHomeTest {
  protected:
   void SetUp() override {
     IsolatedHomeTest::SetUp();
+    KESTROVA_SKIP_WITHOUT_SYMLINKS();
     root_ = PathIn("project");
     for (const char* rel :
          {"main.go", "sub/MAKEFILE", "go.mod", "go.sum", "README", "node_modules/x/index.go",
@@ -35,7 +38,7 @@ class ExplainTest : public testing::IsolatedHomeTest {
     }
     WriteFile("project/big.go", std::string(2 << 20, 'b'));
     WriteFile("project/data.sqlite", std::string(2 << 20, 'd'));
-    std::filesystem::create_symlink("main.go", root_ + "/link.go");
+    testing::MakeLink("main.go", root_ + "/link.go");
   }
 
   Rules SampleRules() const {

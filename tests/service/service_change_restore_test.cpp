@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "service_fixture.h"
+#include "support/file_system_skips.h"
+#include "support/fixture_files.h"
 #include "support/store_fixture.h"
 
 namespace kestrova {
@@ -147,11 +148,11 @@ TEST_F(ChangeRestoreTest, PathsFromTheSnapshotAreRestoredExactlyAsNamed) {
 
 // A folder of the project that became a link to somewhere else is not followed.
 TEST_F(ChangeRestoreTest, AFolderThatBecameALinkIsLeftAloneAndNamed) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   WriteFile("src/a.go", "edited");
   WriteFile("elsewhere/b.py", "not ours");
   ASSERT_TRUE(platform::RemoveAll(root + "/lib").has_value());
-  const std::string command = "ln -s '" + PathIn("elsewhere") + "' '" + root + "/lib'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  testing::MakeLink(PathIn("elsewhere"), root + "/lib");
 
   auto restored = testing::RestoreNow(*service, RestoreRequest{.Project = "web", .SnapshotID = id, .Scope = RestoreScope::kChanges});
   ASSERT_FALSE(restored.has_value());

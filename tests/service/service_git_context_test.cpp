@@ -5,9 +5,8 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
-
 #include "service_fixture.h"
+#include "support/git_repo.h"
 
 namespace kestrova {
 namespace {
@@ -16,23 +15,21 @@ class GitContextTest : public testing::ServiceTest, public ::testing::WithParamI
  protected:
   void SetUp() override {
     ServiceTest::SetUp();
+    KESTROVA_SKIP_WITHOUT_GIT();
     testing::Files files = {{"main.go", "package main\n"}};
     // Enough files that a format 1 list is read from the two ends of its manifest.
     for (int i = 0; i < 300; ++i) files.emplace_back(fmt::format("pkg/f{:03}.go", i), "package pkg\n");
     root_ = Tree("proj", files);
-    Git("init -q -b main");
-    Git("config user.email dev@example.com");
-    Git("config user.name dev");
-    Git("add .");
-    Git("commit -q -m first");
+    Git({"init", "-q", "-b", "main"});
+    Git({"config", "user.email", "dev@example.com"});
+    Git({"config", "user.name", "dev"});
+    Git({"add", "."});
+    Git({"commit", "-q", "-m", "first"});
     auto added = service->AddProject({.Name = "app", .Root = root_, .Format = GetParam()});
     ASSERT_TRUE(added.has_value()) << added.error().Message();
   }
 
-  void Git(const std::string& args) const {
-    const std::string command = "git -C '" + root_ + "' " + args + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  }
+  void Git(const std::vector<std::string>& args) const { testing::RunGit(root_, args); }
   std::string Take() {
     auto taken = service->Snapshot("app", "manual");
     EXPECT_TRUE(taken.has_value()) << taken.error().Message();
@@ -51,7 +48,7 @@ TEST_P(GitContextTest, TheListShowsItAndFiltersOnUncommittedWork) {
   const std::string clean = Take();
   WriteFile("proj/main.go", "package main // edited\n");
   const std::string dirty = Take();
-  Git("checkout -q --detach");
+  Git({"checkout", "-q", "--detach"});
   WriteFile("proj/pkg/f001.go", "package pkg // edited\n");
   const std::string detached = Take();
 

@@ -72,6 +72,7 @@ TEST_F(ServiceRulesTest, ExplainsPathsRelativeOrAbsoluteAndRefusesOthers) {
 }
 
 TEST_F(ServiceRulesTest, AWatchedProjectFollowsAChangedGitignore) {
+  KESTROVA_SKIP_WITHOUT_GIT();
   const std::string root = Tree("web", {{"main.go", "package main"}, {"data.bin", "b"}});
   testing::RunGit(root, {"init", "-q", "."});
   Add("web", root);

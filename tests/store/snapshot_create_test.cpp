@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -12,6 +11,8 @@
 #include "store/catalogue.h"
 #include "store/project_state.h"
 #include "store/snapshot_create.h"
+#include "support/file_system_skips.h"
+#include "support/fixture_files.h"
 #include "support/store_fixture.h"
 
 namespace kestrova {
@@ -291,9 +292,10 @@ TEST_F(SnapshotCreateTest, BadStateOrMissingRootStopsTheSnapshotAndChangesNothin
 }
 
 TEST_F(SnapshotCreateTest, AProjectFolderThatIsALinkGivesASnapshotWithoutFiles) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   Put("a.go", "a");
   const std::string link = PathIn("project-link");
-  ASSERT_EQ(std::system(("ln -s '" + project_.Root + "' '" + link + "'").c_str()), 0);
+  testing::MakeLink(project_.Root, link);
   project_.Root = link;
   const Snapshot s = MustSnapshot();
   EXPECT_TRUE(s.Files.empty());

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -17,6 +16,9 @@
 #include "store/blob_store.h"
 #include "store/project_state.h"
 #include "store/snapshot_create.h"
+#include "support/file_system_skips.h"
+#include "support/fixture_files.h"
+#include "support/named_pipe.h"
 #include "support/pipe_guard.h"
 #include "support/store_fixture.h"
 
@@ -33,10 +35,6 @@ using testing::ReadFileOrFail;
 // The scan meets this name last (0xff sorts after every other byte) and reports it, since it
 // is not UTF-8: the moment between the scan and the reads.
 constexpr const char* kLastScanned = "\xff-last.go";
-
-void Shell(const std::string& command) {
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 class SnapshotSourcesTest : public testing::StoreTest {
  protected:
@@ -85,9 +83,10 @@ class SnapshotSourcesTest : public testing::StoreTest {
 };
 
 TEST_F(SnapshotSourcesTest, AFollowedLinkIsRecordedWithItsOwnSizeAndTimeAndNotReadAgain) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   project_.FollowSymlinks = true;
   Put("target.md", "the target's content");
-  Shell("ln -s target.md '" + ProjectPath("alias.go") + "'");
+  testing::MakeLink("target.md", ProjectPath("alias.go"));
   const auto link = platform::Lstat(ProjectPath("alias.go"));
   ASSERT_TRUE(link.has_value());
 
@@ -142,14 +141,16 @@ TEST_F(SnapshotSourcesTest, AFileThatVanishesAfterTheScanIsLeftOutAsIfDeletedBef
 }
 
 TEST_F(SnapshotSourcesTest, ATargetTurnedIntoAPipeAfterTheScanIsSkippedWithoutWaiting) {
+  KESTROVA_SKIP_WITHOUT_NAMED_PIPES();
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   project_.FollowSymlinks = true;
   Put("target.md", "content");
   Put("plain.go", "plain");
-  Shell("ln -s target.md '" + ProjectPath("link.go") + "'");
+  testing::MakeLink("target.md", ProjectPath("link.go"));
   const std::string fifo = ProjectPath("target.md");
   BetweenScanAndRead([&] {
     Erase("target.md");
-    Shell("mkfifo '" + fifo + "'");
+    testing::MakeNamedPipe(fifo);
   });
 
   const auto snapshot = testing::ReturnsWithoutWaitingOn(
@@ -173,6 +174,7 @@ struct SwapCase {
 class LinkSwapTest : public SnapshotSourcesTest, public ::testing::WithParamInterface<SwapCase> {};
 
 TEST_P(LinkSwapTest, NothingIsReadThroughALinkUnlessLinksAreFollowed) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   const SwapCase& swap = GetParam();
   project_.FollowSymlinks = swap.followLinks;
   Put("keep.go", "kept");
@@ -182,7 +184,7 @@ TEST_P(LinkSwapTest, NothingIsReadThroughALinkUnlessLinksAreFollowed) {
   const std::string swapped = ProjectPath(file ? "src/secret.go" : "src");
   BetweenScanAndRead([&] {
     ASSERT_TRUE(platform::RemoveAll(swapped).has_value());
-    Shell("ln -s '" + (file ? outside : path::Dir(outside)) + "' '" + swapped + "'");
+    testing::MakeLink(file ? outside : path::Dir(outside), swapped);
   });
 
   const auto snapshot = SnapshotProject(project_, "manual", testing::HeldLock(project_.BackupDir));

@@ -16,3 +16,7 @@
 #define KESTROVA_SKIP_WITHOUT_PERMISSION_BITS()           \
   if (!::kestrova::platform::EnforcesPermissionBits())    \
   GTEST_SKIP() << "this system keeps no permission bits, only a read-only attribute"
+
+#define KESTROVA_SKIP_WITHOUT_RENAMING_OPEN_FOLDERS()              \
+  if (!::kestrova::platform::CanRenameFoldersHoldingOpenFiles())   \
+  GTEST_SKIP() << "this system cannot rename a folder while something below it is open"

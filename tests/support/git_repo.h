@@ -1,8 +1,17 @@
 #pragma once
 // Real git repositories for tests of git's rules: git's own program run in a folder.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+#include "platform/executable.h"
+
+// Skips a test that runs git's own program where it is not installed.
+#define KESTROVA_SKIP_WITHOUT_GIT()                                 \
+  if (!::kestrova::platform::FindProgramOnPath("git").has_value()) \
+  GTEST_SKIP() << "git is not installed"
 
 namespace kestrova::testing {
 

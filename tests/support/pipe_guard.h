@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <future>
 #include <string>
+
+#include "support/named_pipe.h"
 
 namespace kestrova::testing {
 
@@ -16,8 +17,7 @@ auto ReturnsWithoutWaitingOn(const std::string& fifo, Read read) -> decltype(rea
   auto result = std::async(std::launch::async, std::move(read));
   if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
     ADD_FAILURE() << "the read waits on the pipe " << fifo;
-    // Opening the pipe for writing, then closing it, lets a waiting reader go on to its end.
-    EXPECT_EQ(std::system(("exec 3>'" + fifo + "'").c_str()), 0);
+    OpenAndCloseForWriting(fifo);
   }
   return result.get();
 }

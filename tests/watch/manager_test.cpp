@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <latch>
 #include <mutex>
 #include <optional>
@@ -16,6 +15,8 @@
 #include "manager_fixture.h"
 #include "platform/file.h"
 #include "store/project_lock.h"
+#include "support/file_system_skips.h"
+#include "support/fixture_files.h"
 
 namespace kestrova {
 namespace {
@@ -39,10 +40,11 @@ std::vector<std::string> Since(const std::vector<std::string>& lines, size_t bef
 class WatchManagerTest : public testing::ManagerTest {};
 
 TEST_F(WatchManagerTest, RegistersEveryFolderTheRulesDoNotExcludeParentsFirst) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   project_.ExcludeDirs.push_back("web");  // the project root itself is never tested
   MakeFolders({"src/app/deep", "node_modules/pkg", "NODE_MODULES", ".git/objects", "docs",
                "lib/web/inner"});
-  ASSERT_EQ(std::system(("ln -s '" + In("src") + "' '" + In("linked") + "'").c_str()), 0);
+  testing::MakeLink(In("src"), In("linked"));
   FakeWatcher& watcher = StartWatching();
   EXPECT_THAT(watcher.Added(), ElementsAre(In(""), In("docs"), In("lib"), In("src"),
                                            In("src/app"), In("src/app/deep")));
@@ -236,9 +238,10 @@ TEST_F(WatchManagerTest, FailedAttemptIsRetriedAtTheNextTrigger) {
 }
 
 TEST_F(WatchManagerTest, FoldersCreatedWhileWatchingAreWatchedDownToTheDeepest) {
+  KESTROVA_SKIP_WITHOUT_SYMLINKS();
   FakeWatcher& watcher = StartWatching();
   MakeFolders({"new/a/b/c/d", "new/a/node_modules/pkg", "node_modules/pkg"});
-  ASSERT_EQ(std::system(("ln -s '" + In("new") + "' '" + In("link") + "'").c_str()), 0);
+  testing::MakeLink(In("new"), In("link"));
   watcher.Emit(In("new"), kChangeCreate);
   watcher.Emit(In("node_modules"), kChangeCreate);  // excluded, as at start-up
   watcher.Emit(In("link"), kChangeCreate);          // a link is not followed
