@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
+#include "platform/file_system_traits.h"
 #include "support/isolated_home.h"
 
 namespace kestrova {
@@ -48,7 +49,10 @@ TEST_F(ReplaceExecutableTest, TheReleaseTakesTheOldNameAndModeAndTheOldProgramIs
   EXPECT_EQ(testing::ReadFileOrFail(old), "new program");
   auto mode = platform::PermissionBits(old);
   ASSERT_TRUE(mode.has_value());
-  EXPECT_EQ(*mode, 0750u);
+  // Windows keeps no permission bits to carry over, only the read-only attribute.
+  if (platform::EnforcesPermissionBits()) {
+    EXPECT_EQ(*mode, 0750u);
+  }
   EXPECT_EQ(testing::ReadFileOrFail(previousExecutablePath(old)), "old program");
   EXPECT_FALSE(platform::Exists(release));
 }
