@@ -24,4 +24,13 @@ bool CanRenameFoldersHoldingOpenFiles();
 // the name stays taken until the last holder closes the file.
 bool FreesNamesOfOpenFiles();
 
+// Whether a file name may be any bytes but "/" and NUL (POSIX), so that names which are not
+// UTF-8 exist; Windows names are UTF-16 and always read as UTF-8.
+bool NamesMayBeAnyBytes();
+
+// Whether a whole path handed to the system is limited in length (POSIX: PATH_MAX bytes), so
+// that deeper files are reached only below an open folder. Windows takes "\\?\" paths of
+// up to 32,767 characters.
+bool LimitsWholePathLength();
+
 }  // namespace kestrova::platform

@@ -55,29 +55,42 @@ std::string Join(std::string_view a, std::string_view b) {
   return Clean(joined);
 }
 
+namespace {
+
+size_t lastSeparator(std::string_view p) {
+  for (size_t i = p.size(); i-- > 0;) {
+    if (rules::IsSeparator(p[i])) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::string Base(std::string_view p) {
   if (p.empty()) return ".";
-  while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
-  if (p == "/") return "/";
-  const size_t slash = p.rfind('/');
+  while (p.size() > 1 && rules::IsSeparator(p.back())) p.remove_suffix(1);
+  if (p.size() == 1 && rules::IsSeparator(p.front())) return "/";
+  const size_t slash = lastSeparator(p);
   return std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
 }
 
 std::string Dir(std::string_view p) {
-  const size_t slash = p.rfind('/');
+  const size_t slash = lastSeparator(p);
   if (slash == std::string_view::npos) return ".";
   return Clean(p.substr(0, slash + 1));
 }
 
 std::string_view Ext(std::string_view p) {
   for (size_t i = p.size(); i-- > 0;) {
-    if (p[i] == '/') break;
+    if (rules::IsSeparator(p[i])) break;
     if (p[i] == '.') return p.substr(i);
   }
   return {};
 }
 
 bool IsAbs(std::string_view p) { return rules::IsAbsolute(rules::WithSlashes(p)); }
+
+bool IsRooted(std::string_view p) { return rules::RootLength(rules::WithSlashes(p)) > 0; }
 
 bool RelativeBelow(std::string_view base, std::string_view target, std::string& rel) {
   const std::string b = Clean(base);

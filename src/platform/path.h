@@ -28,6 +28,9 @@ std::string Dir(std::string_view p);
 // From the last "." of the last element, or "".
 std::string_view Ext(std::string_view p);
 bool IsAbs(std::string_view p);
+// Whether `p` has a root of any kind: absolute, or on Windows "/x" (the current drive's root)
+// and "C:x" (drive C's current folder). A path stored relative to a folder must have none.
+bool IsRooted(std::string_view p);
 
 // `target` relative to `base` when it lies at or below it (lexically), else false.
 bool RelativeBelow(std::string_view base, std::string_view target, std::string& rel);
@@ -50,6 +53,8 @@ std::string Shown(std::string_view p);
 
 // The system's own rules, for the functions above.
 namespace rules {
+// "/", and on Windows "\\" too.
+bool IsSeparator(char c);
 // The path with the system's other separators turned into "/".
 std::string WithSlashes(std::string_view p);
 // How many leading characters are the root ("/", "C:/", "//host/share/"); 0 for a relative

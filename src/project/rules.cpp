@@ -58,8 +58,10 @@ Rules FromConfig(const ProjectConfig& cfg) {
   return rules;
 }
 
-bool Rules::IsSkippedDir(std::string_view path) const {
-  return std::find(SkipDirs.begin(), SkipDirs.end(), path) != SkipDirs.end();
+bool Rules::IsSkippedDir(std::string_view folder) const {
+  // Letter case aside where the system ignores it: the walk spells names as the disk does.
+  return std::any_of(SkipDirs.begin(), SkipDirs.end(),
+                     [&](const std::string& skipped) { return path::rules::SameName(skipped, folder); });
 }
 
 bool Rules::ShouldExcludeDir(std::string_view name) const {

@@ -14,7 +14,7 @@ namespace {
 
 // `path` joined below `root`, provided it names something strictly inside it.
 bool staysBelow(const std::string& root, const std::string& relPath, std::string& joined) {
-  if (path::IsAbs(relPath)) return false;
+  if (path::IsRooted(relPath)) return false;
   joined = path::Join(root, relPath);
   std::string rel;
   return path::RelativeBelow(root, joined, rel) && rel != ".";
@@ -57,7 +57,7 @@ Result<std::string> blobSourcePath(const std::string& backupDir, const std::stri
 
 Result<std::string> entryRelPath(const std::string& relPath) {
   const std::string cleaned = path::Clean(path::FromSlash(relPath));
-  if (path::IsAbs(relPath) || cleaned == "." || cleaned == ".." || cleaned.starts_with("../")) {
+  if (path::IsRooted(relPath) || cleaned == "." || cleaned == ".." || cleaned.starts_with("../")) {
     return Fail(fmt::format("unsafe path in snapshot: {}", Quote(relPath)));
   }
   return cleaned;

@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "store/layout.h"
 #include "store/snapshot.h"
+#include "platform/local_time.h"
 #include "support/isolated_home.h"
 #include "support/run_binary.h"
 
@@ -54,6 +55,7 @@ class SnapshotListCommandTest : public testing::IsolatedHomeTest {
 };
 
 TEST_F(SnapshotListCommandTest, ListsEveryProjectOrOneNewestFirst) {
+  if (!platform::FollowsTzVariable()) GTEST_SKIP() << "the time zone is the system's setting here";
   Manifest("web", "20250101-000000.000", "2025-01-01T00:00:00Z", "startup-scan", {5, 5, 0, 0});
   Manifest("web", "20250102-233000.000", "2025-01-02T23:30:00Z", "before release", {6, 1, 2, 0});
   Manifest("web", "20250103-080000.000", "2025-01-03T08:00:00Z", "manual", {4, 0, 0, 2});

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/sha256.h"
 #include "support/file_system_skips.h"
 #include "support/isolated_home.h"
@@ -62,7 +63,9 @@ TEST_F(FileHashTest, MissingFileFailsToOpen) {
 TEST_F(FileHashTest, ReadFailureIsAHashError) {
   // A regular file that opens but cannot be read from its start.
   const std::string memory = "/proc/self/mem";
-  if (!platform::Exists(memory)) GTEST_SKIP() << "no " << memory << " on this system";
+  if (!path::IsAbs(memory) || !platform::Exists(memory)) {
+    GTEST_SKIP() << "no " << memory << " on this system";
+  }
   const auto digest = platform::ComputeHash(memory);
   ASSERT_FALSE(digest.has_value());
   EXPECT_EQ(digest.error().Message(),

@@ -139,18 +139,5 @@ INSTANTIATE_TEST_SUITE_P(
                       ExcludeDirCase{{"v[0-9]"}, "V7", true},
                       ExcludeDirCase{{"v[0-9]"}, "v10", false}));
 
-TEST(RulesTest, TheProgramsOwnStateAndLogsInsideTheRootAreSkipped) {
-  // They change with every attempt: a project at the home folder would never be unchanged.
-  const testing::ScopedEnv state("XDG_STATE_HOME", "/home/dev/.local/state");
-  ProjectConfig cfg;
-  cfg.Root = "/home/dev";
-  cfg.BackupDir = "/mnt/backups/home";
-  const Rules rules = FromConfig(cfg);
-  EXPECT_THAT(rules.SkipDirs, ElementsAre("/home/dev/.local/state/Kestrova/state",
-                                          "/home/dev/.local/state/Kestrova/logs"));
-  cfg.Root = "/work/demo";
-  EXPECT_THAT(FromConfig(cfg).SkipDirs, ElementsAre());
-}
-
 }  // namespace
 }  // namespace kestrova

@@ -16,6 +16,7 @@
 #include "restore/restore.h"
 #include "store/snapshot_create.h"
 #include "support/store_fixture.h"
+#include "support/wine.h"
 
 namespace kestrova {
 namespace {
@@ -84,6 +85,9 @@ std::string Shortened(const Error& error) {
 class DeepPathTest : public testing::StoreTest {
  protected:
   void SetUp() override {
+    if (testing::RunningUnderWine()) {
+      GTEST_SKIP() << "wine keeps whole paths within the 4,096 bytes of the Linux below it";
+    }
     StoreTest::SetUp();
     for (const int level : {1, kLevels / 2, kLevels}) {
       const std::string rel = path::Join(DeepFolder(level), fmt::format("f{}.go", level));
@@ -97,6 +101,7 @@ class DeepPathTest : public testing::StoreTest {
     ASSERT_GT(path::Join(project_.Root, files_.back()).size(), 4096u);
   }
   void TearDown() override {
+    if (IsSkipped()) return;  // skipped before anything was made
     const auto removed = RemoveDeepTree(Home());
     ASSERT_TRUE(removed.has_value()) << Shortened(removed.error());
     StoreTest::TearDown();

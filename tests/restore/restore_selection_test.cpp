@@ -114,7 +114,8 @@ TEST(SnapshotIndexTest, FindsWhatTheWalkOfTheManifestFinds) {
       {"SRC/app.go", -1},
       {" lead.go", 1},
       {"lead.go", -1},
-      {"back\\slash.go", 2},
+      // A name on POSIX, two elements on Windows.
+      {"back\\slash.go", path::Clean("a\\b") == "a\\b" ? 2 : -1},
       {"a/b/c.go/", 4},
       {"a/b", -1},
       {"", -1},

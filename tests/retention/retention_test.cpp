@@ -8,6 +8,7 @@
 
 #include "platform/path.h"
 #include "platform/file.h"
+#include "platform/file_system_traits.h"
 #include "retention/orphan_blobs.h"
 #include "retention/retention.h"
 #include "store/catalogue.h"
@@ -245,6 +246,9 @@ TEST_F(RetentionTest, TheAutomaticPruneLooksOnlyAtTheBlobsItsRemovalsNamed) {
 }
 
 TEST_F(RetentionTest, AFailedRemovalNamesTheBlobFile) {
+  if (!platform::LimitsWholePathLength()) {
+    GTEST_SKIP() << "this system removes files by paths of any length";
+  }
   // A blob whose full path is too long to remove while its folder can still be listed: the
   // folder gets its long name only after the file is in it.
   std::string dir = BackupPath("blobs");

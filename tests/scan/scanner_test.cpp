@@ -87,14 +87,16 @@ TEST_F(ScannerTest, ListsSelectedFilesDepthFirstInByteOrder) {
   EXPECT_THAT(diagnostics_, IsEmpty());
 }
 
-TEST_F(ScannerTest, RootIsCleanedAndBackslashStaysInNames) {
+// A backslash is a name character on POSIX and a separator on Windows: the scan reports the
+// path as the system's own rules clean it.
+TEST_F(ScannerTest, RootIsCleanedAndBackslashIsWhatTheSystemMakesOfIt) {
   Write("dir\\name.go");
   Write("sub/a.go");
   Rules rules = DefaultRules();
   rules.Root = root_ + "/./sub/../";
   const auto result = Scan(rules);
   ASSERT_TRUE(result.has_value()) << result.error().Message();
-  EXPECT_THAT(RelPaths(*result), ElementsAre("dir\\name.go", "sub/a.go"));
+  EXPECT_THAT(RelPaths(*result), ElementsAre(path::Clean("dir\\name.go"), "sub/a.go"));
   EXPECT_EQ(result->Files[1].AbsPath, root_ + "/sub/a.go");
 }
 
@@ -278,6 +280,7 @@ class ChangedEntryTest : public ScannerTest,
                          public ::testing::WithParamInterface<ChangedEntryCase> {};
 
 TEST_P(ChangedEntryTest, IsLeftOutWithANoticeAndTheScanGoesOn) {
+  KESTROVA_SKIP_WITHOUT_BYTE_NAMES();
   if (std::string_view(GetParam().becomes).starts_with("link-")) {
     KESTROVA_SKIP_WITHOUT_SYMLINKS();
   }
@@ -356,6 +359,7 @@ TEST_F(ScannerTest, DeepTreesAreWalkedWhole) {
 }
 
 TEST_F(ScannerTest, AFolderReplacedWhileTheWalkIsDeepBelowItIsLeftThere) {
+  KESTROVA_SKIP_WITHOUT_BYTE_NAMES();
   KESTROVA_SKIP_WITHOUT_RENAMING_OPEN_FOLDERS();
   // While the walk is at the bottom, "d1/d2" is renamed away and another folder of that name,
   // with the same entries, takes its place. The walk, coming back, must not take the new
@@ -398,6 +402,7 @@ TEST_F(ScannerTest, FolderWithoutReadPermissionFailsTheWholeScan) {
 }
 
 TEST_F(ScannerTest, NamesThatAreNotUtf8AreSkippedWithANotice) {
+  KESTROVA_SKIP_WITHOUT_BYTE_NAMES();
   Write("good.go");
   Write("bad\xff.go");
   Write("dir\xfe/inside.go");

@@ -33,7 +33,8 @@ class BackupMoveTest : public testing::IsolatedHomeTest {
   // A folder on another file system than the home (/dev/shm on most machines); empty when
   // there is none.
   std::string OtherFileSystemDir() {
-    if (!platform::Exists("/dev/shm")) return {};
+    // Linux's memory file system; a Windows path "/dev/shm" would be a folder of the current drive.
+    if (!path::IsAbs("/dev/shm") || !platform::Exists("/dev/shm")) return {};
     const testing::ScopedEnv tmp("TMPDIR", "/dev/shm");
     auto dir = platform::MakeTempDir("kestrova-move-");
     if (!dir) return {};

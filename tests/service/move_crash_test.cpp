@@ -16,13 +16,14 @@
 #include "platform/child_process.h"
 #include "service_fixture.h"
 #include "store/catalogue.h"
+#include "support/helper_program.h"
 #include "support/backup_check.h"
 #include "support/scoped_env.h"
 
 namespace kestrova::testing {
 namespace {
 
-const std::string kChild = std::string(KESTROVA_TEST_HELPERS) + "/service_migrate_child";
+const std::string kChild = testing::HelperProgram("service_migrate_child");
 const std::vector<std::string> kProjects = {"alpha", "beta", "gamma"};
 constexpr int kSnapshots = 3;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/path.h"
+
 #include "service/error_kinds.h"
 #include "service/project_paths.h"
 
@@ -14,21 +16,23 @@ TEST(ProjectPathsTest, ResolvedFromTheRootTheCurrentFolderOrAbsolute) {
     std::string currentDir;
     std::string want;  // empty: refused as outside the project
   };
+  // Absolute paths in the system's own form: "/..." on POSIX, "C:/..." on Windows.
+  const std::string drive = path::IsAbs("/home") ? "" : "C:";
   const std::vector<Case> cases = {
       {"src/a.c", "", "src/a.c"},
-      {"./src//a.c", "/elsewhere", "src/a.c"},
-      {"a.c", "/home/me/proj/src", "src/a.c"},
-      {"../lib/b.c", "/home/me/proj/src", "lib/b.c"},
-      {"a.c", "/home/me/proj", "a.c"},
-      {"/home/me/proj/src/a.c", "/tmp", "src/a.c"},
-      {"/home/me/project2/a.c", "", ""},
-      {"/home/me/proj", "", ""},
-      {"../../x", "/home/me/proj/src", ""},
+      {"./src//a.c", drive + "/elsewhere", "src/a.c"},
+      {"a.c", drive + "/home/me/proj/src", "src/a.c"},
+      {"../lib/b.c", drive + "/home/me/proj/src", "lib/b.c"},
+      {"a.c", drive + "/home/me/proj", "a.c"},
+      {drive + "/home/me/proj/src/a.c", drive + "/tmp", "src/a.c"},
+      {drive + "/home/me/project2/a.c", "", ""},
+      {drive + "/home/me/proj", "", ""},
+      {"../../x", drive + "/home/me/proj/src", ""},
       {"..", "", ""},
-      {"/etc/passwd", "/home/me/proj", ""},
+      {drive + "/etc/passwd", drive + "/home/me/proj", ""},
   };
   for (const Case& c : cases) {
-    auto got = resolveProjectPath("/home/me/proj", c.path, c.currentDir);
+    auto got = resolveProjectPath(drive + "/home/me/proj", c.path, c.currentDir);
     if (c.want.empty()) {
       ASSERT_FALSE(got.has_value()) << c.path << " gave " << *got;
       EXPECT_EQ(KindOf(got.error()), ErrorKind::kOutsideProject) << c.path;
@@ -37,7 +41,7 @@ TEST(ProjectPathsTest, ResolvedFromTheRootTheCurrentFolderOrAbsolute) {
       EXPECT_EQ(*got, c.want) << c.path;
     }
   }
-  auto blank = resolveProjectPath("/home/me/proj", " ", "/home/me/proj");
+  auto blank = resolveProjectPath(drive + "/home/me/proj", " ", drive + "/home/me/proj");
   ASSERT_FALSE(blank.has_value());
   EXPECT_EQ(KindOf(blank.error()), ErrorKind::kRequired);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/start_on_boot.h"
 #include "service_fixture.h"
+#include "support/user_registry.h"
 #include "config/defaults.h"
 
 namespace kestrova {
@@ -20,7 +21,13 @@ class SettingsTest : public testing::ServiceTest {
             .ResumeWatchingOnLaunch = view->ResumeWatchingOnLaunch};
   }
   // A file where the autostart folder belongs: the entry can be neither read nor written.
-  void BlockAutostart() const { WriteFile(".config/autostart", "not a folder"); }
+  // Makes writing the start-on-boot entry fail; false where a test cannot (Windows keeps the
+  // entry in the registry).
+  bool BlockAutostart() const {
+    if (!testing::StartOnBootLivesInFiles()) return false;
+    WriteFile(".config/autostart", "not a folder");
+    return true;
+  }
 };
 
 TEST_F(SettingsTest, DefaultsWithoutAConfigurationFile) {
@@ -50,7 +57,7 @@ TEST_F(SettingsTest, StartOnBootFollowsTheEntry) {
 
   // Configuration on, entry cannot be written: reported off.
   ASSERT_TRUE(platform::RemoveAll(PathIn(".config/autostart")).has_value());
-  BlockAutostart();
+  if (!BlockAutostart()) GTEST_SKIP() << "the start-on-boot entry cannot be made to fail here";
   EditConfig([](Config& cfg) { cfg.StartOnBoot = true; });
   EXPECT_FALSE(service->LoadSettings()->StartOnBoot);
 }
@@ -144,7 +151,7 @@ TEST_F(SettingsTest, AFailedMigrationRecordsTheFoldersAlreadyMoved) {
 TEST_F(SettingsTest, AFailedStartOnBootWriteAfterAMigrationRecordsTheMovedFolders) {
   const std::string root = Tree("src", {{"a.go", "1"}});
   Add("Web", root);
-  BlockAutostart();
+  if (!BlockAutostart()) GTEST_SKIP() << "the start-on-boot entry cannot be made to fail here";
   auto options = Current();
   options.BackupRoot = PathIn("moved");
   options.MigrateBackupRoot = true;

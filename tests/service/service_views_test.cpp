@@ -5,6 +5,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/local_time.h"
 #include "service_fixture.h"
 #include "service/runtime_status.h"
 #include "support/recorder.h"
@@ -145,6 +146,7 @@ class ScopedZone {
 };
 
 TEST_F(SnapshotListTest, NewestFirstInLocalTimeWithLabels) {
+  if (!platform::FollowsTzVariable()) GTEST_SKIP() << "the time zone is the system's setting here";
   const ScopedZone zone("Asia/Shanghai");
   Manifest("20250101-000000.000", "2025-01-01T00:00:00Z", "fsnotify");
   Manifest("20250102-233000.000", "2025-01-02T23:30:00Z", "manual");

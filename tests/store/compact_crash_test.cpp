@@ -15,14 +15,15 @@
 #include "store/catalogue.h"
 #include "store/snapshot_create.h"
 #include "store/verify.h"
+#include "support/helper_program.h"
 #include "support/backup_check.h"
 #include "support/store_fixture.h"
 
 namespace kestrova {
 namespace {
 
-const std::string kSnapshotChild = std::string(KESTROVA_TEST_HELPERS) + "/store_snapshot_child";
-const std::string kMigrateChild = std::string(KESTROVA_TEST_HELPERS) + "/store_migrate_child";
+const std::string kSnapshotChild = testing::HelperProgram("store_snapshot_child");
+const std::string kMigrateChild = testing::HelperProgram("store_migrate_child");
 constexpr int kKills = 100;
 
 class CompactCrashTest : public testing::StoreTest {

@@ -11,6 +11,7 @@
 #include "platform/child_process.h"
 #include "platform/file.h"
 #include "retention/retention.h"
+#include "support/helper_program.h"
 #include "support/backup_check.h"
 #include "store/catalogue.h"
 #include "store/project_state.h"
@@ -22,7 +23,7 @@ namespace {
 
 using testing::CheckBackupFolder;
 
-const std::string kChild = std::string(KESTROVA_TEST_HELPERS) + "/store_snapshot_child";
+const std::string kChild = testing::HelperProgram("store_snapshot_child");
 
 // A project of small files, laid out as the child program expects.
 class ProcessesTest : public testing::StoreTest {

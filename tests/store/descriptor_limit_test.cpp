@@ -7,6 +7,7 @@
 #include "platform/open_file_limit.h"
 #include "platform/path.h"
 #include "store/project_state.h"
+#include "support/helper_program.h"
 #include "support/run_binary.h"
 #include "support/store_fixture.h"
 
@@ -27,7 +28,7 @@ TEST_F(DescriptorLimitTest, ADeepTreeIsSnapshottedWithin64Descriptors) {
   }
   // One snapshot, no file rewritten, at most 64 descriptors.
   const testing::ProcessOutput child =
-      testing::RunProgram(std::string(KESTROVA_TEST_HELPERS) + "/store_snapshot_child",
+      testing::RunProgram(testing::HelperProgram("store_snapshot_child"),
                           {project_.Root, project_.BackupDir, "0", "1", "0", "64"});
   ASSERT_EQ(child.exitCode, 0) << child.err;
   auto state = LoadState(paths_);

@@ -114,6 +114,7 @@ TEST_F(SnapshotSourcesTest, AFollowedLinkIsRecordedWithItsOwnSizeAndTimeAndNotRe
 }
 
 TEST_F(SnapshotSourcesTest, AFileThatVanishesAfterTheScanIsLeftOutAsIfDeletedBefore) {
+  KESTROVA_SKIP_WITHOUT_BYTE_NAMES();
   Put("keep.go", "kept");
   Put("changed.go", "first");
   MustSnapshot();
@@ -141,6 +142,7 @@ TEST_F(SnapshotSourcesTest, AFileThatVanishesAfterTheScanIsLeftOutAsIfDeletedBef
 }
 
 TEST_F(SnapshotSourcesTest, ATargetTurnedIntoAPipeAfterTheScanIsSkippedWithoutWaiting) {
+  KESTROVA_SKIP_WITHOUT_BYTE_NAMES();
   KESTROVA_SKIP_WITHOUT_NAMED_PIPES();
   KESTROVA_SKIP_WITHOUT_SYMLINKS();
   project_.FollowSymlinks = true;
@@ -174,6 +176,7 @@ struct SwapCase {
 class LinkSwapTest : public SnapshotSourcesTest, public ::testing::WithParamInterface<SwapCase> {};
 
 TEST_P(LinkSwapTest, NothingIsReadThroughALinkUnlessLinksAreFollowed) {
+  KESTROVA_SKIP_WITHOUT_BYTE_NAMES();
   KESTROVA_SKIP_WITHOUT_SYMLINKS();
   const SwapCase& swap = GetParam();
   project_.FollowSymlinks = swap.followLinks;
@@ -211,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SwapCase>& info) { return info.param.name; });
 
 TEST_F(SnapshotSourcesTest, OtherReadErrorsStillStopTheSnapshot) {
+  KESTROVA_SKIP_WITHOUT_BYTE_NAMES();
   Put("a.go", "a");
   BetweenScanAndRead([this] {
     ASSERT_TRUE(platform::RemoveAll(paths_.BlobsDir).has_value());

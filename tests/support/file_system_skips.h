@@ -20,3 +20,7 @@
 #define KESTROVA_SKIP_WITHOUT_RENAMING_OPEN_FOLDERS()              \
   if (!::kestrova::platform::CanRenameFoldersHoldingOpenFiles())   \
   GTEST_SKIP() << "this system cannot rename a folder while something below it is open"
+
+#define KESTROVA_SKIP_WITHOUT_BYTE_NAMES()                \
+  if (!::kestrova::platform::NamesMayBeAnyBytes())        \
+  GTEST_SKIP() << "file names on this system are always UTF-8 when read"

@@ -3,6 +3,7 @@
 #include "platform/path.h"
 #include "platform/environment.h"
 #include "platform/file.h"
+#include "support/user_registry.h"
 
 namespace kestrova::testing {
 
@@ -10,18 +11,21 @@ void IsolatedHomeTest::SetUp() {
   auto dir = platform::MakeTempDir("kestrova-test-");
   ASSERT_TRUE(dir.has_value()) << dir.error().Message();
   home_ = *dir;
-  // The variables of both systems: the user folders are found through them.
+  // The variables of both systems, naming the same folders, so that tests find the settings
+  // and the state at the same places below the home folder on either.
   platform::SetEnv("HOME", home_);
   platform::SetEnv("XDG_CONFIG_HOME", path::Join(home_, ".config"));
   platform::SetEnv("XDG_STATE_HOME", path::Join(home_, ".local/state"));
   platform::SetEnv("XDG_RUNTIME_DIR", path::Join(home_, "run"));
   platform::SetEnv("USERPROFILE", home_);
-  platform::SetEnv("APPDATA", path::Join(home_, "AppData/Roaming"));
-  platform::SetEnv("LOCALAPPDATA", path::Join(home_, "AppData/Local"));
+  platform::SetEnv("APPDATA", path::Join(home_, ".config"));
+  platform::SetEnv("LOCALAPPDATA", path::Join(home_, ".local/state"));
   ASSERT_TRUE(platform::MakeDirs(path::Join(home_, "run"), 0700).has_value());
+  UseScratchUserRegistry();
 }
 
 void IsolatedHomeTest::TearDown() {
+  RestoreUserRegistry();
   if (!home_.empty()) (void)platform::RemoveAll(home_);
 }
 

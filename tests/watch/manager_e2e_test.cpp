@@ -9,6 +9,7 @@
 #include "platform/path.h"
 #include "manager_fixture.h"
 #include "platform/file.h"
+#include "platform/file_system_traits.h"
 #include "store/catalogue.h"
 #include "support/store_fixture.h"
 #include "watch/manager.h"
@@ -117,6 +118,9 @@ TEST_F(WatchEndToEndTest, AFolderTreeCreatedWhileRunningIsWatchedDownToItsDeepes
 }
 
 TEST_F(WatchEndToEndTest, ARootThatDisappearsIsLoggedAndWatchingGoesOn) {
+  if (!platform::FreesNamesOfOpenFiles()) {
+    GTEST_SKIP() << "a removed folder that a watch holds stays, empty, until the watch lets go";
+  }
   Put("main.go", "package main");
   StartAndWaitUntilWatching();
   WaitForSnapshot(1);

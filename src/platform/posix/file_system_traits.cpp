@@ -8,4 +8,8 @@ bool HasNamedPipesInFolders() { return true; }
 bool CanRenameFoldersHoldingOpenFiles() { return true; }
 bool FreesNamesOfOpenFiles() { return true; }
 
+bool NamesMayBeAnyBytes() { return true; }
+
+bool LimitsWholePathLength() { return true; }
+
 }  // namespace kestrova::platform

@@ -11,4 +11,6 @@ int64_t LocalOffsetSeconds(Timestamp t) {
   return local.tm_gmtoff;
 }
 
+bool FollowsTzVariable() { return true; }
+
 }  // namespace kestrova::platform

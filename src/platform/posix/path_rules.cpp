@@ -6,6 +6,8 @@ std::string Shown(std::string_view p) { return std::string(p); }
 
 namespace rules {
 
+bool IsSeparator(char c) { return c == '/'; }
+
 // A backslash is an ordinary character of a POSIX file name.
 std::string WithSlashes(std::string_view p) { return std::string(p); }
 

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -68,6 +69,10 @@ bool AttachConsole() {
   }
   // The program writes UTF-8; the console shows it as such (Chinese names included).
   SetConsoleOutputCP(CP_UTF8);
+  // Lines end in "\n" as on every other system, so that what reads the output through a pipe
+  // gets the same bytes everywhere (the console starts a new line at "\n" all the same).
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   return true;
 }
 

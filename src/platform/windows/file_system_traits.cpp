@@ -41,4 +41,8 @@ bool FreesNamesOfOpenFiles() {
   return frees;
 }
 
+bool NamesMayBeAnyBytes() { return false; }
+
+bool LimitsWholePathLength() { return false; }
+
 }  // namespace kestrova::platform

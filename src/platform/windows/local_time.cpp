@@ -35,4 +35,6 @@ int64_t LocalOffsetSeconds(Timestamp t) {
   return (TicksOf(local) - TicksOf(utc)) / kTicksPerSecond;
 }
 
+bool FollowsTzVariable() { return false; }
+
 }  // namespace kestrova::platform

@@ -31,7 +31,16 @@ Result<File> OpenWith(const std::string& path, DWORD access, DWORD disposition, 
   const DWORD attributes = (mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
   const HANDLE handle = CreateFileW(windows::SystemPath(path).c_str(), access, windows::kShareAll,
                                     nullptr, disposition, attributes | flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return Fail(LastOsError("open", path));
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // Windows refuses to open a folder as a file with "access denied"; say what POSIX says.
+    const DWORD found = GetFileAttributesW(windows::SystemPath(path).c_str());
+    if (code == ERROR_ACCESS_DENIED && found != INVALID_FILE_ATTRIBUTES &&
+        (found & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return Fail(Error::FromCode(std::make_error_code(std::errc::is_a_directory), "open " + path));
+    }
+    return Fail(OsError(code, "open", path));
+  }
   return File::FromNative(reinterpret_cast<NativeHandle>(handle), path);
 }
 

@@ -20,6 +20,8 @@ std::string Shown(std::string_view p) {
 
 namespace rules {
 
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
 std::string WithSlashes(std::string_view p) {
   std::string slashed(p);
   std::replace(slashed.begin(), slashed.end(), '\\', '/');

@@ -11,6 +11,7 @@
 
 #include "platform/executable.h"
 #include "platform/windows/wide_text.h"
+#include "support/user_registry.h"
 
 namespace kestrova::platform {
 namespace {
@@ -20,18 +21,8 @@ constexpr wchar_t kValue[] = L"ZerrinAutoBackup";
 
 class StartOnBootTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    scratchName_ = L"Software\\KestrovaTest-" + std::to_wstring(GetCurrentProcessId());
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, scratchName_.c_str(), 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &scratch_, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, scratch_), ERROR_SUCCESS);
-  }
-  void TearDown() override {
-    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    RegCloseKey(scratch_);
-    RegDeleteTreeW(HKEY_CURRENT_USER, scratchName_.c_str());
-  }
+  void SetUp() override { testing::UseScratchUserRegistry(); }
+  void TearDown() override { testing::RestoreUserRegistry(); }
 
   // Writes the Run value as another program might have.
   void WriteValue(const std::wstring& data, DWORD type = REG_SZ) {
@@ -54,10 +45,6 @@ class StartOnBootTest : public ::testing::Test {
     EXPECT_EQ(rc, ERROR_SUCCESS);
     return data;
   }
-
- private:
-  std::wstring scratchName_;
-  HKEY scratch_ = nullptr;
 };
 
 TEST_F(StartOnBootTest, TheRunValueStartsThisExecutableInTheTray) {

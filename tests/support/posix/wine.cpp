@@ -1,0 +1,7 @@
+#include "support/wine.h"
+
+namespace kestrova::testing {
+
+bool RunningUnderWine() { return false; }
+
+}  // namespace kestrova::testing
