@@ -12,6 +12,7 @@
 #include "platform/windows/open_regular.h"
 #include "platform/windows/os_error.h"
 #include "platform/windows/wide_text.h"
+#include "platform/windows/written_handles.h"
 
 namespace kestrova::platform {
 
@@ -102,7 +103,7 @@ File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(othe
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (handle_ != kNoHandle) CloseHandle(HandleOf(handle_));
+    if (handle_ != kNoHandle) windows::FlushAndClose(HandleOf(handle_));
     handle_ = std::exchange(other.handle_, kNoHandle);
     path_ = std::move(other.path_);
   }
@@ -110,7 +111,7 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File::~File() {
-  if (handle_ != kNoHandle) CloseHandle(HandleOf(handle_));
+  if (handle_ != kNoHandle) windows::FlushAndClose(HandleOf(handle_));
 }
 
 Result<size_t> File::Read(char* buffer, size_t size) {
@@ -164,10 +165,12 @@ Status File::Write(std::string_view data) {
     }
     data.remove_prefix(written);
   }
+  windows::NoteWritten(HandleOf(handle_));
   return Ok();
 }
 
 Status File::Sync() {
+  windows::TakeWritten(HandleOf(handle_));
   if (!FlushFileBuffers(HandleOf(handle_))) return Fail(LastOsError("sync", path_));
   return Ok();
 }
@@ -184,7 +187,7 @@ Result<FileInfo> File::Info() { return windows::InfoOf(HandleOf(handle_), path_)
 Status File::Close() {
   if (handle_ == kNoHandle) return Ok();
   const HANDLE handle = HandleOf(std::exchange(handle_, kNoHandle));
-  if (!CloseHandle(handle)) return Fail(LastOsError("close", path_));
+  if (!windows::FlushAndClose(handle)) return Fail(LastOsError("close", path_));
   return Ok();
 }
 
