@@ -349,6 +349,9 @@ Result<Response> Perform(const std::string& url, const std::string* form,
                          const std::function<Status(std::string_view)>& sink,
                          const Limits& limits) {
   TRY_ASSIGN(Address address, AllowedAddress(url));
+  // A POST's reply body is wanted whatever its status, even after a redirect turned it into a
+  // GET; a GET's only from a 200 reply.
+  const bool anyBody = form != nullptr;
   Transfer transfer(limits);
   for (int redirects = 0;; ++redirects) {
     TRY_ASSIGN(const Hop hop, SendRequest(address, form, transfer));
@@ -372,7 +375,7 @@ Result<Response> Perform(const std::string& url, const std::string* form,
       const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
       if (ec == std::errc() && end == text.data() + text.size() && value >= 0) announced = value;
     }
-    TRY(ReadBody(request, announced, form != nullptr || hop.code == 200, sink, transfer));
+    TRY(ReadBody(request, announced, anyBody || hop.code == 200, sink, transfer));
     const std::string phrase =
         Narrow(Header(request, WINHTTP_QUERY_STATUS_TEXT).value_or(std::wstring()));
     const std::string_view trimmed = TrimSpace(phrase);
