@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/executable_header.h"
 #include "platform/file.h"
 #include "platform/posix/os_error.h"
 
@@ -26,29 +27,18 @@ struct ElfKind {
   bool hasInterpreter = false;
 };
 
-Status ReadExactly(File& file, void* buffer, size_t size, int64_t offset) {
-  auto* bytes = static_cast<char*>(buffer);
-  size_t got = 0;
-  while (got < size) {
-    TRY_ASSIGN(const size_t n, file.ReadAt(bytes + got, size - got, offset + got));
-    if (n == 0) return Fail("not an executable program: " + file.Path());
-    got += n;
-  }
-  return Ok();
-}
-
 // Whether a program header of type PT_INTERP is present; `Ehdr` and `Phdr` are the structures
 // of the file's class, read in this processor's byte order.
 template <typename Ehdr, typename Phdr>
 Result<bool> HasInterpreter(File& file) {
   Ehdr header{};
-  TRY(ReadExactly(file, &header, sizeof header, 0));
+  TRY(ReadProgramHeader(file, &header, sizeof header, 0));
   if (header.e_phnum != 0 && header.e_phentsize < sizeof(Phdr)) {
     return Fail("not an executable program: " + file.Path());
   }
   for (unsigned i = 0; i < header.e_phnum; ++i) {
     Phdr program{};
-    TRY(ReadExactly(file, &program, sizeof program,
+    TRY(ReadProgramHeader(file, &program, sizeof program,
                     static_cast<int64_t>(header.e_phoff + uint64_t{i} * header.e_phentsize)));
     if (program.p_type == PT_INTERP) return true;
   }
@@ -58,7 +48,7 @@ Result<bool> HasInterpreter(File& file) {
 Result<ElfKind> ReadElfKind(const std::string& path) {
   TRY_ASSIGN(File file, File::OpenRead(path));
   Elf32_Ehdr header{};  // e_ident, e_type and e_machine sit at the same offsets in both classes
-  TRY(ReadExactly(file, &header, sizeof header, 0));
+  TRY(ReadProgramHeader(file, &header, sizeof header, 0));
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
     return Fail("not an executable program: " + path);
   }

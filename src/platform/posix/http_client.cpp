@@ -10,6 +10,7 @@
 
 #include "base/text.h"
 #include "platform/http_address.h"
+#include "platform/http_transfer.h"
 
 namespace kestrova::http {
 namespace {
@@ -139,7 +140,8 @@ Error TransferError(CURLcode rc, const Transfer& transfer, const char* detail,
   return Error(detail[0] != '\0' ? std::string(TrimSpace(detail)) : curl_easy_strerror(rc));
 }
 
-// Runs one request; `form` set makes it a POST of that body, otherwise a GET.
+}  // namespace
+
 Result<Response> Perform(const std::string& url, const std::string* form,
                          const std::function<Status(std::string_view)>& sink,
                          const Limits& limits) {
@@ -198,8 +200,6 @@ Result<Response> Perform(const std::string& url, const std::string* form,
                   .contentLength = static_cast<int64_t>(length)};
 }
 
-}  // namespace
-
 Status CheckAddress(std::string_view url) {
   TRY(AllowedScheme(url));
   return Ok();
@@ -210,21 +210,6 @@ Result<std::string> DecodedPath(std::string_view text) {
   std::optional<std::string> path = UrlPart(url.get(), CURLUPART_PATH, CURLU_URLDECODE);
   if (!path) return Fail("invalid address: " + std::string(text));
   return std::move(*path);
-}
-
-Result<Response> PostForm(const std::string& url, std::string_view form, std::string& body,
-                          const Limits& limits) {
-  const std::string owned(form);
-  body.clear();
-  return Perform(url, &owned, [&body](std::string_view piece) -> Status {
-    body.append(piece);
-    return Ok();
-  }, limits);
-}
-
-Result<Response> Get(const std::string& url,
-                     const std::function<Status(std::string_view)>& sink, const Limits& limits) {
-  return Perform(url, nullptr, sink, limits);
 }
 
 }  // namespace kestrova::http

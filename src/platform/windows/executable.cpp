@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "platform/executable_header.h"
 #include "platform/file.h"
 #include "platform/windows/os_error.h"
 #include "platform/windows/wide_text.h"
@@ -20,32 +21,21 @@ struct PeKind {
   uint16_t optionalMagic = 0;  // PE32 or PE32+
 };
 
-Status ReadExactly(File& file, void* buffer, size_t size, int64_t offset) {
-  auto* bytes = static_cast<char*>(buffer);
-  size_t got = 0;
-  while (got < size) {
-    TRY_ASSIGN(const size_t n, file.ReadAt(bytes + got, size - got, offset + got));
-    if (n == 0) return Fail("not an executable program: " + file.Path());
-    got += n;
-  }
-  return Ok();
-}
-
 Result<PeKind> ReadPeKind(const std::string& path) {
   TRY_ASSIGN(File file, File::OpenRead(path));
   IMAGE_DOS_HEADER dos{};
-  TRY(ReadExactly(file, &dos, sizeof dos, 0));
+  TRY(ReadProgramHeader(file, &dos, sizeof dos, 0));
   if (dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew <= 0) {
     return Fail("not an executable program: " + path);
   }
   DWORD signature = 0;
-  TRY(ReadExactly(file, &signature, sizeof signature, dos.e_lfanew));
+  TRY(ReadProgramHeader(file, &signature, sizeof signature, dos.e_lfanew));
   if (signature != IMAGE_NT_SIGNATURE) return Fail("not an executable program: " + path);
   IMAGE_FILE_HEADER header{};
-  TRY(ReadExactly(file, &header, sizeof header, dos.e_lfanew + sizeof signature));
+  TRY(ReadProgramHeader(file, &header, sizeof header, dos.e_lfanew + sizeof signature));
   PeKind kind{.machine = header.Machine, .characteristics = header.Characteristics};
   if (header.SizeOfOptionalHeader >= sizeof kind.optionalMagic) {
-    TRY(ReadExactly(file, &kind.optionalMagic, sizeof kind.optionalMagic,
+    TRY(ReadProgramHeader(file, &kind.optionalMagic, sizeof kind.optionalMagic,
                     dos.e_lfanew + sizeof signature + sizeof header));
   }
   return kind;

@@ -14,6 +14,7 @@
 
 #include "base/text.h"
 #include "platform/http_address.h"
+#include "platform/http_transfer.h"
 #include "platform/windows/wide_text.h"
 
 namespace kestrova::http {
@@ -148,7 +149,7 @@ std::string Describe(DWORD code) {
           FORMAT_MESSAGE_IGNORE_INSERTS,
       GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string message = length > 0 ? std::string(TrimSpace(Narrow({text, length})))
-                                   : fmt::format("error {}", code);
+                                   : fmt::format("WinHTTP error {}", code);
   LocalFree(text);
   return message;
 }
@@ -342,11 +343,15 @@ Status ReadBody(HINTERNET request, int64_t announced, bool deliver,
   return Ok();
 }
 
-// Runs one request; `form` set makes it a POST of that body, otherwise a GET.
+}  // namespace
+
 Result<Response> Perform(const std::string& url, const std::string* form,
                          const std::function<Status(std::string_view)>& sink,
                          const Limits& limits) {
   TRY_ASSIGN(Address address, AllowedAddress(url));
+  // A POST's reply body is wanted whatever its status, even after a redirect turned it into a
+  // GET; a GET's only from a 200 reply.
+  const bool anyBody = form != nullptr;
   Transfer transfer(limits);
   for (int redirects = 0;; ++redirects) {
     TRY_ASSIGN(const Hop hop, SendRequest(address, form, transfer));
@@ -370,7 +375,7 @@ Result<Response> Perform(const std::string& url, const std::string* form,
       const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
       if (ec == std::errc() && end == text.data() + text.size() && value >= 0) announced = value;
     }
-    TRY(ReadBody(request, announced, form != nullptr || hop.code == 200, sink, transfer));
+    TRY(ReadBody(request, announced, anyBody || hop.code == 200, sink, transfer));
     const std::string phrase =
         Narrow(Header(request, WINHTTP_QUERY_STATUS_TEXT).value_or(std::wstring()));
     const std::string_view trimmed = TrimSpace(phrase);
@@ -380,8 +385,6 @@ Result<Response> Perform(const std::string& url, const std::string* form,
                     .contentLength = announced};
   }
 }
-
-}  // namespace
 
 Status CheckAddress(std::string_view url) {
   TRY(AllowedAddress(url));
@@ -393,21 +396,6 @@ Result<std::string> DecodedPath(std::string_view text) {
   std::string path = Narrow(address.pathAndQuery);
   path = path.substr(0, path.find_first_of("?#"));
   return PercentDecoded(path);
-}
-
-Result<Response> PostForm(const std::string& url, std::string_view form, std::string& body,
-                          const Limits& limits) {
-  const std::string owned(form);
-  body.clear();
-  return Perform(url, &owned, [&body](std::string_view piece) -> Status {
-    body.append(piece);
-    return Ok();
-  }, limits);
-}
-
-Result<Response> Get(const std::string& url,
-                     const std::function<Status(std::string_view)>& sink, const Limits& limits) {
-  return Perform(url, nullptr, sink, limits);
 }
 
 }  // namespace kestrova::http
