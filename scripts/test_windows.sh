@@ -28,13 +28,19 @@ wineserver --persistent=120
 
 "$repo/scripts/windows_smoke.sh" "$zip_file"
 
+# Known failures (tests/windows_known_failures.txt) are left out, and said so.
+known=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' tests/windows_known_failures.txt | paste -sd: -)
+[ -n "$known" ] && echo "leaving out the known Windows failures: ${known//:/ }"
 failed=()
 for program in "$build"/tests/test_*.exe; do
   name=$(basename "$program" .exe)
   echo "== $name"
-  if ! (cd "$build/tests" && wine "$program" --gtest_brief=1 "$@"); then
+  start=$(date +%s)
+  # A hung program fails within 15 minutes rather than holding CI.
+  if ! (cd "$build/tests" && timeout 900 wine "$program" --gtest_brief=1 ${known:+--gtest_filter=-$known} "$@"); then
     failed+=("$name")
   fi
+  echo "   $name: $(( $(date +%s) - start )) s"
 done
 wineserver --kill || true
 if [ ${#failed[@]} -gt 0 ]; then

@@ -58,6 +58,19 @@ void HideConsoleWindow() {
   if (const HWND window = GetConsoleWindow(); window != nullptr) ShowWindow(window, SW_HIDE);
 }
 
+namespace {
+
+// Lines end in "\n" as on every other system, in every mode of the program, so that what reads
+// the output through a pipe gets the same bytes everywhere (the console starts a new line at
+// "\n" all the same). Set once when the program starts.
+[[maybe_unused]] const bool kBinaryStandardStreams = [] {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return true;
+}();
+
+}  // namespace
+
 bool AttachConsole() {
   // Output redirected to a file or a pipe stays there.
   if (!StandardHandleUsable(1) && !StandardHandleUsable(2)) {
@@ -69,10 +82,6 @@ bool AttachConsole() {
   }
   // The program writes UTF-8; the console shows it as such (Chinese names included).
   SetConsoleOutputCP(CP_UTF8);
-  // Lines end in "\n" as on every other system, so that what reads the output through a pipe
-  // gets the same bytes everywhere (the console starts a new line at "\n" all the same).
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
   return true;
 }
 
