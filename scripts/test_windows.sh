@@ -24,7 +24,6 @@ zip_file=$(ls "$build"/kestrova-*-windows-x86_64.zip)
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
-wineserver --persistent=120
 
 "$repo/scripts/windows_smoke.sh" "$zip_file"
 
