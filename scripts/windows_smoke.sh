@@ -1,22 +1,21 @@
 #!/usr/bin/env bash
 # Runs the kestrova.exe of a Windows zip under wine as a user would: registers a project with a
 # Chinese file name, backs it up, changes the file, restores the backed-up version into another
-# folder, and checks every byte. Expects WINEPREFIX to be set up (scripts/test_windows.sh).
+# folder, and checks every byte, in a wine prefix of its own (wine sets the user folders from
+# the prefix, so a fresh one is a fresh user).
 #   windows_smoke.sh kestrova-<version>-windows-x86_64.zip
 set -euo pipefail
 zip_file=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'wineserver --kill 2>/dev/null; rm -rf "$work"' EXIT
 unzip -q "$zip_file" -d "$work/app"
 exe=$work/app/kestrova.exe
 # Windows paths of the folders below $work, as the program is given them.
 winpath() { winepath -w "$1" 2>/dev/null; }
 
-# The user folders of the program stay inside the scratch folder.
-mkdir -p "$work/home/AppData/Roaming" "$work/home/AppData/Local" "$work/project/源码"
-export USERPROFILE=$(winpath "$work/home") APPDATA=$(winpath "$work/home/AppData/Roaming")
-export LOCALAPPDATA=$(winpath "$work/home/AppData/Local")
-export WINEDEBUG=-all
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineboot --init >/dev/null 2>&1
+mkdir -p "$work/project/源码"
 kestrova() { wine "$exe" "$@" | tr -d '\r'; }
 
 printf '第一版：你好\n' > "$work/project/源码/说明.txt"
